@@ -1,0 +1,30 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+class BMessage;
+
+class BArchivable {
+public:
+	BArchivable();
+	BArchivable(BMessage* from);
+	virtual ~BArchivable();
+
+	// Adds "class" with this object's class name; subclasses add their own
+	// fields after calling the base version.
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+	static BArchivable* Instantiate(BMessage* from);
+
+	virtual status_t Perform(perform_code d, void* arg);
+};
+
+typedef BArchivable* (*instantiation_func)(BMessage*);
+
+// Finds the static Instantiate(BMessage*) of the class named in "class" by
+// its symbol in the loaded images and calls it. NULL when none is found or
+// it refuses the archive.
+BArchivable* instantiate_object(BMessage* from);
+BArchivable* instantiate_object(BMessage* from, int32* id);
+bool validate_instantiation(BMessage* from, const char* className);
+instantiation_func find_instantiation_func(const char* className);
+instantiation_func find_instantiation_func(BMessage* archive);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+class BDataIO {
+public:
+	BDataIO();
+	virtual ~BDataIO();
+
+	// Read and Write return the number of bytes moved, or a negative error.
+	virtual ssize_t Read(void* buffer, size_t size) = 0;
+	virtual ssize_t Write(const void* buffer, size_t size) = 0;
+
+	// Loop until all bytes are moved; a short stream is B_PARTIAL_READ/WRITE.
+	status_t ReadExactly(void* buffer, size_t size, size_t* bytesRead = NULL);
+	status_t WriteExactly(const void* buffer, size_t size, size_t* bytesWritten = NULL);
+
+private:
+	BDataIO(const BDataIO&) = delete;
+	BDataIO& operator=(const BDataIO&) = delete;
+};
+
+class BPositionIO : public BDataIO {
+public:
+	BPositionIO();
+	virtual ~BPositionIO();
+
+	virtual ssize_t Read(void* buffer, size_t size);
+	virtual ssize_t Write(const void* buffer, size_t size);
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) = 0;
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) = 0;
+
+	virtual off_t Seek(off_t position, uint32 seekMode) = 0;
+	virtual off_t Position() const = 0;
+
+	virtual status_t SetSize(off_t size);
+	virtual status_t GetSize(off_t* size) const;
+};
+
+// A growing buffer in memory.
+class BMallocIO : public BPositionIO {
+public:
+	BMallocIO();
+	virtual ~BMallocIO();
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+	virtual off_t Seek(off_t position, uint32 seekMode);
+	virtual off_t Position() const;
+	virtual status_t SetSize(off_t size);
+
+	void SetBlockSize(size_t blockSize);
+	const void* Buffer() const { return fData; }
+	size_t BufferLength() const { return fLength; }
+
+private:
+	status_t _Reserve(size_t size);
+
+	size_t fBlockSize;
+	size_t fMallocSize;
+	size_t fLength;
+	char* fData;
+	off_t fPosition;
+};
+
+// A fixed buffer in memory, read-only when built from a const pointer.
+class BMemoryIO : public BPositionIO {
+public:
+	BMemoryIO(void* data, size_t length);
+	BMemoryIO(const void* data, size_t length);
+	virtual ~BMemoryIO();
+
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size);
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size);
+	virtual off_t Seek(off_t position, uint32 seekMode);
+	virtual off_t Position() const;
+	virtual status_t SetSize(off_t size);
+
+private:
+	bool fReadOnly;
+	char* fBuffer;
+	size_t fLength;
+	size_t fBufferSize;
+	off_t fPosition;
+};
+
+enum { B_PARTIAL_READ = B_IO_ERROR, B_PARTIAL_WRITE = B_IO_ERROR };

@@ -1,0 +1,122 @@
+#include <Archivable.h>
+
+#include <Message.h>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <string>
+#include <typeinfo>
+
+BArchivable::BArchivable()
+{}
+
+BArchivable::BArchivable(BMessage*)
+{}
+
+BArchivable::~BArchivable()
+{}
+
+status_t BArchivable::Archive(BMessage* into, bool) const
+{
+	if (into == NULL)
+		return B_BAD_VALUE;
+	int status = 0;
+	char* name = abi::__cxa_demangle(typeid(*this).name(), NULL, NULL, &status);
+	if (name == NULL)
+		return B_ERROR;
+	status_t result = into->AddString("class", name);
+	free(name);
+	return result;
+}
+
+BArchivable* BArchivable::Instantiate(BMessage*)
+{
+	return NULL;
+}
+
+status_t BArchivable::Perform(perform_code, void*)
+{
+	return B_ERROR;
+}
+
+namespace {
+
+// The mangled name of "Class::Instantiate(BMessage*)", nested names included.
+bool mangled_instantiate_name(const char* className, std::string* symbol)
+{
+	std::string name = className;
+	std::string nested;
+	size_t start = 0;
+	while (start <= name.size()) {
+		size_t end = name.find("::", start);
+		std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		if (part.empty())
+			return false;
+		for (char c : part) {
+			if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+				return false;
+		}
+		nested += std::to_string(part.size()) + part;
+		if (end == std::string::npos)
+			break;
+		start = end + 2;
+	}
+	*symbol = "_ZN" + nested + "11InstantiateEP8BMessage";
+	return true;
+}
+
+} // namespace
+
+instantiation_func find_instantiation_func(const char* className)
+{
+	if (className == NULL)
+		return NULL;
+	std::string symbol;
+	if (!mangled_instantiate_name(className, &symbol))
+		return NULL;
+	// Every image loaded into the team, the executable included (it exports
+	// its symbols), is searched.
+	void* function = dlsym(RTLD_DEFAULT, symbol.c_str());
+	return reinterpret_cast<instantiation_func>(function);
+}
+
+instantiation_func find_instantiation_func(BMessage* archive)
+{
+	if (archive == NULL)
+		return NULL;
+	const char* name;
+	for (int32 i = 0; archive->FindString("class", i, &name) == B_OK; i++) {
+		instantiation_func function = find_instantiation_func(name);
+		if (function != NULL)
+			return function;
+	}
+	return NULL;
+}
+
+bool validate_instantiation(BMessage* from, const char* className)
+{
+	if (from == NULL || className == NULL)
+		return false;
+	const char* name;
+	for (int32 i = 0; from->FindString("class", i, &name) == B_OK; i++) {
+		if (std::string(name) == className)
+			return true;
+	}
+	return false;
+}
+
+BArchivable* instantiate_object(BMessage* from, int32* id)
+{
+	if (id != NULL)
+		*id = -1;
+	instantiation_func function = find_instantiation_func(from);
+	if (function == NULL)
+		return NULL;
+	return function(from);
+}
+
+BArchivable* instantiate_object(BMessage* from)
+{
+	return instantiate_object(from, NULL);
+}

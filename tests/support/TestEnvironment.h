@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// The private folder of this test program: HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR all point below it while the tests run.
+const std::string& TemporaryRoot();
+
+// A fresh, empty folder below the temporary root.
+std::string MakeTemporaryFolder(const char* prefix = "dir");
+
+// Writes bytes to a file, creating it; false on failure.
+bool WriteFile(const std::string& path, const void* data, size_t size);
+std::string ReadFile(const std::string& path);
+
+} // namespace test

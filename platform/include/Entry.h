@@ -42,3 +42,55 @@ status_t unflatten_ref(entry_ref* ref, const void* buffer, ssize_t size);
 // The ref's full path ("" for an unset ref).
 std::string ref_path(const entry_ref& ref);
 } // namespace BPrivate
+
+class BPath;
+struct stat;
+
+// An entry in a folder: a name that may or may not exist yet. Its folder is
+// resolved when it is set, so an entry keeps naming the same place; a path
+// with a missing folder is B_ENTRY_NOT_FOUND.
+class BEntry {
+public:
+	BEntry();
+	BEntry(const char* path, bool traverse = false);
+	BEntry(const entry_ref* ref, bool traverse = false);
+	BEntry(const BEntry& entry);
+	virtual ~BEntry();
+
+	status_t InitCheck() const;
+	bool Exists() const;
+	// The entry itself, not what a symbolic link points to.
+	status_t GetStat(struct stat* info) const;
+
+	// traverse follows a symbolic link at the end of the path to its target.
+	status_t SetTo(const char* path, bool traverse = false);
+	status_t SetTo(const entry_ref* ref, bool traverse = false);
+	void Unset();
+
+	status_t GetRef(entry_ref* ref) const;
+	status_t GetPath(BPath* path) const;
+	status_t GetParent(BEntry* entry) const;
+	// buffer holds at least B_FILE_NAME_LENGTH bytes.
+	status_t GetName(char* buffer) const;
+
+	// A relative path is taken from the entry's folder. Without clobber an
+	// existing target is B_FILE_EXISTS.
+	status_t Rename(const char* path, bool clobber = false);
+	// Removes the file, link or empty folder; the entry stays set to its name.
+	status_t Remove();
+
+	bool IsFile() const;
+	bool IsDirectory() const;
+	bool IsSymLink() const;
+
+	bool operator==(const BEntry& item) const;
+	bool operator!=(const BEntry& item) const;
+	BEntry& operator=(const BEntry& item);
+
+private:
+	status_t _SetToAbsolute(std::string path, bool traverse);
+
+	// The resolved folder and the name, joined; empty while unset.
+	std::string fPath;
+	status_t fStatus;
+};

@@ -89,7 +89,9 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 		char cwd[PATH_MAX];
 		if (getcwd(cwd, sizeof(cwd)) == NULL)
 			return B_ERROR;
-		full = std::string(cwd) + "/" + full;
+		std::string absolute = cwd;
+		absolute.append("/").append(full);
+		full = absolute;
 	}
 	while (full.size() > 1 && full.back() == '/')
 		full.pop_back();
@@ -117,7 +119,9 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 
 	if (leaf == "." || leaf == "..") {
 		// Name the folder itself by its own parent and leaf.
-		std::string target = leaf == "." ? std::string(resolved) : std::string(resolved) + "/..";
+		std::string target = resolved;
+		if (leaf == "..")
+			target.append("/..");
 		char real[PATH_MAX];
 		if (realpath(target.c_str(), real) == NULL)
 			return B_ENTRY_NOT_FOUND;
@@ -231,9 +235,9 @@ std::string ref_path(const entry_ref& ref)
 	std::string folder = ref.directory_path();
 	if (strcmp(ref.name, ".") == 0)
 		return folder;
-	if (folder == "/")
-		return "/" + std::string(ref.name);
-	return folder + "/" + ref.name;
+	if (folder != "/")
+		folder.append("/");
+	return folder.append(ref.name);
 }
 
 } // namespace BPrivate

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <Looper.h>
+
+#include "app/LooperList.h"
+
+namespace BPrivate {
+
+// What the other kits may do to a looper: the interface kit marks windows
+// and watches its display connection, the transport watches the looper's
+// port. Poll sources are added from the looper's thread or before Run();
+// their callbacks run on that thread with the looper locked. The caller
+// keeps owning the descriptor.
+struct LooperAccess {
+	static status_t AddPollSource(BLooper* looper, int fd, short events, std::function<void(short revents)> callback)
+	{
+		return looper->_AddPollSource(fd, events, std::move(callback));
+	}
+	static status_t RemovePollSource(BLooper* looper, int fd) { return looper->_RemovePollSource(fd); }
+	static void SetWindow(BLooper* looper, BWindow* window) { LooperList::Default().SetWindow(looper, window); }
+	static int32 Token(const BLooper* looper) { return looper->_LooperToken(); }
+};
+
+} // namespace BPrivate

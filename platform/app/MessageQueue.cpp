@@ -1,0 +1,93 @@
+#include "app/MessageQueue.h"
+
+#include <Message.h>
+
+#include <cerrno>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+MessageQueue::MessageQueue() : fEventFD(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), fSignaled(false), fClosed(false)
+{}
+
+MessageQueue::~MessageQueue()
+{
+	Close();
+	if (fEventFD >= 0)
+		close(fEventFD);
+}
+
+bool MessageQueue::Push(BMessage* message)
+{
+	bool wake = false;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		if (fClosed || message == NULL)
+			return false;
+		fMessages.push_back(message);
+		if (!fSignaled) {
+			fSignaled = true;
+			wake = true;
+		}
+	}
+	if (wake && fEventFD >= 0) {
+		uint64_t one = 1;
+		ssize_t written;
+		do {
+			written = write(fEventFD, &one, sizeof(one));
+		} while (written < 0 && errno == EINTR);
+	}
+	return true;
+}
+
+BMessage* MessageQueue::Pop()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fMessages.empty()) {
+		fSignaled = false;
+		return NULL;
+	}
+	BMessage* message = fMessages.front();
+	fMessages.pop_front();
+	return message;
+}
+
+void MessageQueue::ClearSignal()
+{
+	if (fEventFD < 0)
+		return;
+	uint64_t count;
+	ssize_t result;
+	do {
+		result = read(fEventFD, &count, sizeof(count));
+	} while (result < 0 && errno == EINTR);
+}
+
+void MessageQueue::Close()
+{
+	std::deque<BMessage*> waiting;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fClosed = true;
+		waiting.swap(fMessages);
+	}
+	// Deleted outside the lock: a message's reply path may answer its
+	// sender, which can post to this or another queue.
+	for (BMessage* message : waiting)
+		delete message;
+}
+
+bool MessageQueue::IsClosed() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fClosed;
+}
+
+int32 MessageQueue::CountMessages() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return static_cast<int32>(fMessages.size());
+}
+
+} // namespace BPrivate

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <deque>
+#include <mutex>
+
+class BMessage;
+
+namespace BPrivate {
+
+// A looper's queue. Its eventfd is readable while messages may be waiting,
+// so the looper's poll() wakes for the queue as for any other descriptor.
+// The descriptor is written only when the queue goes from drained to not,
+// so a burst of posts costs one wake-up.
+class MessageQueue {
+public:
+	MessageQueue();
+	~MessageQueue();
+
+	status_t InitCheck() const { return fEventFD >= 0 ? status_t(B_OK) : status_t(B_NO_MORE_FDS); }
+	int EventFD() const { return fEventFD; }
+
+	// Takes the message on success; refuses it (false) once closed.
+	bool Push(BMessage* message);
+	// The oldest message, or NULL when the queue is drained.
+	BMessage* Pop();
+	// Consumes the wake-up; called before draining, never after.
+	void ClearSignal();
+
+	// Refuses further messages and deletes the waiting ones.
+	void Close();
+	bool IsClosed() const;
+	int32 CountMessages() const;
+
+private:
+	MessageQueue(const MessageQueue&) = delete;
+	MessageQueue& operator=(const MessageQueue&) = delete;
+
+	mutable std::mutex fLock;
+	std::deque<BMessage*> fMessages;
+	int fEventFD;
+	bool fSignaled;
+	bool fClosed;
+};
+
+} // namespace BPrivate

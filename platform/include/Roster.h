@@ -3,9 +3,7 @@
 #include <Entry.h>
 #include <OS.h>
 
-#ifndef B_MIME_TYPE_LENGTH
-#define B_MIME_TYPE_LENGTH 241
-#endif
+#include <StorageDefs.h>
 
 enum {
 	B_SINGLE_LAUNCH = 0x0,

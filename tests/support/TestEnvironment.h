@@ -15,4 +15,12 @@ std::string MakeTemporaryFolder(const char* prefix = "dir");
 bool WriteFile(const std::string& path, const void* data, size_t size);
 std::string ReadFile(const std::string& path);
 
+// The folder of the running test program, where every executable of the
+// build lands.
+std::string BinFolder();
+
+// Runs a shell command with its standard error joined to its output, which
+// goes to *output; the exit status, or -1 when it did not exit normally.
+int RunCommand(const std::string& command, std::string* output = NULL);
+
 } // namespace test

@@ -19,27 +19,13 @@ namespace {
 
 std::string rc_path()
 {
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	std::string self(path, length > 0 ? length : 0);
-	return self.substr(0, self.rfind('/')) + "/rc";
+	return test::BinFolder() + "/rc";
 }
 
 // Runs rc with arguments; its exit status, with what it printed in *output.
 int run_rc(const std::string& arguments, std::string* output = NULL)
 {
-	FILE* pipe = popen(("'" + rc_path() + "' " + arguments + " 2>&1").c_str(), "r");
-	if (pipe == NULL)
-		return -1;
-	std::string text;
-	char buffer[512];
-	size_t done;
-	while ((done = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, done);
-	int status = pclose(pipe);
-	if (output != NULL)
-		*output = text;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return test::RunCommand("'" + rc_path() + "' " + arguments, output);
 }
 
 template <typename T>

@@ -25,36 +25,14 @@ using BPrivate::ResourceWriter;
 
 namespace {
 
-std::string bin_folder()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return ".";
-	std::string self(path, length);
-	return self.substr(0, self.rfind('/'));
-}
-
 std::string fixture_path()
 {
-	return bin_folder() + "/ResourcesFixture";
+	return test::BinFolder() + "/ResourcesFixture";
 }
 
-// Runs a shell command; its exit status, with its output in *output.
 int run(const std::string& command, std::string* output = NULL)
 {
-	FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-	if (pipe == NULL)
-		return -1;
-	std::string text;
-	char buffer[512];
-	size_t done;
-	while ((done = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		text.append(buffer, done);
-	int status = pclose(pipe);
-	if (output != NULL)
-		*output = text;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return test::RunCommand(command, output);
 }
 
 std::string shell_quoted(const std::string& path)

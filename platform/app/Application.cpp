@@ -4,14 +4,21 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include <PropertyInfo.h>
+
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/Scripting.h"
+#include "ipc/Port.h"
+#include "kernel/AddOnRequests.h"
+#include "ipc/Registry.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
@@ -88,6 +95,18 @@ void BApplication::_InitApplication(const char* signature, status_t* error)
 
 	strncpy(fSignature, signature, sizeof(fSignature) - 1);
 	fSignature[sizeof(fSignature) - 1] = '\0';
+	// Reachable from other teams as soon as it counts as running; requests
+	// wait in the port until the loop starts.
+	fPort = BPrivate::Port::Open(this);
+	// A second instance that must not run hands over to the first and ends.
+	if (BPrivate::Registry::RegisterApplication(fSignature, _LooperToken(), fControl->thread) == B_ALREADY_RUNNING) {
+		fInitError = B_ALREADY_RUNNING;
+		if (error != NULL) {
+			*error = B_ALREADY_RUNNING;
+			return;
+		}
+		exit(0);
+	}
 	be_app = this;
 	be_app_messenger = BMessenger(NULL, this);
 }
@@ -95,6 +114,7 @@ void BApplication::_InitApplication(const char* signature, status_t* error)
 BApplication::~BApplication()
 {
 	if (be_app == this) {
+		BPrivate::Registry::Unregister();
 		be_app = NULL;
 		be_app_messenger = BMessenger();
 	}
@@ -190,6 +210,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		BLooper::DispatchMessage(message, handler);
 		return;
 	}
+	// Another team asking this one to unload one of its add-ons.
+	if (BPrivate::handle_add_on_request(message))
+		return;
 	switch (message->what) {
 		case B_READY_TO_RUN:
 			if (!fReadyToRunCalled) {
@@ -230,8 +253,14 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
+namespace {
+bool answer_application_request(BApplication* application, BMessage* message);
+}
+
 void BApplication::MessageReceived(BMessage* message)
 {
+	if (answer_application_request(this, message))
+		return;
 	BLooper::MessageReceived(message);
 }
 
@@ -244,7 +273,7 @@ status_t BApplication::GetAppInfo(app_info* info) const
 	info->thread = Thread();
 	info->team = current_team();
 	info->port = -1;
-	info->flags = B_SINGLE_LAUNCH;
+	info->flags = BPrivate::Registry::OwnLaunchFlags();
 	strncpy(info->signature, fSignature, sizeof(info->signature) - 1);
 	info->signature[sizeof(info->signature) - 1] = '\0';
 
@@ -266,13 +295,142 @@ BWindow* BApplication::WindowAt(int32 index) const
 	return LooperList::Default().WindowAt(index);
 }
 
+// scripting
+
+namespace {
+
+// What each entry of the table resolves, in its extra_data.
+enum { kFindWindow = 1, kCountWindows, kApplicationName };
+
+// Reading a window's name needs its lock; a window busy for longer than
+// this is passed over rather than blocking the application.
+constexpr bigtime_t kWindowLockTimeout = 500000;
+
+property_info kApplicationProperties[] = {
+	{"Window", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
+		"The window at that index, counted from the end for a reverse index, or with that name.", kFindWindow, {}, {},
+		{}},
+	{"Window", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of windows.", kCountWindows, {B_INT32_TYPE}, {},
+		{}},
+	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The signature of the application.", kApplicationName,
+		{B_STRING_TYPE}, {}, {}},
+	{}};
+
+BLooper* window_named(const char* name)
+{
+	for (int32 token : LooperList::Default().WindowTokens()) {
+		BLooper* window;
+		std::shared_ptr<LooperControl> control = LooperList::Default().Find(token, &window);
+		if (control == NULL || control->Lock(kWindowLockTimeout) != B_OK)
+			continue;
+		bool match = window->Name() != NULL && strcmp(window->Name(), name) == 0;
+		control->lock.Unlock();
+		if (match)
+			return window;
+	}
+	return NULL;
+}
+
+BLooper* window_at(int32 index)
+{
+	std::vector<int32> tokens = LooperList::Default().WindowTokens();
+	if (index < 0 || index >= int32(tokens.size()))
+		return NULL;
+	BLooper* window = NULL;
+	if (LooperList::Default().Find(tokens[index], &window) == NULL)
+		return NULL;
+	return window;
+}
+
+// The window a specifier names; replies with the error when there is none.
+BLooper* find_window(BMessage* message, BMessage* specifier, int32 form)
+{
+	const char* name = NULL;
+	int32 index = -1;
+	std::string text;
+	BLooper* window = NULL;
+	if (form == B_NAME_SPECIFIER) {
+		if (specifier == NULL || specifier->FindString("name", &name) != B_OK) {
+			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
+			return NULL;
+		}
+		window = window_named(name);
+		if (window == NULL) {
+			text = std::string("No window is named \"") + name + "\"";
+			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, text.c_str());
+		}
+		return window;
+	}
+	if (specifier == NULL || specifier->FindInt32("index", &index) != B_OK) {
+		BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
+		return NULL;
+	}
+	int32 position = form == B_REVERSE_INDEX_SPECIFIER ? LooperList::Default().CountWindows() - index : index;
+	window = window_at(position);
+	if (window == NULL) {
+		text = std::string("No window at ") + (form == B_REVERSE_INDEX_SPECIFIER ? "reverse index " : "index ") +
+			std::to_string(index);
+		BPrivate::reply_scripting_error(message, B_BAD_INDEX, text.c_str());
+	}
+	return window;
+}
+
+bool answer_application_request(BApplication* application, BMessage* message)
+{
+	int32 form = B_NO_SPECIFIER;
+	BMessage specifier;
+	const char* property = BPrivate::current_property(message, &form, &specifier);
+	if (property == NULL)
+		return false;
+	uint32 kind = 0;
+	BPropertyInfo info(kApplicationProperties);
+	if (info.FindMatch(message, 0, &specifier, form, property, &kind) < 0)
+		return false;
+
+	BMessage reply(B_REPLY);
+	if (kind == kCountWindows)
+		reply.AddInt32("result", application->CountWindows());
+	else if (kind == kApplicationName) {
+		app_info appInfo;
+		status_t status = application->GetAppInfo(&appInfo);
+		if (status != B_OK) {
+			BPrivate::reply_scripting_error(message, status, "The application knows no signature");
+			return true;
+		}
+		reply.AddString("result", appInfo.signature);
+	} else
+		return false;
+	BPrivate::send_scripting_reply(message, &reply);
+	return true;
+}
+
+} // namespace
+
 BHandler* BApplication::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	uint32 kind = 0;
+	BPropertyInfo info(kApplicationProperties);
+	if (message == NULL || property == NULL || info.FindMatch(message, index, specifier, what, property, &kind) < 0)
+		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	if (kind != kFindWindow)
+		return this;
+	BLooper* window = find_window(message, specifier, what);
+	if (window == NULL)
+		return NULL;
+	message->PopSpecifier();
+	return window;
 }
 
 status_t BApplication::GetSupportedSuites(BMessage* data)
 {
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-application");
+	BPropertyInfo info(kApplicationProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	if (status != B_OK)
+		return status;
 	return BLooper::GetSupportedSuites(data);
 }

@@ -3,34 +3,22 @@
 #include <AppDefs.h>
 #include <Looper.h>
 #include <Message.h>
+#include <Messenger.h>
+#include <PropertyInfo.h>
 
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/Scripting.h"
 #include "app/TokenSpace.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using BPrivate::LooperList;
 using BPrivate::TokenSpace;
 
 namespace {
-
-bool is_scripting_message(uint32 what)
-{
-	switch (what) {
-		case B_GET_PROPERTY:
-		case B_SET_PROPERTY:
-		case B_CREATE_PROPERTY:
-		case B_DELETE_PROPERTY:
-		case B_COUNT_PROPERTIES:
-		case B_EXECUTE_PROPERTY:
-		case B_GET_SUPPORTED_SUITES:
-			return true;
-		default:
-			return false;
-	}
-}
 
 void reply_not_understood(BMessage* message, status_t error, const char* text)
 {
@@ -41,6 +29,40 @@ void reply_not_understood(BMessage* message, status_t error, const char* text)
 	if (text != NULL)
 		reply.AddString("message", text);
 	message->SendReply(&reply);
+}
+
+property_info kHandlerProperties[] = {
+	{"Suites", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The suites and property tables of the handler.", 0, {}, {}, {}},
+	{"Messenger", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "A messenger to the handler.", 0, {B_MESSENGER_TYPE}, {}, {}},
+	{"InternalName", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The name of the handler.", 0, {B_STRING_TYPE}, {}, {}},
+	{}};
+
+// What every handler answers for itself, before the message goes on along
+// the chain: its suites, a messenger to it and its name.
+bool answer_handler_request(BHandler* handler, BMessage* message)
+{
+	int32 form = B_NO_SPECIFIER;
+	const char* property = BPrivate::current_property(message, &form);
+	BMessage reply(B_REPLY);
+	if (message->what == B_GET_SUPPORTED_SUITES && property == NULL) {
+		status_t status = handler->GetSupportedSuites(&reply);
+		if (status != B_OK) {
+			BPrivate::reply_scripting_error(message, status, "The suites could not be listed");
+			return true;
+		}
+	} else if (message->what == B_GET_PROPERTY && property != NULL && form == B_DIRECT_SPECIFIER) {
+		if (strcmp(property, "Suites") == 0)
+			handler->GetSupportedSuites(&reply);
+		else if (strcmp(property, "Messenger") == 0)
+			reply.AddMessenger("result", BMessenger(handler));
+		else if (strcmp(property, "InternalName") == 0)
+			reply.AddString("result", handler->Name() != NULL ? handler->Name() : "");
+		else
+			return false;
+	} else
+		return false;
+	BPrivate::send_scripting_reply(message, &reply);
+	return true;
 }
 
 } // namespace
@@ -98,11 +120,13 @@ void BHandler::MessageReceived(BMessage* message)
 {
 	if (message == NULL)
 		return;
+	if (answer_handler_request(this, message))
+		return;
 	if (fNextHandler != NULL) {
 		fNextHandler->MessageReceived(message);
 		return;
 	}
-	if (is_scripting_message(message->what))
+	if (BPrivate::is_scripting_request(message))
 		reply_not_understood(message, B_BAD_SCRIPT_SYNTAX, "Didn't understand the specifier(s)");
 	else
 		reply_not_understood(message, B_MESSAGE_NOT_UNDERSTOOD, NULL);
@@ -170,18 +194,33 @@ void BHandler::UnlockLooper()
 		fLooper->Unlock();
 }
 
-BHandler* BHandler::ResolveSpecifier(BMessage* message, int32, BMessage*, int32, const char* property)
+// scripting
+
+BHandler* BHandler::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	if (property == NULL || property[0] == '\0' || strcmp(property, "Messenger") == 0 ||
-		strcmp(property, "Suites") == 0 || strcmp(property, "InternalName") == 0) {
+	if (property == NULL || property[0] == '\0')
 		return this;
+	if (message != NULL) {
+		BPropertyInfo info(kHandlerProperties);
+		if (info.FindMatch(message, index, specifier, what, property) >= 0)
+			return this;
 	}
-	if (message != NULL)
-		reply_not_understood(message, B_BAD_SCRIPT_SYNTAX, "Didn't understand the specifier(s)");
+	if (message != NULL) {
+		std::string text = std::string("Didn't understand the specifier(s): no property \"") + property +
+			"\" of handler \"" + (fName != NULL ? fName : "") + "\" takes this request";
+		BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, text.c_str());
+	}
 	return NULL;
 }
 
 status_t BHandler::GetSupportedSuites(BMessage* data)
 {
-	return data != NULL ? B_OK : B_BAD_VALUE;
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-handler");
+	BPropertyInfo info(kHandlerProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	return status;
 }

@@ -8,7 +8,9 @@
 #include "app/LocalReplyPath.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/Scripting.h"
 #include "app/TokenSpace.h"
+#include "ipc/Port.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -309,6 +311,10 @@ void BLooper::_Loop()
 {
 	BPrivate::MessageQueue& queue = fControl->queue;
 	std::vector<pollfd> pollFDs;
+	// Other teams reach the looper only while its loop runs (an application
+	// opens its port earlier, before it registers).
+	if (fPort == NULL)
+		fPort = BPrivate::Port::Open(this);
 
 	while (!fTerminating) {
 		int dispatched = 0;
@@ -350,6 +356,7 @@ void BLooper::_Loop()
 	fTerminating = true;
 	if (fControl->lock.LockingThread() != find_thread(NULL))
 		fControl->lock.Lock();
+	fPort.reset();
 }
 
 void BLooper::_DispatchPollSources(const void* data, size_t count)
@@ -392,7 +399,10 @@ void BLooper::_DispatchOne(BMessage* message)
 	if (handler != NULL) {
 		MessageAccess::SetDelivered(message, true);
 		fCurrentMessage = message;
-		DispatchMessage(message, handler);
+		// A property request first walks its specifiers to its handler.
+		handler = BPrivate::resolve_scripting_target(this, message, handler);
+		if (handler != NULL)
+			DispatchMessage(message, handler);
 		message = fCurrentMessage;
 		fCurrentMessage = NULL;
 	}

@@ -41,6 +41,15 @@ bool MessageQueue::Push(BMessage* message)
 	return true;
 }
 
+bool MessageQueue::PushFromLoop(BMessage* message)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fClosed || message == NULL)
+		return false;
+	fMessages.push_back(message);
+	return true;
+}
+
 BMessage* MessageQueue::Pop()
 {
 	std::lock_guard<std::mutex> guard(fLock);

@@ -23,6 +23,9 @@ public:
 
 	// Takes the message on success; refuses it (false) once closed.
 	bool Push(BMessage* message);
+	// For the looper's own thread, which drains the queue before it polls
+	// again and so needs no wake-up.
+	bool PushFromLoop(BMessage* message);
 	// The oldest message, or NULL when the queue is drained.
 	BMessage* Pop();
 	// Consumes the wake-up; called before draining, never after.

@@ -10,6 +10,8 @@
 #include "app/MessagePrivate.h"
 #include "app/ReplySlot.h"
 #include "app/TokenSpace.h"
+#include "ipc/Registry.h"
+#include "ipc/Transport.h"
 
 #include <strings.h>
 #include <tuple>
@@ -65,16 +67,28 @@ bool BMessenger::operator<(const BMessenger& other) const
 status_t BMessenger::SetTo(const char* signature, team_id team)
 {
 	*this = BMessenger();
-	if (signature == NULL)
+	if (signature == NULL && team < 0)
 		return B_BAD_VALUE;
-	// Until the roster exists, only this application can be found.
-	if (be_app == NULL || (team >= 0 && team != current_team()))
-		return B_BAD_VALUE;
-	app_info info;
-	if (be_app->GetAppInfo(&info) != B_OK || strcasecmp(info.signature, signature) != 0)
-		return B_BAD_VALUE;
-	*this = be_app_messenger;
-	return IsValid() ? B_OK : B_BAD_VALUE;
+
+	// This application answers for itself, also before it is registered.
+	if (be_app != NULL && (team < 0 || team == current_team())) {
+		app_info info;
+		if (be_app->GetAppInfo(&info) == B_OK
+			&& (signature == NULL || strcasecmp(info.signature, signature) == 0)) {
+			*this = be_app_messenger;
+			return IsValid() ? B_OK : B_BAD_VALUE;
+		}
+	}
+
+	team_id found;
+	int32 looperToken;
+	status_t status = BPrivate::Registry::FindApplication(signature, team, &found, &looperToken);
+	if (status != B_OK)
+		return status;
+	fTeam = found;
+	fLooperToken = looperToken;
+	fHandlerToken = BPrivate::B_PREFERRED_TOKEN;
+	return B_OK;
 }
 
 status_t BMessenger::SetTo(const BHandler* handler, const BLooper* looper)
@@ -113,9 +127,10 @@ bool BMessenger::IsTargetLocal() const
 
 bool BMessenger::IsValid() const
 {
-	// A messenger to another team is invalid until the transport exists.
-	if (!IsTargetLocal() || fLooperToken < 0)
+	if (fLooperToken < 0)
 		return false;
+	if (!IsTargetLocal())
+		return BPrivate::Transport::IsPortAlive(fTeam, fLooperToken);
 	std::shared_ptr<LooperControl> control = LooperList::Default().Find(fLooperToken);
 	if (control == NULL || control->dead)
 		return false;
@@ -186,13 +201,13 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 	return SendMessage(message, replyMessenger, timeout);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t) const
+status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
 	if (message == NULL)
 		return B_BAD_VALUE;
-	// Queues within the team never fill, so there is nothing to time out.
 	if (!IsTargetLocal())
-		return B_BAD_PORT_ID;
+		return BPrivate::Transport::Send(fTeam, fLooperToken, fHandlerToken, message, replyTo, timeout);
+	// Queues within the team never fill, so there is nothing to time out.
 	return LooperList::Default().Post(fLooperToken, fHandlerToken, message, LocalReplyPath::For(replyTo));
 }
 
@@ -202,12 +217,15 @@ status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
 	return SendMessage(&message, reply);
 }
 
-status_t BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t, bigtime_t replyTimeout) const
+status_t BMessenger::SendMessage(
+	BMessage* message, BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout) const
 {
 	if (message == NULL || reply == NULL)
 		return B_BAD_VALUE;
-	if (!IsTargetLocal())
-		return B_BAD_PORT_ID;
+	if (!IsTargetLocal()) {
+		return BPrivate::Transport::SendRequest(
+			fTeam, fLooperToken, fHandlerToken, message, reply, deliveryTimeout, replyTimeout);
+	}
 	std::shared_ptr<LooperControl> control = LooperList::Default().Find(fLooperToken);
 	if (control == NULL || control->dead)
 		return B_BAD_PORT_ID;

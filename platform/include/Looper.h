@@ -12,6 +12,7 @@
 class BMessage;
 
 namespace BPrivate {
+class Port;
 struct LooperControl;
 struct LooperAccess;
 } // namespace BPrivate
@@ -120,6 +121,7 @@ private:
 	BHandler* fPreferred;
 	BMessage* fCurrentMessage;
 	std::vector<PollSource> fPollSources;
+	std::unique_ptr<BPrivate::Port> fPort;
 	bool fPollSourcesChanged;
 	std::atomic<bool> fRunning;
 	std::atomic<bool> fTerminating;

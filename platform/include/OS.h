@@ -8,6 +8,9 @@ typedef int32 port_id;
 typedef int32 sem_id;
 typedef int32 area_id;
 
+// The caller's own team, wherever a team is asked for.
+enum { B_CURRENT_TEAM = 0 };
+
 #define B_INFINITE_TIMEOUT (9223372036854775807LL)
 
 enum { B_TIMEOUT = 0x8, B_RELATIVE_TIMEOUT = 0x8, B_ABSOLUTE_TIMEOUT = 0x10 };

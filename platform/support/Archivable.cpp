@@ -2,6 +2,8 @@
 
 #include <Message.h>
 
+#include "kernel/ImageList.h"
+
 #include <cstdlib>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -78,6 +80,9 @@ instantiation_func find_instantiation_func(const char* className)
 	// Every image loaded into the team, the executable included (it exports
 	// its symbols), is searched.
 	void* function = dlsym(RTLD_DEFAULT, symbol.c_str());
+	// Add-ons are loaded with local symbols, so they are searched one by one.
+	if (function == NULL)
+		function = BPrivate::find_add_on_symbol(symbol.c_str(), NULL);
 	return reinterpret_cast<instantiation_func>(function);
 }
 
@@ -113,7 +118,14 @@ BArchivable* instantiate_object(BMessage* from, int32* id)
 	instantiation_func function = find_instantiation_func(from);
 	if (function == NULL)
 		return NULL;
-	return function(from);
+	// Objects made by an add-on's code keep it from being unloaded on request.
+	image_id image = BPrivate::add_on_for_address(reinterpret_cast<const void*>(function));
+	BArchivable* object = function(from);
+	if (object != NULL && image >= 0)
+		BPrivate::note_object_from_add_on(object, image);
+	if (id != NULL)
+		*id = image;
+	return object;
 }
 
 BArchivable* instantiate_object(BMessage* from)

@@ -274,7 +274,8 @@ TEST(ApplicationTest, AppInfoAndMessengers)
 	EXPECT_STREQ(info.signature, kSignature);
 	EXPECT_EQ(info.team, current_team());
 	EXPECT_EQ(info.thread, find_thread(NULL));
-	EXPECT_EQ(info.flags, uint32(B_SINGLE_LAUNCH));
+	// Without a launch-flags resource an application may run many times.
+	EXPECT_EQ(info.flags & B_LAUNCH_MASK, uint32(B_MULTIPLE_LAUNCH));
 	ASSERT_NE(info.ref.name, nullptr);
 	EXPECT_STREQ(info.ref.name, "ApplicationTest");
 	EXPECT_EQ(app.GetAppInfo(NULL), B_BAD_VALUE);

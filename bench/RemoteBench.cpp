@@ -1,0 +1,229 @@
+// A synchronous request and its reply between two teams, against a raw Unix
+// socket ping-pong that moves the same bytes each way, in the same run. The
+// peers are forked before anything starts a thread; the last line printed
+// is the ratio of the two, at the payload size where it is worst.
+
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include "app/MessengerPrivate.h"
+#include "ipc/Frame.h"
+#include "ipc/Transport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using BPrivate::MessengerAccess;
+
+namespace {
+
+const int kPayloads[] = {64, 4096};
+
+BMessenger sRemote;
+int sRawSocket = -1;
+std::vector<pid_t> sChildren;
+
+BMessage make_request(int payload)
+{
+	BMessage request('ping');
+	std::vector<char> data(payload, 'p');
+	request.AddData("data", B_RAW_TYPE, data.data(), data.size());
+	return request;
+}
+
+// What the request costs on the wire: the raw ping-pong moves as much.
+size_t frame_size(int payload)
+{
+	BMessage request = make_request(payload);
+	return BPrivate::kFramePrefixSize + request.FlattenedSize();
+}
+
+bool read_all(int fd, char* buffer, size_t size)
+{
+	while (size > 0) {
+		ssize_t got = read(fd, buffer, size);
+		if (got <= 0)
+			return false;
+		buffer += got;
+		size -= got;
+	}
+	return true;
+}
+
+bool write_all(int fd, const char* buffer, size_t size)
+{
+	while (size > 0) {
+		ssize_t written = write(fd, buffer, size);
+		if (written <= 0)
+			return false;
+		buffer += written;
+		size -= written;
+	}
+	return true;
+}
+
+// The raw peer: reads a length, then that many bytes, and sends them back.
+[[noreturn]] void run_raw_peer(int fd)
+{
+	std::vector<char> buffer;
+	while (true) {
+		uint32 size;
+		if (!read_all(fd, reinterpret_cast<char*>(&size), sizeof(size)))
+			_exit(0);
+		buffer.resize(size);
+		if (!read_all(fd, buffer.data(), size) || !write_all(fd, buffer.data(), size))
+			_exit(0);
+	}
+}
+
+class EchoHandler : public BHandler {
+public:
+	EchoHandler() : BHandler("echo") {}
+	void MessageReceived(BMessage* message) override { message->SendReply(message); }
+};
+
+[[noreturn]] void run_remote_peer(int pipeFD)
+{
+	BLooper* looper = new BLooper("echo");
+	EchoHandler* handler = new EchoHandler;
+	looper->AddHandler(handler);
+	BMessenger messenger(handler);
+	looper->Run();
+	while (!BPrivate::Transport::IsPortAlive(current_team(), MessengerAccess::LooperToken(messenger)))
+		snooze(1000);
+	int32 address[3] = {
+		messenger.Team(), MessengerAccess::LooperToken(messenger), MessengerAccess::HandlerToken(messenger)};
+	if (!write_all(pipeFD, reinterpret_cast<char*>(address), sizeof(address)))
+		_exit(1);
+	while (true)
+		pause();
+}
+
+bool start_peers()
+{
+	int pair[2];
+	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+		return false;
+	pid_t raw = fork();
+	if (raw == 0) {
+		close(pair[0]);
+		run_raw_peer(pair[1]);
+	}
+	close(pair[1]);
+	sRawSocket = pair[0];
+	sChildren.push_back(raw);
+
+	int pipeFDs[2];
+	if (pipe(pipeFDs) != 0)
+		return false;
+	pid_t remote = fork();
+	if (remote == 0) {
+		close(pipeFDs[0]);
+		run_remote_peer(pipeFDs[1]);
+	}
+	close(pipeFDs[1]);
+	sChildren.push_back(remote);
+	int32 address[3];
+	bool read = read_all(pipeFDs[0], reinterpret_cast<char*>(address), sizeof(address));
+	close(pipeFDs[0]);
+	if (!read)
+		return false;
+	MessengerAccess::Set(&sRemote, address[0], address[1], address[2]);
+	return true;
+}
+
+void BM_RemoteRequest(benchmark::State& state)
+{
+	BMessage request = make_request(int(state.range(0)));
+	BMessage reply;
+	for (auto _ : state) {
+		if (sRemote.SendMessage(&request, &reply) != B_OK) {
+			state.SkipWithError("request failed");
+			break;
+		}
+	}
+}
+
+void BM_RawSocket(benchmark::State& state)
+{
+	uint32 size = uint32(frame_size(int(state.range(0))));
+	std::vector<char> buffer(sizeof(size) + size, 'r');
+	memcpy(buffer.data(), &size, sizeof(size));
+	std::vector<char> answer(size);
+	for (auto _ : state) {
+		if (!write_all(sRawSocket, buffer.data(), buffer.size()) || !read_all(sRawSocket, answer.data(), size)) {
+			state.SkipWithError("raw ping-pong failed");
+			break;
+		}
+	}
+}
+
+// Repeated, and the best of each kept: the two are compared on a machine
+// that other work disturbs now and then, and a disturbance only ever adds.
+BENCHMARK(BM_RemoteRequest)->Arg(kPayloads[0])->Arg(kPayloads[1])->Repetitions(5)->MinTime(0.2);
+BENCHMARK(BM_RawSocket)->Arg(kPayloads[0])->Arg(kPayloads[1])->Repetitions(5)->MinTime(0.2);
+
+// Keeps each benchmark's best time beside printing the runs as usual.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+	void ReportRuns(const std::vector<Run>& runs) override
+	{
+		for (const Run& run : runs) {
+			if (run.run_type != Run::RT_Iteration || run.error_occurred)
+				continue;
+			std::string name = run.run_name.function_name + "/" + run.run_name.args;
+			auto known = times.find(name);
+			if (known == times.end() || run.GetAdjustedRealTime() < known->second)
+				times[name] = run.GetAdjustedRealTime();
+		}
+		ConsoleReporter::ReportRuns(runs);
+	}
+
+	std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	// Forked first, while this team has one thread.
+	if (!start_peers()) {
+		fprintf(stderr, "could not start the peers\n");
+		return 1;
+	}
+	benchmark::Initialize(&argc, argv);
+	RecordingReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::Shutdown();
+
+	for (pid_t child : sChildren) {
+		kill(child, SIGKILL);
+		waitpid(child, NULL, 0);
+	}
+
+	double worst = 0;
+	for (int payload : kPayloads) {
+		std::string suffix = "/" + std::to_string(payload);
+		auto remote = reporter.times.find("BM_RemoteRequest" + suffix);
+		auto raw = reporter.times.find("BM_RawSocket" + suffix);
+		if (remote == reporter.times.end() || raw == reporter.times.end() || raw->second <= 0)
+			continue;
+		double ratio = remote->second / raw->second;
+		printf("ratio at %d bytes of payload: %.2f\n", payload, ratio);
+		worst = std::max(worst, ratio);
+	}
+	printf("ratio remote-request/raw-socket: %.2f\n", worst);
+	return 0;
+}

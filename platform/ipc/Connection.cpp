@@ -1,0 +1,233 @@
+#include "ipc/Connection.h"
+
+#include <Errors.h>
+
+#include "ipc/Frame.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+// A connect refused for a full backlog is tried again after this.
+constexpr bigtime_t kConnectRetry = 1000;
+
+// Milliseconds for poll() until the deadline; -1 waits without end.
+int poll_timeout(bigtime_t deadline)
+{
+	if (deadline == B_INFINITE_TIMEOUT)
+		return -1;
+	bigtime_t left = deadline - system_time();
+	if (left <= 0)
+		return 0;
+	// Rounded up, so a wait never ends just short of its deadline.
+	bigtime_t milliseconds = (left + 999) / 1000;
+	return milliseconds > 1000000000 ? 1000000000 : int(milliseconds);
+}
+
+// B_OK when ready, B_TIMED_OUT, or B_BAD_PORT_ID when the peer hung up or
+// failed and nothing more can be read or written.
+status_t wait_for(int fd, short events, bigtime_t deadline)
+{
+	while (true) {
+		pollfd entry = {fd, events, 0};
+		int ready = poll(&entry, 1, poll_timeout(deadline));
+		if (ready < 0) {
+			if (errno == EINTR)
+				continue;
+			return B_BAD_PORT_ID;
+		}
+		if (ready == 0) {
+			if (deadline != B_INFINITE_TIMEOUT && system_time() >= deadline)
+				return B_TIMED_OUT;
+			continue;
+		}
+		if ((entry.revents & events) != 0)
+			return B_OK;
+		return B_BAD_PORT_ID;
+	}
+}
+
+} // namespace
+
+bigtime_t deadline_after(bigtime_t timeout)
+{
+	if (timeout == B_INFINITE_TIMEOUT)
+		return B_INFINITE_TIMEOUT;
+	if (timeout < 0)
+		timeout = 0;
+	bigtime_t now = system_time();
+	if (timeout >= B_INFINITE_TIMEOUT - now)
+		return B_INFINITE_TIMEOUT;
+	return now + timeout;
+}
+
+Connection::Connection(int fd) : fFD(fd), fClosed(fd < 0)
+{}
+
+Connection::~Connection()
+{
+	Close();
+}
+
+status_t Connection::Connect(const std::string& path, bigtime_t deadline, std::unique_ptr<Connection>* connection)
+{
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path))
+		return B_NAME_TOO_LONG;
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return B_NO_MORE_FDS;
+	std::unique_ptr<Connection> made(new Connection(fd));
+
+	// A Unix socket connects at once or not at all; only a full backlog
+	// says "again", and then there is nothing to poll for but time.
+	while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN)
+			return errno == EACCES ? status_t(B_NOT_ALLOWED) : status_t(B_BAD_PORT_ID);
+		if (deadline != B_INFINITE_TIMEOUT && system_time() >= deadline)
+			return B_TIMED_OUT;
+		snooze(kConnectRetry);
+	}
+
+	// Blocking from here on: every call that must not wait says so, and a
+	// reply waited for without a deadline then takes one recv().
+	int flags = fcntl(fd, F_GETFL);
+	if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+		return B_ERROR;
+
+	// Nothing goes to a port that another user could have put there.
+	ucred peer;
+	socklen_t size = sizeof(peer);
+	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid())
+		return B_NOT_ALLOWED;
+	*connection = std::move(made);
+	return B_OK;
+}
+
+status_t Connection::Write(const void* data, size_t size, bigtime_t deadline)
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	if (fClosed)
+		return B_BAD_PORT_ID;
+	const char* at = static_cast<const char*>(data);
+	while (size > 0) {
+		ssize_t written = send(fFD, at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (written > 0) {
+			at += written;
+			size -= written;
+			continue;
+		}
+		status_t status = B_BAD_PORT_ID;
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			status = wait_for(fFD, POLLOUT, deadline);
+			if (status == B_OK)
+				continue;
+		}
+		// Part of a frame may be out: the connection can carry nothing more.
+		// The descriptor itself stays until Close(), so its number is
+		// never reused under a thread that still holds it.
+		shutdown(fFD, SHUT_RDWR);
+		fClosed = true;
+		return status;
+	}
+	return B_OK;
+}
+
+status_t Connection::ReadFrame(
+	FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline)
+{
+	while (true) {
+		status_t status = reader->Next(header, body, bodySize);
+		if (status != B_WOULD_BLOCK)
+			return status;
+		if (fClosed)
+			return B_BAD_PORT_ID;
+		// Without a deadline the wait is in recv() itself, one call fewer;
+		// a peer that dies still ends it.
+		int flags = 0;
+		if (deadline != B_INFINITE_TIMEOUT) {
+			status = wait_for(fFD, POLLIN, deadline);
+			if (status != B_OK)
+				return status;
+			flags = MSG_DONTWAIT;
+		}
+		size_t room;
+		char* space = reader->Space(&room);
+		ssize_t got = recv(fFD, space, room, flags);
+		if (got > 0) {
+			reader->Commit(got);
+			continue;
+		}
+		if (got == 0)
+			return B_BAD_PORT_ID;
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN && errno != EWOULDBLOCK)
+			return B_BAD_PORT_ID;
+		status = wait_for(fFD, POLLIN, deadline);
+		if (status != B_OK)
+			return status;
+	}
+}
+
+status_t Connection::ReadAvailable(FrameReader* reader)
+{
+	if (fClosed)
+		return B_BAD_PORT_ID;
+	while (true) {
+		size_t room;
+		char* space = reader->Space(&room);
+		ssize_t got = recv(fFD, space, room, MSG_DONTWAIT);
+		if (got > 0) {
+			reader->Commit(got);
+			// A short read took all there was: no second call to learn so.
+			if (size_t(got) < room)
+				return B_OK;
+			continue;
+		}
+		if (got == 0)
+			return B_BAD_PORT_ID;
+		if (errno == EINTR)
+			continue;
+		if (errno == EAGAIN || errno == EWOULDBLOCK)
+			return B_OK;
+		return B_BAD_PORT_ID;
+	}
+}
+
+void Connection::Close()
+{
+	// shutdown() first and without the lock: a writer waiting under it for
+	// room wakes at once and fails.
+	int fd = fFD.load();
+	if (fd >= 0)
+		shutdown(fd, SHUT_RDWR);
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	fd = fFD.exchange(-1);
+	if (fd >= 0)
+		close(fd);
+	fClosed = true;
+}
+
+bool Connection::IsOpen() const
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	return !fClosed;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <OS.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace BPrivate {
+
+class FrameReader;
+struct FrameHeader;
+
+// One end of a stream socket to another team, close-on-exec. Nothing but a
+// reply waited for without a deadline ever blocks in a call on it. Writes are whole: a frame is never left half-written
+// to a live connection except when it fails, and then the connection is closed. Several threads may write (replies);
+// Close(), called by the owner only, ends the waits of the others at once.
+class Connection {
+public:
+	// Takes the descriptor.
+	explicit Connection(int fd);
+	~Connection();
+
+	// Connects to a port, within the deadline (an absolute system_time(), or
+	// B_INFINITE_TIMEOUT), and checks that the peer runs as this user.
+	// B_BAD_PORT_ID when nobody listens there, B_NOT_ALLOWED for another
+	// user, B_TIMED_OUT.
+	static status_t Connect(const std::string& path, bigtime_t deadline, std::unique_ptr<Connection>* connection);
+
+	// B_BAD_PORT_ID when the peer is gone, B_TIMED_OUT; either way the
+	// connection is closed.
+	status_t Write(const void* data, size_t size, bigtime_t deadline);
+
+	// Waits for the next frame. B_BAD_PORT_ID when the peer closes,
+	// B_BAD_DATA for a malformed frame, B_TIMED_OUT.
+	status_t ReadFrame(
+		FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline);
+
+	// Reads what is there without waiting: B_OK (maybe nothing), or
+	// B_BAD_PORT_ID once the peer closed or failed.
+	status_t ReadAvailable(FrameReader* reader);
+
+	void Close();
+	bool IsOpen() const;
+	int FD() const { return fFD; }
+
+private:
+	Connection(const Connection&) = delete;
+	Connection& operator=(const Connection&) = delete;
+
+	mutable std::mutex fWriteLock;
+	std::atomic<int> fFD;
+	std::atomic<bool> fClosed;
+};
+
+// Deadlines from time-outs, saturating at B_INFINITE_TIMEOUT.
+bigtime_t deadline_after(bigtime_t timeout);
+
+} // namespace BPrivate

@@ -1,0 +1,147 @@
+#include "ipc/Frame.h"
+
+#include <Errors.h>
+
+#include <cstring>
+#include <endian.h>
+
+namespace BPrivate {
+
+namespace {
+
+constexpr size_t kHeaderSize = kFramePrefixSize - 4;
+// The buffer starts at this and doubles only as far as bytes really come.
+constexpr size_t kInitialBuffer = 64 * 1024;
+
+void put16(char* at, uint16 value)
+{
+	value = htole16(value);
+	memcpy(at, &value, sizeof(value));
+}
+
+void put32(char* at, uint32 value)
+{
+	value = htole32(value);
+	memcpy(at, &value, sizeof(value));
+}
+
+void put64(char* at, uint64 value)
+{
+	value = htole64(value);
+	memcpy(at, &value, sizeof(value));
+}
+
+uint16 get16(const char* at)
+{
+	uint16 value;
+	memcpy(&value, at, sizeof(value));
+	return le16toh(value);
+}
+
+uint32 get32(const char* at)
+{
+	uint32 value;
+	memcpy(&value, at, sizeof(value));
+	return le32toh(value);
+}
+
+uint64 get64(const char* at)
+{
+	uint64 value;
+	memcpy(&value, at, sizeof(value));
+	return le64toh(value);
+}
+
+} // namespace
+
+status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out)
+{
+	if (out == NULL || (message == NULL && (header.flags & B_FRAME_STATUS_ONLY) == 0))
+		return B_BAD_VALUE;
+	ssize_t bodySize = message != NULL ? message->FlattenedSize() : 0;
+	if (bodySize < 0 || size_t(bodySize) > B_MESSAGE_MAX_FLATTENED_SIZE)
+		return B_BAD_VALUE;
+	out->resize(kFramePrefixSize + bodySize);
+	char* at = out->data();
+	put32(at, uint32(kHeaderSize + bodySize));
+	put32(at + 4, B_FRAME_MAGIC);
+	put16(at + 8, B_FRAME_VERSION);
+	put16(at + 10, header.flags);
+	put32(at + 12, uint32(header.looperToken));
+	put32(at + 16, uint32(header.handlerToken));
+	put64(at + 20, header.channel);
+	put32(at + 28, uint32(header.replyTeam));
+	put32(at + 32, uint32(header.replyLooper));
+	put32(at + 36, uint32(header.replyHandler));
+	put32(at + 40, uint32(header.status));
+	if (message != NULL)
+		return message->Flatten(at + kFramePrefixSize, bodySize);
+	return B_OK;
+}
+
+FrameReader::FrameReader() : fStart(0), fEnd(0)
+{}
+
+char* FrameReader::Space(size_t* size)
+{
+	if (fStart == fEnd)
+		fStart = fEnd = 0;
+	size_t wanted = kInitialBuffer;
+	// A frame whose length is known may need more room, but the buffer
+	// grows by doubling what it holds, never straight to a claimed length.
+	if (fEnd - fStart >= 4) {
+		size_t frame = 4 + size_t(get32(fBuffer.data() + fStart));
+		if (frame > kInitialBuffer)
+			wanted = std::min(frame, std::max(kInitialBuffer, 2 * (fEnd - fStart)));
+	}
+	if (fStart > 0 && fBuffer.size() - fStart < wanted) {
+		memmove(fBuffer.data(), fBuffer.data() + fStart, fEnd - fStart);
+		fEnd -= fStart;
+		fStart = 0;
+	}
+	if (fBuffer.size() < fStart + wanted)
+		fBuffer.resize(fStart + wanted);
+	if (fBuffer.size() - fEnd < 1)
+		fBuffer.resize(fBuffer.size() * 2);
+	*size = fBuffer.size() - fEnd;
+	return fBuffer.data() + fEnd;
+}
+
+void FrameReader::Commit(size_t size)
+{
+	fEnd += std::min(size, fBuffer.size() - fEnd);
+}
+
+status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodySize)
+{
+	size_t available = fEnd - fStart;
+	if (available < 4)
+		return B_WOULD_BLOCK;
+	const char* at = fBuffer.data() + fStart;
+	size_t length = get32(at);
+	if (length < kHeaderSize || length > kFrameMaxLength)
+		return B_BAD_DATA;
+	// The header is checked as soon as it is there, before a long body.
+	if (available >= kFramePrefixSize) {
+		if (get32(at + 4) != uint32(B_FRAME_MAGIC) || get16(at + 8) != B_FRAME_VERSION)
+			return B_BAD_DATA;
+	}
+	if (available < 4 + length)
+		return B_WOULD_BLOCK;
+
+	header->flags = get16(at + 10);
+	header->looperToken = int32(get32(at + 12));
+	header->handlerToken = int32(get32(at + 16));
+	header->channel = get64(at + 20);
+	header->replyTeam = int32(get32(at + 28));
+	header->replyLooper = int32(get32(at + 32));
+	header->replyHandler = int32(get32(at + 36));
+	header->status = int32(get32(at + 40));
+	*body = at + kFramePrefixSize;
+	*bodySize = length - kHeaderSize;
+	fStart += 4 + length;
+	// Nothing is moved until the next Space(), so the body stays put.
+	return B_OK;
+}
+
+} // namespace BPrivate

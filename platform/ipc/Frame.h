@@ -1,0 +1,74 @@
+#pragma once
+
+#include <Message.h>
+#include <SupportDefs.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace BPrivate {
+
+// One message on a connection: a 32-bit length of what follows, a fixed
+// header, then the flattened message (absent for a bare status). All
+// little-endian.
+enum {
+	B_FRAME_MAGIC = 'rFRM',
+	B_FRAME_VERSION = 1,
+};
+
+enum {
+	// The sender waits on this connection for a reply with the same channel.
+	B_FRAME_WANTS_REPLY = 0x1,
+	// The message answers another.
+	B_FRAME_IS_REPLY = 0x2,
+	// The reply team, looper and handler name a messenger.
+	B_FRAME_HAS_REPLY_TO = 0x4,
+	// No message: only the status, for a request that could not be delivered.
+	B_FRAME_STATUS_ONLY = 0x8,
+};
+
+struct FrameHeader {
+	uint16 flags = 0;
+	int32 looperToken = -1;
+	int32 handlerToken = -1;
+	uint64 channel = 0;
+	int32 replyTeam = -1;
+	int32 replyLooper = -1;
+	int32 replyHandler = -1;
+	int32 status = 0;
+};
+
+// Bytes of the length field plus the header.
+constexpr size_t kFramePrefixSize = 4 + 40;
+// Frames longer than this are refused before they are read.
+constexpr size_t kFrameMaxLength = 40 + B_MESSAGE_MAX_FLATTENED_SIZE;
+
+// Builds a whole frame in *out: B_BAD_VALUE when the message cannot be
+// flattened within the bound.
+status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out);
+
+// Gathers the bytes of a connection and cuts them into frames. A length
+// beyond the bound is refused at once, and the buffer only grows as bytes
+// arrive, so a false length costs nothing.
+class FrameReader {
+public:
+	FrameReader();
+
+	// Room for at least minimum bytes at the end of the buffer, for read().
+	char* Space(size_t* size);
+	void Commit(size_t size);
+
+	// B_OK with the next frame (the body stays valid until the next call),
+	// B_WOULD_BLOCK while it is incomplete, B_BAD_DATA for a malformed one.
+	status_t Next(FrameHeader* header, const char** body, size_t* bodySize);
+	bool IsEmpty() const { return fStart == fEnd; }
+	// Forgets what it holds but keeps its buffer.
+	void Reset() { fStart = fEnd = 0; }
+
+private:
+	std::vector<char> fBuffer;
+	size_t fStart;
+	size_t fEnd;
+};
+
+} // namespace BPrivate

@@ -1,0 +1,206 @@
+#include "ipc/Transport.h"
+
+#include <Errors.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include "app/LooperList.h"
+#include "app/MessagePrivate.h"
+#include "app/MessengerPrivate.h"
+#include "ipc/Connection.h"
+#include "ipc/ConnectionCache.h"
+#include "ipc/Frame.h"
+#include "ipc/RuntimeFolder.h"
+#include "ipc/TransportPrivate.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BPrivate {
+
+namespace {
+
+std::atomic<uint64> sNextChannel{1};
+
+// Writes a frame to a port on a cached connection, once more on a fresh one
+// when a reused connection turns out broken: its peer may have closed it
+// while it was idle. On B_OK the connection is handed over in *used.
+status_t write_frame(
+	const std::string& path, const std::vector<char>& frame, bigtime_t deadline, std::unique_ptr<Connection>* used)
+{
+	ConnectionCache& cache = ConnectionCache::Default();
+	for (int attempt = 0; attempt < 2; attempt++) {
+		std::unique_ptr<Connection> connection;
+		bool reused = false;
+		status_t status = cache.Acquire(path, deadline, &connection, &reused);
+		if (status != B_OK)
+			return status;
+		status = connection->Write(frame.data(), frame.size(), deadline);
+		if (status == B_OK) {
+			*used = std::move(connection);
+			return B_OK;
+		}
+		if (status != B_BAD_PORT_ID || !reused)
+			return status;
+	}
+	return B_BAD_PORT_ID;
+}
+
+status_t send_frame(
+	team_id team, int32 looperToken, const FrameHeader& header, const BMessage* message, bigtime_t timeout)
+{
+	if (team < 0 || looperToken < 0)
+		return B_BAD_PORT_ID;
+	std::vector<char> frame;
+	status_t status = BuildFrame(header, message, &frame);
+	if (status != B_OK)
+		return status;
+	std::string path = RuntimeFolder::PortPath(team, looperToken);
+	std::unique_ptr<Connection> connection;
+	status = write_frame(path, frame, deadline_after(timeout), &connection);
+	if (status == B_OK)
+		ConnectionCache::Default().Release(path, std::move(connection));
+	return status;
+}
+
+void set_reply_to(FrameHeader* header, const BMessenger& replyTo)
+{
+	if (replyTo.Team() < 0 || MessengerAccess::LooperToken(replyTo) < 0)
+		return;
+	header->flags |= B_FRAME_HAS_REPLY_TO;
+	header->replyTeam = replyTo.Team();
+	header->replyLooper = MessengerAccess::LooperToken(replyTo);
+	header->replyHandler = MessengerAccess::HandlerToken(replyTo);
+}
+
+} // namespace
+
+status_t send_reply_message(const BMessenger& to, const BMessage* reply, bigtime_t timeout)
+{
+	if (reply == NULL)
+		return B_BAD_VALUE;
+	int32 looperToken = MessengerAccess::LooperToken(to);
+	int32 handlerToken = MessengerAccess::HandlerToken(to);
+	if (to.IsTargetLocal())
+		return LooperList::Default().Post(looperToken, handlerToken, reply, NULL, true);
+	FrameHeader header;
+	header.flags = B_FRAME_IS_REPLY;
+	header.looperToken = looperToken;
+	header.handlerToken = handlerToken;
+	return send_frame(to.Team(), looperToken, header, reply, timeout);
+}
+
+status_t Transport::Send(team_id team, int32 looperToken, int32 handlerToken, const BMessage* message,
+	const BMessenger& replyTo, bigtime_t timeout)
+{
+	if (message == NULL)
+		return B_BAD_VALUE;
+	FrameHeader header;
+	header.looperToken = looperToken;
+	header.handlerToken = handlerToken;
+	set_reply_to(&header, replyTo);
+	return send_frame(team, looperToken, header, message, timeout);
+}
+
+status_t Transport::SendRequest(team_id team, int32 looperToken, int32 handlerToken, const BMessage* message,
+	BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout)
+{
+	if (message == NULL || reply == NULL)
+		return B_BAD_VALUE;
+	if (team < 0 || looperToken < 0)
+		return B_BAD_PORT_ID;
+
+	FrameHeader header;
+	header.flags = B_FRAME_WANTS_REPLY;
+	header.looperToken = looperToken;
+	header.handlerToken = handlerToken;
+	header.channel = sNextChannel++;
+	std::vector<char> frame;
+	status_t status = BuildFrame(header, message, &frame);
+	if (status != B_OK)
+		return status;
+
+	std::string path = RuntimeFolder::PortPath(team, looperToken);
+	std::unique_ptr<Connection> connection;
+	status = write_frame(path, frame, deadline_after(deliveryTimeout), &connection);
+	if (status != B_OK)
+		return status;
+
+	// The reply comes on this connection, which nobody else uses meanwhile.
+	bigtime_t deadline = deadline_after(replyTimeout);
+	// Kept per thread, so a request does not pay for a fresh buffer.
+	static thread_local FrameReader reader;
+	reader.Reset();
+	while (true) {
+		FrameHeader answer;
+		const char* body;
+		size_t bodySize;
+		status = connection->ReadFrame(&reader, &answer, &body, &bodySize, deadline);
+		// A connection that timed out may still get that reply later: it is
+		// closed rather than given back.
+		if (status == B_BAD_DATA)
+			return B_BAD_PORT_ID;
+		if (status != B_OK)
+			return status;
+		if ((answer.flags & B_FRAME_IS_REPLY) == 0 || answer.channel != header.channel)
+			continue;
+		if ((answer.flags & B_FRAME_STATUS_ONLY) != 0)
+			status = answer.status != B_OK ? answer.status : B_ERROR;
+		else {
+			status = reply->Unflatten(body, bodySize);
+			if (status == B_OK) {
+				MessageAccess::SetReplyPath(reply, NULL);
+				MessageAccess::SetIsReply(reply, true);
+				MessageAccess::SetDelivered(reply, true);
+			}
+		}
+		if (reader.IsEmpty())
+			ConnectionCache::Default().Release(path, std::move(connection));
+		return status;
+	}
+}
+
+bool Transport::IsTeamAlive(team_id team)
+{
+	if (team <= 0)
+		return false;
+	if (kill(team, 0) != 0 && errno != EPERM)
+		return false;
+	// A killed child stays a zombie until it is reaped, and a zombie
+	// answers kill(); its state in /proc tells.
+	char path[32];
+	snprintf(path, sizeof(path), "/proc/%d/stat", int(team));
+	FILE* file = fopen(path, "re");
+	if (file == NULL)
+		return errno != ENOENT;
+	char buffer[512];
+	size_t size = fread(buffer, 1, sizeof(buffer) - 1, file);
+	fclose(file);
+	buffer[size] = '\0';
+	// The name in parentheses may hold anything; the state follows the last ')'.
+	const char* end = strrchr(buffer, ')');
+	if (end == NULL || end[1] == '\0' || end[2] == '\0')
+		return true;
+	char state = end[2];
+	return state != 'Z' && state != 'X';
+}
+
+bool Transport::IsPortAlive(team_id team, int32 looperToken)
+{
+	if (looperToken < 0 || !IsTeamAlive(team))
+		return false;
+	struct stat info;
+	return lstat(RuntimeFolder::PortPath(team, looperToken).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void Transport::CloseConnections()
+{
+	ConnectionCache::Default().Clear();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <OS.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace test {
+
+// A helper program started beside the test program, with its standard
+// output on a pipe. The destructor kills it and reaps it, so no test leaves
+// a process behind, however it ends.
+class PeerProcess {
+public:
+	explicit PeerProcess(const char* program) : fPID(-1), fOutput(-1)
+	{
+		char self[PATH_MAX];
+		ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+		if (length <= 0)
+			return;
+		self[length] = '\0';
+		std::string path = self;
+		path = path.substr(0, path.rfind('/') + 1) + program;
+
+		int pipeFDs[2];
+		if (pipe2(pipeFDs, O_CLOEXEC) != 0)
+			return;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, pipeFDs[1], STDOUT_FILENO);
+		char* arguments[] = {const_cast<char*>(path.c_str()), NULL};
+		pid_t pid;
+		if (posix_spawn(&pid, path.c_str(), &actions, NULL, arguments, environ) == 0)
+			fPID = pid;
+		posix_spawn_file_actions_destroy(&actions);
+		close(pipeFDs[1]);
+		fOutput = pipeFDs[0];
+	}
+
+	~PeerProcess()
+	{
+		Kill();
+		if (fOutput >= 0)
+			close(fOutput);
+	}
+
+	team_id Team() const { return fPID; }
+
+	// One line of its output, without the newline; empty after the time-out.
+	std::string ReadLine(bigtime_t timeout)
+	{
+		std::string line;
+		bigtime_t deadline = system_time() + timeout;
+		while (fOutput >= 0) {
+			bigtime_t left = deadline - system_time();
+			if (left <= 0)
+				return "";
+			pollfd entry = {fOutput, POLLIN, 0};
+			if (poll(&entry, 1, int(left / 1000) + 1) <= 0)
+				continue;
+			char c;
+			if (read(fOutput, &c, 1) != 1)
+				return "";
+			if (c == '\n')
+				return line;
+			line += c;
+		}
+		return "";
+	}
+
+	// Kills without reaping: the team stays a zombie, as a crashed one
+	// does until its parent looks.
+	void KillOnly()
+	{
+		if (fPID > 0)
+			kill(fPID, SIGKILL);
+	}
+
+	void Kill()
+	{
+		if (fPID <= 0)
+			return;
+		kill(fPID, SIGKILL);
+		while (waitpid(fPID, NULL, 0) < 0 && errno == EINTR) {
+		}
+		fPID = -1;
+	}
+
+private:
+	pid_t fPID;
+	int fOutput;
+};
+
+} // namespace test

@@ -1,0 +1,319 @@
+#include <AppDefs.h>
+#include <Errors.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include "PeerProcess.h"
+#include "app/LooperList.h"
+#include "app/MessagePrivate.h"
+#include "app/MessengerPrivate.h"
+#include "ipc/Frame.h"
+#include "ipc/RuntimeFolder.h"
+#include "ipc/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <vector>
+
+using BPrivate::MessengerAccess;
+
+namespace {
+
+constexpr bigtime_t kSecond = 1000000;
+
+// Keeps what it receives, and answers 'HELO' so a peer can call back.
+class RecordingHandler : public BHandler {
+public:
+	RecordingHandler() : BHandler("recorder") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'HELO' && message->IsSourceWaiting())
+			message->SendReply('HEYA');
+		std::lock_guard<std::mutex> guard(fLock);
+		fReceived.push_back(*message);
+		fReceived.back().AddBool("was remote", message->IsSourceRemote());
+		fReceived.back().AddBool("was reply", message->IsReply());
+		fCondition.notify_all();
+	}
+
+	bool WaitFor(uint32 what, BMessage* found, bigtime_t timeout)
+	{
+		std::unique_lock<std::mutex> guard(fLock);
+		return fCondition.wait_for(guard, std::chrono::microseconds(timeout), [&] {
+			for (const BMessage& message : fReceived) {
+				if (message.what == what) {
+					*found = message;
+					return true;
+				}
+			}
+			return false;
+		});
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	std::vector<BMessage> fReceived;
+};
+
+class TransportTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		std::string line = fPeer.ReadLine(10 * kSecond);
+		int team, looper, handler, other;
+		ASSERT_EQ(sscanf(line.c_str(), "%d %d %d %d", &team, &looper, &handler, &other), 4) << line;
+		ASSERT_EQ(team, fPeer.Team());
+		MessengerAccess::Set(&fHandler, team, looper, handler);
+		MessengerAccess::Set(&fPreferred, team, looper, BPrivate::B_PREFERRED_TOKEN);
+		MessengerAccess::Set(&fOther, team, other, BPrivate::B_PREFERRED_TOKEN);
+
+		fLooper = new BLooper("test looper");
+		fRecorder = new RecordingHandler;
+		fLooper->AddHandler(fRecorder);
+		fRecorderMessenger = BMessenger(fRecorder);
+		fLooper->Run();
+		// The port opens when the loop starts.
+		for (int i = 0; i < 500 && !BPrivate::Transport::IsPortAlive(current_team(), LooperToken()); i++)
+			snooze(10000);
+		ASSERT_TRUE(BPrivate::Transport::IsPortAlive(current_team(), LooperToken()));
+	}
+
+	void TearDown() override
+	{
+		if (fLooper != NULL && fLooper->Lock())
+			fLooper->Quit();
+		BPrivate::Transport::CloseConnections();
+	}
+
+	int32 LooperToken() const { return MessengerAccess::LooperToken(fRecorderMessenger); }
+
+	status_t Echo(const BMessenger& target, BMessage* reply)
+	{
+		BMessage request('ECHO');
+		return target.SendMessage(&request, reply, kSecond, 5 * kSecond);
+	}
+
+	test::PeerProcess fPeer{"ipc_peer"};
+	BMessenger fHandler;
+	BMessenger fPreferred;
+	BMessenger fOther;
+	BLooper* fLooper = NULL;
+	RecordingHandler* fRecorder = NULL;
+	BMessenger fRecorderMessenger;
+};
+
+TEST_F(TransportTest, RequestReachesItsHandlerAndIsAnswered)
+{
+	struct {
+		const char* name;
+		BMessenger* target;
+		const char* handler;
+	} cases[] = {
+		{"handler token", &fHandler, "first"},
+		{"preferred handler", &fPreferred, "first"},
+		{"other looper", &fOther, "other"},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		EXPECT_TRUE(entry.target->IsValid());
+		EXPECT_FALSE(entry.target->IsTargetLocal());
+		EXPECT_EQ(entry.target->Team(), fPeer.Team());
+
+		BMessage request('ECHO');
+		request.AddString("text", "hello there");
+		request.AddMessenger("messenger", fRecorderMessenger);
+		std::vector<char> big(300000, 'x');
+		request.AddData("big", B_RAW_TYPE, big.data(), big.size());
+		BMessage reply;
+		ASSERT_EQ(entry.target->SendMessage(&request, &reply, kSecond, 5 * kSecond), B_OK);
+		EXPECT_EQ(reply.what, uint32('ECHD'));
+		EXPECT_TRUE(reply.IsReply());
+		EXPECT_STREQ(reply.GetString("text", ""), "hello there");
+		EXPECT_STREQ(reply.GetString("handler", ""), entry.handler);
+		EXPECT_TRUE(reply.GetBool("remote", false));
+		EXPECT_TRUE(reply.GetBool("waiting", false));
+		BMessenger messenger;
+		EXPECT_EQ(reply.FindMessenger("messenger", &messenger), B_OK);
+		EXPECT_EQ(messenger, fRecorderMessenger);
+		const void* data;
+		ssize_t size;
+		ASSERT_EQ(reply.FindData("big", B_RAW_TYPE, &data, &size), B_OK);
+		EXPECT_EQ(size_t(size), big.size());
+	}
+}
+
+TEST_F(TransportTest, PeerCallsBackThroughAMessengerItWasSent)
+{
+	BMessage request('CALL');
+	request.AddMessenger("target", fRecorderMessenger);
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&request, &reply, kSecond, 10 * kSecond), B_OK);
+	EXPECT_EQ(reply.GetInt32("status", -1), B_OK);
+	EXPECT_EQ(uint32(reply.GetInt32("answer", 0)), uint32('HEYA'));
+
+	BMessage call;
+	ASSERT_TRUE(fRecorder->WaitFor('HELO', &call, 5 * kSecond));
+	EXPECT_TRUE(call.GetBool("was remote", false));
+	EXPECT_EQ(call.GetInt32("team", -1), fPeer.Team());
+}
+
+TEST_F(TransportTest, ReplyHandlerGetsTheReplyAsAMessage)
+{
+	BMessage request('ECHO');
+	request.AddInt32("number", 42);
+	ASSERT_EQ(fHandler.SendMessage(&request, fRecorderMessenger, kSecond), B_OK);
+
+	BMessage reply;
+	ASSERT_TRUE(fRecorder->WaitFor('ECHD', &reply, 5 * kSecond));
+	EXPECT_EQ(reply.GetInt32("number", 0), 42);
+	EXPECT_TRUE(reply.GetBool("was reply", false));
+	EXPECT_TRUE(reply.GetBool("was remote", false));
+	EXPECT_FALSE(reply.GetBool("waiting", true));
+	EXPECT_EQ(reply.GetInt32("return team", -1), current_team());
+}
+
+TEST_F(TransportTest, ReplyTimeOutEndsTheWaitAndSpoilsNothing)
+{
+	BMessage slow('SLOW');
+	slow.AddInt32("delay", 1500);
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(fHandler.SendMessage(&slow, &reply, kSecond, kSecond / 5), B_TIMED_OUT);
+	bigtime_t waited = system_time() - start;
+	EXPECT_GE(waited, kSecond / 5);
+	EXPECT_LT(waited, kSecond);
+
+	// The other looper answers meanwhile; the slow one once it is done,
+	// with its own reply and not the late one.
+	EXPECT_EQ(Echo(fOther, &reply), B_OK);
+	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+	EXPECT_EQ(reply.what, uint32('ECHD'));
+}
+
+TEST_F(TransportTest, UnansweredRequestGetsNoReply)
+{
+	BMessage request('NORE');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&request, &reply, kSecond, 5 * kSecond), B_OK);
+	EXPECT_EQ(reply.what, uint32(B_NO_REPLY));
+}
+
+TEST_F(TransportTest, GoneTargetsAreRefused)
+{
+	BMessenger goneHandler;
+	MessengerAccess::Set(&goneHandler, fPeer.Team(), MessengerAccess::LooperToken(fHandler), 99999);
+	BMessenger goneLooper;
+	MessengerAccess::Set(&goneLooper, fPeer.Team(), 99999, BPrivate::B_PREFERRED_TOKEN);
+
+	BMessage request('ECHO');
+	BMessage reply;
+	EXPECT_EQ(goneHandler.SendMessage(&request, &reply, kSecond, kSecond), B_BAD_HANDLER);
+	// Without a wait the other side drops it.
+	EXPECT_EQ(goneHandler.SendMessage(&request, BMessenger(), kSecond), B_OK);
+	EXPECT_FALSE(goneLooper.IsValid());
+	EXPECT_EQ(goneLooper.SendMessage(&request, &reply, kSecond, kSecond), B_BAD_PORT_ID);
+	EXPECT_EQ(goneLooper.SendMessage(&request, BMessenger(), kSecond), B_BAD_PORT_ID);
+	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+}
+
+TEST_F(TransportTest, PeerKilledMidRequestEndsTheWait)
+{
+	BMessage request('KILL');
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, kSecond, 30 * kSecond), B_BAD_PORT_ID);
+	EXPECT_LT(system_time() - start, 5 * kSecond);
+	// Not reaped yet, as a crashed team whose parent has not looked.
+	EXPECT_FALSE(fHandler.IsValid());
+	EXPECT_FALSE(fOther.IsValid());
+	EXPECT_EQ(Echo(fOther, &reply), B_BAD_PORT_ID);
+}
+
+TEST_F(TransportTest, PeerThatNeverReadsTimesTheSenderOut)
+{
+	BMessage block('BLCK');
+	ASSERT_EQ(fHandler.SendMessage(&block, BMessenger(), kSecond), B_OK);
+
+	BMessage flood('FLUD');
+	std::vector<char> big(1 << 20, 'f');
+	flood.AddData("data", B_RAW_TYPE, big.data(), big.size());
+	status_t status = B_OK;
+	bigtime_t waited = 0;
+	for (int i = 0; i < 64 && status == B_OK; i++) {
+		bigtime_t start = system_time();
+		status = fHandler.SendMessage(&flood, BMessenger(), kSecond / 5);
+		waited = system_time() - start;
+	}
+	EXPECT_EQ(status, B_TIMED_OUT);
+	EXPECT_LT(waited, kSecond);
+
+	// The stalled looper holds up nobody else, in its team or in ours.
+	BMessage reply;
+	EXPECT_EQ(Echo(fOther, &reply), B_OK);
+	BMessage request('HELO');
+	EXPECT_EQ(fRecorderMessenger.SendMessage(&request, &reply, kSecond, kSecond), B_OK);
+}
+
+std::vector<char> valid_frame(int32 looperToken, int32 handlerToken, uint32 what)
+{
+	BPrivate::FrameHeader header;
+	header.looperToken = looperToken;
+	header.handlerToken = handlerToken;
+	BMessage message(what);
+	std::vector<char> frame;
+	BPrivate::BuildFrame(header, &message, &frame);
+	return frame;
+}
+
+TEST_F(TransportTest, BadFrameClosesOnlyItsConnection)
+{
+	int32 looper = MessengerAccess::LooperToken(fHandler);
+	std::vector<char> badMagic = valid_frame(looper, BPrivate::B_PREFERRED_TOKEN, 'ECHO');
+	badMagic[4] ^= 0x55;
+	std::vector<char> badBody = valid_frame(looper, BPrivate::B_PREFERRED_TOKEN, 'ECHO');
+	for (size_t i = BPrivate::kFramePrefixSize; i < badBody.size(); i++)
+		badBody[i] = char(0xa5);
+	struct {
+		const char* name;
+		std::vector<char> bytes;
+	} cases[] = {
+		{"huge length", {char(0xf0), char(0xff), char(0xff), char(0xff), 'x'}},
+		{"length shorter than a header", {4, 0, 0, 0, 1, 2, 3, 4}},
+		{"bad magic", badMagic},
+		{"body that is no message", badBody},
+		{"another looper's token", valid_frame(looper + 1, BPrivate::B_PREFERRED_TOKEN, 'ECHO')},
+		{"the loop's private token", valid_frame(looper, BPrivate::B_QUIT_LOOP_TOKEN, B_QUIT_LOOP_MESSAGE)},
+	};
+
+	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), looper);
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		ASSERT_GE(fd, 0);
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+		ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+		timeval timeout = {5, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		ASSERT_EQ(send(fd, entry.bytes.data(), entry.bytes.size(), MSG_NOSIGNAL), ssize_t(entry.bytes.size()));
+		char byte;
+		// Closed by the peer: end of file, not the receive time-out.
+		EXPECT_EQ(recv(fd, &byte, 1, 0), 0);
+		close(fd);
+
+		BMessage reply;
+		EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+	}
+}
+
+} // namespace

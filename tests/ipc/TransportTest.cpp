@@ -6,6 +6,7 @@
 #include <Messenger.h>
 
 #include "PeerProcess.h"
+#include "TestEnvironment.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
@@ -15,11 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using BPrivate::MessengerAccess;
@@ -314,6 +319,59 @@ TEST_F(TransportTest, BadFrameClosesOnlyItsConnection)
 		BMessage reply;
 		EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 	}
+}
+
+// Only root can be another user; the folder and the socket are opened up
+// for a moment so that the kernel lets the stranger connect at all, which
+// leaves the peer's own check of the caller as the only guard.
+TEST_F(TransportTest, FramesFromAnotherUserAreRefused)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "only root can connect as another user";
+	int32 looper = MessengerAccess::LooperToken(fHandler);
+	std::string folder = BPrivate::RuntimeFolder::Path();
+	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), looper);
+	std::vector<char> frame = valid_frame(looper, BPrivate::B_PREFERRED_TOKEN, 'ECHO');
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+	// Every folder from the test's private root down to the port.
+	std::vector<std::string> folders;
+	for (std::string at = folder; at.size() >= test::TemporaryRoot().size(); at = at.substr(0, at.rfind('/')))
+		folders.push_back(at);
+	for (const std::string& at : folders)
+		ASSERT_EQ(chmod(at.c_str(), 0711), 0) << at;
+	ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+
+	pid_t child = fork();
+	if (child == 0) {
+		alarm(10);
+		if (setgid(65534) != 0 || setuid(65534) != 0)
+			_exit(10);
+		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+			_exit(11);
+		send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+		timeval timeout = {5, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		char byte;
+		// Dropped at once (end of file, or a reset since the frame was never
+		// read): never a reply and never the time-out.
+		ssize_t got = recv(fd, &byte, 1, 0);
+		if (got == 0 || (got < 0 && errno == ECONNRESET))
+			_exit(0);
+		_exit(got > 0 ? 12 : 13);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	chmod(path.c_str(), 0600);
+	for (const std::string& at : folders)
+		chmod(at.c_str(), 0700);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+
+	BMessage reply;
+	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 }
 
 } // namespace

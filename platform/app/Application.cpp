@@ -10,8 +10,8 @@
 #include "app/MessagePrivate.h"
 #include "app/Scripting.h"
 #include "ipc/Port.h"
-#include "kernel/AddOnRequests.h"
 #include "ipc/Registry.h"
+#include "kernel/AddOnRequests.h"
 
 #include <climits>
 #include <cstdio>

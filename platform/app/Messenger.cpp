@@ -73,8 +73,7 @@ status_t BMessenger::SetTo(const char* signature, team_id team)
 	// This application answers for itself, also before it is registered.
 	if (be_app != NULL && (team < 0 || team == current_team())) {
 		app_info info;
-		if (be_app->GetAppInfo(&info) == B_OK
-			&& (signature == NULL || strcasecmp(info.signature, signature) == 0)) {
+		if (be_app->GetAppInfo(&info) == B_OK && (signature == NULL || strcasecmp(info.signature, signature) == 0)) {
 			*this = be_app_messenger;
 			return IsValid() ? B_OK : B_BAD_VALUE;
 		}

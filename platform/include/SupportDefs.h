@@ -15,6 +15,9 @@ typedef uint32_t uint32;
 typedef int64_t int64;
 typedef uint64_t uint64;
 
+typedef unsigned char uchar;
+typedef uint16 unichar;
+
 typedef int32 status_t;
 typedef int64 bigtime_t;
 typedef uint32 type_code;

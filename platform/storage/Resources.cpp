@@ -85,9 +85,10 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 	size_t available = 0;
 	if (BPrivate::is_elf_header(magic, magicSize)) {
 		status = BPrivate::find_elf_section(&fFile, fileSize, kSectionName, &offset, &available);
-		// A program without resources is a file with none.
+		// A program that carries no resources is not a resource file: a
+		// program reading its own finds out at once.
 		if (status == B_NAME_NOT_FOUND)
-			return fStatus = B_OK;
+			return fStatus = B_ENTRY_NOT_FOUND;
 		if (status != B_OK)
 			return fStatus = status;
 	} else if (BPrivate::is_resource_blob(magic, magicSize)) {

@@ -135,10 +135,10 @@ TEST(ResourcesTest, ProgramReadsItsOwnResources)
 	ASSERT_EQ(run(shell_quoted(fixture_path()) + " --self", &output), 0) << output;
 	EXPECT_EQ(output, "Hello from the fixture\n");
 
-	// This test program has no resources section: it is a file with none.
+	// This test program carries no resources section, so it is no resource file.
 	BFile self("/proc/self/exe", B_READ_ONLY);
 	BResources own(&self);
-	EXPECT_EQ(own.InitCheck(), B_OK);
+	EXPECT_EQ(own.InitCheck(), B_ENTRY_NOT_FOUND);
 	EXPECT_FALSE(own.GetResourceInfo(0, NULL, NULL, NULL, NULL));
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace BPrivate {
+
+// What a back end reports to its window. Called on the window's thread,
+// from DisplayWindow::ProcessEvents(), with the window locked.
+class DisplayListener {
+public:
+	enum MouseKind { kMouseDown, kMouseUp, kMouseMoved, kMouseEntered, kMouseExited };
+
+	virtual ~DisplayListener() = default;
+
+	// where is in window (content) coordinates.
+	virtual void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) = 0;
+	virtual void DisplayWheel(float dx, float dy, uint32 modifiers) = 0;
+	// bytes is UTF-8; key is the platform's key code; rawChar the byte
+	// without modifiers.
+	virtual void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat) = 0;
+	virtual void DisplayModifiersChanged(uint32 modifiers) = 0;
+	// The content area moved or changed size, in screen coordinates.
+	virtual void DisplayConfigured(BRect frame) = 0;
+	// A part of the window must be shown again from the backing image.
+	virtual void DisplayExposed(BRect rect) = 0;
+	virtual void DisplayMapped(bool mapped) = 0;
+	virtual void DisplayActivated(bool active) = 0;
+	virtual void DisplayCloseRequested() = 0;
+};
+
+struct DisplayWindowSetup {
+	BRect frame;
+	std::string title;
+	int32 look;
+	int32 feel;
+	uint32 flags;
+	float minWidth, maxWidth, minHeight, maxHeight;
+	// No decorations and no management: menus and tool tips.
+	bool popup;
+	// Window ids (back end's own) this one is a transient of, 0 for none.
+	uint32 transientFor;
+	bool dialog;
+};
+
+// One window of a back end. Made and used only by the window's thread.
+class DisplayWindow {
+public:
+	// The back end for a new window: X11 when the display is reachable and
+	// none is forced, else offscreen.
+	static DisplayWindow* Create(DisplayListener* listener);
+	// "x11", "offscreen", or NULL for the automatic choice.
+	static void ForceBackend(const char* name);
+	static bool OffscreenForced();
+	// The main screen of the back end a new window would get.
+	static BRect MainScreenFrame();
+
+	virtual ~DisplayWindow() = default;
+
+	virtual status_t Open(const DisplayWindowSetup& setup) = 0;
+	virtual bool IsOffscreen() const = 0;
+	// What the window's loop polls for events, -1 for none.
+	virtual int FileDescriptor() const = 0;
+	// Handles what is waiting, without blocking; the number of events.
+	virtual int32 ProcessEvents() = 0;
+
+	virtual void Map() = 0;
+	virtual void Unmap() = 0;
+	virtual void SetTitle(const char* title) = 0;
+	virtual void MoveResize(BRect frame) = 0;
+	virtual void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) = 0;
+	virtual void SetTransientFor(uint32 window) = 0;
+	// Copies a rect (window coordinates) of the backing image to the screen.
+	virtual void Present(cairo_surface_t* backing, BRect rect) = 0;
+	virtual void Flush() = 0;
+	virtual void Activate() = 0;
+	virtual void Minimize(bool minimize) = 0;
+	// Sends all pointer events to this window until released.
+	virtual status_t GrabPointer(bool grab) = 0;
+	virtual BRect ScreenFrame() const = 0;
+	virtual uint32 NativeWindow() const = 0;
+	// Pointer position in screen coordinates and buttons held, as of now.
+	virtual bool QueryPointer(BPoint* screenWhere, uint32* buttons) = 0;
+};
+
+} // namespace BPrivate

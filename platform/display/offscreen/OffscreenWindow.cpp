@@ -1,0 +1,28 @@
+#include "display/offscreen/OffscreenWindow.h"
+
+namespace BPrivate {
+
+OffscreenWindow::OffscreenWindow(DisplayListener* listener) : fListener(listener)
+{}
+
+status_t OffscreenWindow::Open(const DisplayWindowSetup&)
+{
+	return B_OK;
+}
+
+void OffscreenWindow::Map()
+{
+	fListener->DisplayMapped(true);
+}
+
+void OffscreenWindow::Unmap()
+{
+	fListener->DisplayMapped(false);
+}
+
+void OffscreenWindow::Activate()
+{
+	fListener->DisplayActivated(true);
+}
+
+} // namespace BPrivate

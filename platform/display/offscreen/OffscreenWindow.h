@@ -1,0 +1,40 @@
+#pragma once
+
+#include "display/Display.h"
+
+namespace BPrivate {
+
+// A window that exists only as its backing image: the views draw into it
+// the same way, nothing is shown, and input comes only from what is posted
+// to the window.
+class OffscreenWindow : public DisplayWindow {
+public:
+	static constexpr BRect kScreenFrame = BRect(0, 0, 1279, 1023);
+
+	OffscreenWindow(DisplayListener* listener);
+
+	status_t Open(const DisplayWindowSetup& setup) override;
+	bool IsOffscreen() const override { return true; }
+	int FileDescriptor() const override { return -1; }
+	int32 ProcessEvents() override { return 0; }
+
+	void Map() override;
+	void Unmap() override;
+	void SetTitle(const char*) override {}
+	void MoveResize(BRect) override {}
+	void SetSizeLimits(float, float, float, float, uint32) override {}
+	void SetTransientFor(uint32) override {}
+	void Present(cairo_surface_t*, BRect) override {}
+	void Flush() override {}
+	void Activate() override;
+	void Minimize(bool) override {}
+	status_t GrabPointer(bool) override { return B_OK; }
+	BRect ScreenFrame() const override { return kScreenFrame; }
+	uint32 NativeWindow() const override { return 0; }
+	bool QueryPointer(BPoint*, uint32*) override { return false; }
+
+private:
+	DisplayListener* fListener;
+};
+
+} // namespace BPrivate

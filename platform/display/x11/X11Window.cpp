@@ -1,0 +1,828 @@
+#include "display/x11/X11Window.h"
+
+#include <InterfaceDefs.h>
+#include <OS.h>
+#include <Window.h>
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <xcb/xcb_cursor.h>
+#include <xcb/xcb_icccm.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+constexpr uint32 kMaxSize = 32767;
+constexpr int kIconSize = 32;
+
+// The window manager's decoration hints: which decorations and which
+// functions (close, resize...) a window gets.
+struct MotifHints {
+	uint32 flags;
+	uint32 functions;
+	uint32 decorations;
+	int32 inputMode;
+	uint32 status;
+};
+
+enum {
+	kMotifFunctions = 1,
+	kMotifDecorations = 2,
+	kMotifFunctionAll = 1,
+	kMotifFunctionResize = 2,
+	kMotifFunctionMove = 4,
+	kMotifFunctionMinimize = 8,
+	kMotifFunctionMaximize = 16,
+	kMotifFunctionClose = 32,
+	kMotifDecorationBorder = 2
+};
+
+const char* const kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "_NET_WM_NAME", "UTF8_STRING",
+	"_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+	"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
+	"_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};
+
+std::string ProgramName()
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return "application";
+	path[length] = '\0';
+	const char* slash = strrchr(path, '/');
+	return slash != NULL ? slash + 1 : path;
+}
+
+// The key's meaning on this platform: its bytes and key code, for the keys
+// that have no character of their own. False for any other key.
+bool SpecialKey(xkb_keysym_t sym, std::string* bytes, int32* key)
+{
+	char byte = 0;
+	switch (sym) {
+		case XKB_KEY_Return:
+		case XKB_KEY_KP_Enter:
+			byte = B_ENTER;
+			break;
+		case XKB_KEY_Escape:
+			byte = B_ESCAPE;
+			break;
+		case XKB_KEY_Tab:
+		case XKB_KEY_ISO_Left_Tab:
+			byte = B_TAB;
+			break;
+		case XKB_KEY_BackSpace:
+			byte = B_BACKSPACE;
+			break;
+		case XKB_KEY_Delete:
+		case XKB_KEY_KP_Delete:
+			byte = B_DELETE;
+			break;
+		case XKB_KEY_Left:
+		case XKB_KEY_KP_Left:
+			byte = B_LEFT_ARROW;
+			break;
+		case XKB_KEY_Right:
+		case XKB_KEY_KP_Right:
+			byte = B_RIGHT_ARROW;
+			break;
+		case XKB_KEY_Up:
+		case XKB_KEY_KP_Up:
+			byte = B_UP_ARROW;
+			break;
+		case XKB_KEY_Down:
+		case XKB_KEY_KP_Down:
+			byte = B_DOWN_ARROW;
+			break;
+		case XKB_KEY_Home:
+		case XKB_KEY_KP_Home:
+			byte = B_HOME;
+			break;
+		case XKB_KEY_End:
+		case XKB_KEY_KP_End:
+			byte = B_END;
+			break;
+		case XKB_KEY_Page_Up:
+		case XKB_KEY_KP_Page_Up:
+			byte = B_PAGE_UP;
+			break;
+		case XKB_KEY_Page_Down:
+		case XKB_KEY_KP_Page_Down:
+			byte = B_PAGE_DOWN;
+			break;
+		case XKB_KEY_Insert:
+		case XKB_KEY_KP_Insert:
+			byte = B_INSERT;
+			break;
+		default:
+			if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) {
+				*bytes = std::string(1, char(B_FUNCTION_KEY));
+				*key = B_F1_KEY + int32(sym - XKB_KEY_F1);
+				return true;
+			}
+			if (sym == XKB_KEY_Print) {
+				*bytes = std::string(1, char(B_FUNCTION_KEY));
+				*key = B_PRINT_KEY;
+				return true;
+			}
+			return false;
+	}
+	*bytes = std::string(1, byte);
+	return true;
+}
+
+// The modifier bits a modifier key itself stands for; 0 for other keys.
+uint32 ModifierKey(xkb_keysym_t sym)
+{
+	switch (sym) {
+		case XKB_KEY_Shift_L:
+			return B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+		case XKB_KEY_Shift_R:
+			return B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
+		case XKB_KEY_Control_L:
+			return B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
+		case XKB_KEY_Control_R:
+			return B_COMMAND_KEY | B_RIGHT_COMMAND_KEY;
+		case XKB_KEY_Alt_L:
+		case XKB_KEY_Meta_L:
+			return B_OPTION_KEY | B_LEFT_OPTION_KEY;
+		case XKB_KEY_Alt_R:
+		case XKB_KEY_Meta_R:
+		case XKB_KEY_ISO_Level3_Shift:
+			return B_OPTION_KEY | B_RIGHT_OPTION_KEY;
+		case XKB_KEY_Super_L:
+		case XKB_KEY_Super_R:
+			return B_MENU_KEY;
+		case XKB_KEY_Caps_Lock:
+			return B_CAPS_LOCK;
+		case XKB_KEY_Num_Lock:
+			return B_NUM_LOCK;
+		default:
+			return 0;
+	}
+}
+
+} // namespace
+
+X11Window::X11Window(DisplayListener* listener)
+	: fListener(listener),
+	  fConnection(NULL),
+	  fScreen(NULL),
+	  fVisual(NULL),
+	  fWindow(0),
+	  fSurface(NULL),
+	  fMinWidth(0),
+	  fMaxWidth(kMaxSize),
+	  fMinHeight(0),
+	  fMaxHeight(kMaxSize),
+	  fFlags(0),
+	  fPopup(false),
+	  fGrabbed(false),
+	  fButtons(0),
+	  fModifiers(0),
+	  fKeyboardContext(NULL),
+	  fKeymap(NULL),
+	  fKeyboardState(NULL),
+	  fKeyboardDevice(-1)
+{
+	memset(fAtoms, 0, sizeof(fAtoms));
+}
+
+X11Window::~X11Window()
+{
+	if (fSurface != NULL) {
+		// cairo keeps what it knows of a connection by its address; a later
+		// connection at the same address must not find it.
+		cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(fSurface));
+		cairo_surface_destroy(fSurface);
+		if (device != NULL) {
+			cairo_device_finish(device);
+			cairo_device_destroy(device);
+		}
+	}
+	if (fKeyboardState != NULL)
+		xkb_state_unref(fKeyboardState);
+	if (fKeymap != NULL)
+		xkb_keymap_unref(fKeymap);
+	if (fKeyboardContext != NULL)
+		xkb_context_unref(fKeyboardContext);
+	if (fConnection != NULL) {
+		if (fWindow != 0)
+			xcb_destroy_window(fConnection, fWindow);
+		xcb_flush(fConnection);
+		xcb_disconnect(fConnection);
+	}
+}
+
+bool X11Window::MainScreenFrame(BRect* frame)
+{
+	int number = 0;
+	xcb_connection_t* connection = xcb_connect(NULL, &number);
+	if (xcb_connection_has_error(connection)) {
+		xcb_disconnect(connection);
+		return false;
+	}
+	xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+	for (int i = 0; i < number && screens.rem > 0; i++)
+		xcb_screen_next(&screens);
+	bool found = screens.rem > 0;
+	if (found)
+		*frame = BRect(0, 0, screens.data->width_in_pixels - 1, screens.data->height_in_pixels - 1);
+	xcb_disconnect(connection);
+	return found;
+}
+
+status_t X11Window::Open(const DisplayWindowSetup& setup)
+{
+	int number = 0;
+	fConnection = xcb_connect(NULL, &number);
+	if (xcb_connection_has_error(fConnection)) {
+		xcb_disconnect(fConnection);
+		fConnection = NULL;
+		return B_ERROR;
+	}
+	// The loop polls the descriptor; a launched program must not inherit it.
+	int fd = xcb_get_file_descriptor(fConnection);
+	fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+
+	xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(fConnection));
+	for (int i = 0; i < number && screens.rem > 0; i++)
+		xcb_screen_next(&screens);
+	if (screens.rem <= 0)
+		return B_ERROR;
+	fScreen = screens.data;
+	for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem > 0 && fVisual == NULL;
+		 xcb_depth_next(&depths)) {
+		for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+			 xcb_visualtype_next(&visuals)) {
+			if (visuals.data->visual_id == fScreen->root_visual) {
+				fVisual = visuals.data;
+				break;
+			}
+		}
+	}
+	if (fVisual == NULL)
+		return B_ERROR;
+	_InternAtoms();
+
+	fFrame = setup.frame;
+	fFlags = setup.flags;
+	fPopup = setup.popup;
+	fMinWidth = setup.minWidth;
+	fMaxWidth = setup.maxWidth;
+	fMinHeight = setup.minHeight;
+	fMaxHeight = setup.maxHeight;
+	uint16 width = uint16(std::clamp<int32>(fFrame.IntegerWidth() + 1, 1, kMaxSize));
+	uint16 height = uint16(std::clamp<int32>(fFrame.IntegerHeight() + 1, 1, kMaxSize));
+
+	xcb_cursor_context_t* cursorContext = NULL;
+	xcb_cursor_t cursor = XCB_NONE;
+	if (xcb_cursor_context_new(fConnection, fScreen, &cursorContext) >= 0) {
+		cursor = xcb_cursor_load_cursor(cursorContext, "left_ptr");
+		xcb_cursor_context_free(cursorContext);
+	}
+
+	fWindow = xcb_generate_id(fConnection);
+	uint32 events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+		XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+		XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+		XCB_EVENT_MASK_FOCUS_CHANGE;
+	// No background: the server never clears what the backing image shows.
+	uint32 values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, setup.popup ? 1u : 0u, events, cursor};
+	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fWindow, fScreen->root, int16(fFrame.left), int16(fFrame.top),
+		width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, fScreen->root_visual,
+		XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+			XCB_CW_CURSOR,
+		values);
+	if (cursor != XCB_NONE)
+		xcb_free_cursor(fConnection, cursor);
+
+	_SetHints(setup);
+	_SetIcon();
+	if (setup.transientFor != 0)
+		SetTransientFor(setup.transientFor);
+	fSurface = cairo_xcb_surface_create(fConnection, fWindow, fVisual, width, height);
+	_SetupKeyboard();
+	xcb_flush(fConnection);
+	return xcb_connection_has_error(fConnection) ? B_ERROR : B_OK;
+}
+
+void X11Window::_InternAtoms()
+{
+	xcb_intern_atom_cookie_t cookies[kAtomCount];
+	for (int i = 0; i < kAtomCount; i++)
+		cookies[i] = xcb_intern_atom(fConnection, 0, uint16(strlen(kAtomNames[i])), kAtomNames[i]);
+	for (int i = 0; i < kAtomCount; i++) {
+		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], NULL);
+		fAtoms[i] = reply != NULL ? reply->atom : XCB_NONE;
+		free(reply);
+	}
+}
+
+void X11Window::_SetHints(const DisplayWindowSetup& setup)
+{
+	SetTitle(setup.title.c_str());
+
+	std::string instance = ProgramName();
+	std::string className = instance;
+	if (!className.empty())
+		className[0] = char(toupper(uint8(className[0])));
+	std::string wmClass = instance + '\0' + className + '\0';
+	xcb_icccm_set_wm_class(fConnection, fWindow, uint32(wmClass.size()), wmClass.data());
+
+	xcb_atom_t protocols[] = {fAtoms[kWmDeleteWindow]};
+	xcb_icccm_set_wm_protocols(fConnection, fWindow, fAtoms[kWmProtocols], 1, protocols);
+
+	uint32 pid = uint32(getpid());
+	xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmPid], XCB_ATOM_CARDINAL, 32, 1, &pid);
+	char host[256] = {};
+	if (gethostname(host, sizeof(host) - 1) == 0) {
+		xcb_icccm_set_wm_client_machine(fConnection, fWindow, XCB_ATOM_STRING, 8, uint32(strlen(host)), host);
+	}
+
+	xcb_icccm_wm_hints_t hints = {};
+	xcb_icccm_wm_hints_set_input(&hints, (setup.flags & B_AVOID_FOCUS) == 0);
+	xcb_icccm_wm_hints_set_normal(&hints);
+	xcb_icccm_set_wm_hints(fConnection, fWindow, &hints);
+
+	SetSizeLimits(setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight, setup.flags);
+
+	xcb_atom_t type = fAtoms[kNetWmWindowTypeNormal];
+	if (setup.popup)
+		type = fAtoms[kNetWmWindowTypePopupMenu];
+	else if (setup.dialog)
+		type = fAtoms[kNetWmWindowTypeDialog];
+	else if (setup.look == B_FLOATING_WINDOW_LOOK)
+		type = fAtoms[kNetWmWindowTypeUtility];
+	xcb_change_property(
+		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmWindowType], XCB_ATOM_ATOM, 32, 1, &type);
+	if (setup.feel == B_MODAL_APP_WINDOW_FEEL || setup.feel == B_MODAL_ALL_WINDOW_FEEL ||
+		setup.feel == B_MODAL_SUBSET_WINDOW_FEEL) {
+		xcb_atom_t modal = fAtoms[kNetWmStateModal];
+		xcb_change_property(
+			fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmState], XCB_ATOM_ATOM, 32, 1, &modal);
+	}
+
+	MotifHints motif = {kMotifFunctions, kMotifFunctionAll, 0, 0, 0};
+	if ((setup.flags & B_NOT_CLOSABLE) != 0)
+		motif.functions |= kMotifFunctionClose;
+	if ((setup.flags & B_NOT_MINIMIZABLE) != 0)
+		motif.functions |= kMotifFunctionMinimize;
+	if ((setup.flags & B_NOT_ZOOMABLE) != 0)
+		motif.functions |= kMotifFunctionMaximize;
+	if ((setup.flags & B_NOT_MOVABLE) != 0)
+		motif.functions |= kMotifFunctionMove;
+	if ((setup.flags & B_NOT_RESIZABLE) != 0)
+		motif.functions |= kMotifFunctionResize;
+	if (setup.look == B_NO_BORDER_WINDOW_LOOK || setup.look == B_BORDERED_WINDOW_LOOK) {
+		motif.flags |= kMotifDecorations;
+		motif.decorations = setup.look == B_BORDERED_WINDOW_LOOK ? kMotifDecorationBorder : 0;
+	}
+	xcb_change_property(
+		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kMotifWmHints], fAtoms[kMotifWmHints], 32, 5, &motif);
+}
+
+void X11Window::_SetIcon()
+{
+	// A plain generated icon: a blue tile with a lighter frame.
+	std::vector<uint32> icon(2 + kIconSize * kIconSize);
+	icon[0] = kIconSize;
+	icon[1] = kIconSize;
+	for (int y = 0; y < kIconSize; y++) {
+		for (int x = 0; x < kIconSize; x++) {
+			bool edge = x < 2 || y < 2 || x >= kIconSize - 2 || y >= kIconSize - 2;
+			icon[2 + y * kIconSize + x] = edge ? 0xffc8d8f0u : 0xff3366a0u;
+		}
+	}
+	xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmIcon], XCB_ATOM_CARDINAL, 32,
+		uint32(icon.size()), icon.data());
+}
+
+void X11Window::_SetupKeyboard()
+{
+	if (!xkb_x11_setup_xkb_extension(fConnection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+			XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, NULL, NULL, NULL, NULL)) {
+		return;
+	}
+	fKeyboardContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	if (fKeyboardContext == NULL)
+		return;
+	fKeyboardDevice = xkb_x11_get_core_keyboard_device_id(fConnection);
+	if (fKeyboardDevice < 0)
+		return;
+	fKeymap =
+		xkb_x11_keymap_new_from_device(fKeyboardContext, fConnection, fKeyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
+	if (fKeymap != NULL)
+		fKeyboardState = xkb_x11_state_new_from_device(fKeymap, fConnection, fKeyboardDevice);
+}
+
+int X11Window::FileDescriptor() const
+{
+	return fConnection != NULL ? xcb_get_file_descriptor(fConnection) : -1;
+}
+
+int32 X11Window::ProcessEvents()
+{
+	if (fConnection == NULL)
+		return 0;
+	int32 count = 0;
+	while (xcb_generic_event_t* event = xcb_poll_for_event(fConnection)) {
+		_HandleEvent(event);
+		free(event);
+		count++;
+	}
+	if (xcb_connection_has_error(fConnection) && fWindow != 0) {
+		// The server went away: the window cannot go on.
+		fWindow = 0;
+		fListener->DisplayCloseRequested();
+	}
+	return count;
+}
+
+uint32 X11Window::_Modifiers(uint16 state) const
+{
+	uint32 modifiers = 0;
+	if ((state & XCB_MOD_MASK_SHIFT) != 0)
+		modifiers |= B_SHIFT_KEY;
+	if ((state & XCB_MOD_MASK_CONTROL) != 0)
+		modifiers |= B_COMMAND_KEY;
+	if ((state & XCB_MOD_MASK_1) != 0)
+		modifiers |= B_OPTION_KEY;
+	if ((state & XCB_MOD_MASK_4) != 0)
+		modifiers |= B_MENU_KEY;
+	if ((state & XCB_MOD_MASK_LOCK) != 0)
+		modifiers |= B_CAPS_LOCK;
+	if ((state & XCB_MOD_MASK_2) != 0)
+		modifiers |= B_NUM_LOCK;
+	return modifiers;
+}
+
+uint32 X11Window::_Buttons(uint16 state) const
+{
+	uint32 buttons = 0;
+	if ((state & XCB_BUTTON_MASK_1) != 0)
+		buttons |= B_PRIMARY_MOUSE_BUTTON;
+	if ((state & XCB_BUTTON_MASK_2) != 0)
+		buttons |= B_TERTIARY_MOUSE_BUTTON;
+	if ((state & XCB_BUTTON_MASK_3) != 0)
+		buttons |= B_SECONDARY_MOUSE_BUTTON;
+	return buttons;
+}
+
+void X11Window::_HandleEvent(xcb_generic_event_t* event)
+{
+	switch (event->response_type & 0x7f) {
+		case XCB_EXPOSE: {
+			auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+			fListener->DisplayExposed(
+				BRect(expose->x, expose->y, expose->x + expose->width - 1, expose->y + expose->height - 1));
+			break;
+		}
+		case XCB_CONFIGURE_NOTIFY:
+			_HandleConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
+			break;
+		case XCB_MAP_NOTIFY:
+			fListener->DisplayMapped(true);
+			break;
+		case XCB_UNMAP_NOTIFY:
+			fListener->DisplayMapped(false);
+			break;
+		case XCB_FOCUS_IN:
+		case XCB_FOCUS_OUT: {
+			auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+			if (focus->mode == XCB_NOTIFY_MODE_GRAB || focus->mode == XCB_NOTIFY_MODE_UNGRAB ||
+				focus->detail == XCB_NOTIFY_DETAIL_POINTER) {
+				break;
+			}
+			fListener->DisplayActivated((event->response_type & 0x7f) == XCB_FOCUS_IN);
+			break;
+		}
+		case XCB_BUTTON_PRESS:
+		case XCB_BUTTON_RELEASE: {
+			auto* button = reinterpret_cast<xcb_button_press_event_t*>(event);
+			bool down = (event->response_type & 0x7f) == XCB_BUTTON_PRESS;
+			uint32 modifiers = _Modifiers(button->state);
+			if (button->detail >= 4 && button->detail <= 7) {
+				if (down) {
+					float dx = button->detail == 6 ? -1 : button->detail == 7 ? 1 : 0;
+					float dy = button->detail == 4 ? -1 : button->detail == 5 ? 1 : 0;
+					fListener->DisplayWheel(dx, dy, modifiers);
+				}
+				break;
+			}
+			uint32 bit = button->detail == 1 ? B_PRIMARY_MOUSE_BUTTON
+				: button->detail == 2		 ? B_TERTIARY_MOUSE_BUTTON
+				: button->detail == 3		 ? B_SECONDARY_MOUSE_BUTTON
+											 : 0;
+			if (bit == 0)
+				break;
+			if (down)
+				fButtons |= bit;
+			else
+				fButtons &= ~bit;
+			fListener->DisplayMouse(down ? DisplayListener::kMouseDown : DisplayListener::kMouseUp,
+				BPoint(button->event_x, button->event_y), fButtons, modifiers, system_time());
+			break;
+		}
+		case XCB_MOTION_NOTIFY: {
+			auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+			fButtons = _Buttons(motion->state);
+			fListener->DisplayMouse(DisplayListener::kMouseMoved, BPoint(motion->event_x, motion->event_y), fButtons,
+				_Modifiers(motion->state), system_time());
+			break;
+		}
+		case XCB_ENTER_NOTIFY:
+		case XCB_LEAVE_NOTIFY: {
+			auto* crossing = reinterpret_cast<xcb_enter_notify_event_t*>(event);
+			if (crossing->mode != XCB_NOTIFY_MODE_NORMAL)
+				break;
+			bool enter = (event->response_type & 0x7f) == XCB_ENTER_NOTIFY;
+			fListener->DisplayMouse(enter ? DisplayListener::kMouseEntered : DisplayListener::kMouseExited,
+				BPoint(crossing->event_x, crossing->event_y), _Buttons(crossing->state), _Modifiers(crossing->state),
+				system_time());
+			break;
+		}
+		case XCB_KEY_PRESS:
+		case XCB_KEY_RELEASE:
+			_HandleKey(reinterpret_cast<xcb_key_press_event_t*>(event), (event->response_type & 0x7f) == XCB_KEY_PRESS);
+			break;
+		case XCB_CLIENT_MESSAGE: {
+			auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+			if (message->type == fAtoms[kWmProtocols] && message->format == 32 &&
+				message->data.data32[0] == fAtoms[kWmDeleteWindow]) {
+				fListener->DisplayCloseRequested();
+			}
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
+{
+	if (event->window != fWindow)
+		return;
+	int32 x = event->x;
+	int32 y = event->y;
+	// A real event is relative to the window manager's frame; only the
+	// manager's synthetic one is in root coordinates.
+	if ((event->response_type & 0x80) == 0) {
+		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), NULL);
+		if (reply != NULL) {
+			x = reply->dst_x;
+			y = reply->dst_y;
+			free(reply);
+		}
+	}
+	BRect frame(x, y, x + event->width - 1, y + event->height - 1);
+	if (frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height())
+		cairo_xcb_surface_set_size(fSurface, event->width, event->height);
+	fFrame = frame;
+	fListener->DisplayConfigured(frame);
+}
+
+void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
+{
+	uint32 modifiers = _Modifiers(event->state);
+	if (fKeyboardState == NULL)
+		return;
+	xkb_keycode_t code = event->detail;
+	// Characters come without Control: with the command key held a program
+	// still sees the letter.
+	uint32 locked = event->state & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+	uint32 depressed = event->state & ~(locked | XCB_MOD_MASK_CONTROL) & 0xff;
+	xkb_layout_index_t group = (event->state >> 13) & 3;
+	xkb_state_update_mask(fKeyboardState, depressed, 0, locked, 0, 0, group);
+	xkb_keysym_t sym = xkb_state_key_get_one_sym(fKeyboardState, code);
+
+	uint32 modifierBits = ModifierKey(sym);
+	if (modifierBits != 0) {
+		uint32 now = down ? (fModifiers | modifiers | modifierBits) : ((fModifiers | modifiers) & ~modifierBits);
+		if ((modifierBits & (B_CAPS_LOCK | B_NUM_LOCK)) != 0)
+			now = modifiers ^ (down ? modifierBits : 0);
+		fModifiers = now;
+		fListener->DisplayModifiersChanged(now);
+		return;
+	}
+	fModifiers = modifiers;
+
+	std::string bytes;
+	int32 key = int32(code) - 8;
+	if (!SpecialKey(sym, &bytes, &key)) {
+		char text[64] = {};
+		int length = xkb_state_key_get_utf8(fKeyboardState, code, text, sizeof(text));
+		if (length <= 0 || uint8(text[0]) < 0x20)
+			return;
+		bytes.assign(text, size_t(length));
+	}
+	int32 rawChar = uint8(bytes[0]);
+	const xkb_keysym_t* plain = NULL;
+	if (xkb_keymap_key_get_syms_by_level(fKeymap, code, group, 0, &plain) > 0) {
+		uint32 character = xkb_keysym_to_utf32(plain[0]);
+		if (character > 0 && character < 0x80 && bytes.size() == 1 && uint8(bytes[0]) >= 0x20)
+			rawChar = int32(character);
+	}
+	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, false);
+}
+
+void X11Window::Map()
+{
+	if (fConnection == NULL)
+		return;
+	xcb_map_window(fConnection, fWindow);
+	xcb_flush(fConnection);
+}
+
+void X11Window::Unmap()
+{
+	if (fConnection == NULL)
+		return;
+	xcb_unmap_window(fConnection, fWindow);
+	xcb_flush(fConnection);
+}
+
+void X11Window::SetTitle(const char* title)
+{
+	if (fConnection == NULL || title == NULL)
+		return;
+	uint32 length = uint32(strlen(title));
+	xcb_change_property(
+		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmName], fAtoms[kUtf8String], 8, length, title);
+	xcb_icccm_set_wm_name(fConnection, fWindow, XCB_ATOM_STRING, 8, length, title);
+	xcb_flush(fConnection);
+}
+
+void X11Window::MoveResize(BRect frame)
+{
+	if (fConnection == NULL)
+		return;
+	bool resized = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
+	fFrame = frame;
+	uint32 values[] = {uint32(int32(frame.left)), uint32(int32(frame.top)),
+		uint32(std::clamp<int32>(frame.IntegerWidth() + 1, 1, kMaxSize)),
+		uint32(std::clamp<int32>(frame.IntegerHeight() + 1, 1, kMaxSize))};
+	// A fixed size is in the hints too; they must allow the new one first.
+	if (resized && (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != 0)
+		SetSizeLimits(fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fFlags);
+	xcb_configure_window(fConnection, fWindow,
+		XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+	if (resized)
+		cairo_xcb_surface_set_size(fSurface, int(values[2]), int(values[3]));
+	xcb_flush(fConnection);
+}
+
+void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags)
+{
+	fMinWidth = minWidth;
+	fMaxWidth = maxWidth;
+	fMinHeight = minHeight;
+	fMaxHeight = maxHeight;
+	fFlags = flags;
+	if (fConnection == NULL)
+		return;
+	auto pixels = [](float size) { return int32(std::clamp<float>(size + 1, 1, kMaxSize)); };
+	int32 width = fFrame.IntegerWidth() + 1;
+	int32 height = fFrame.IntegerHeight() + 1;
+	int32 minW = pixels(minWidth), maxW = pixels(maxWidth);
+	int32 minH = pixels(minHeight), maxH = pixels(maxHeight);
+	if ((flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0)
+		minW = maxW = width;
+	if ((flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0)
+		minH = maxH = height;
+
+	xcb_size_hints_t hints = {};
+	// The position is the program's, and it places the content, not the
+	// decorations: static gravity.
+	xcb_icccm_size_hints_set_position(&hints, 1, int32(fFrame.left), int32(fFrame.top));
+	hints.flags |= XCB_ICCCM_SIZE_HINT_P_POSITION;
+	xcb_icccm_size_hints_set_size(&hints, 1, width, height);
+	hints.flags |= XCB_ICCCM_SIZE_HINT_P_SIZE;
+	xcb_icccm_size_hints_set_min_size(&hints, minW, minH);
+	xcb_icccm_size_hints_set_max_size(&hints, maxW, maxH);
+	xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_STATIC);
+	xcb_icccm_set_wm_normal_hints(fConnection, fWindow, &hints);
+	xcb_flush(fConnection);
+}
+
+void X11Window::SetTransientFor(uint32 window)
+{
+	if (fConnection == NULL || window == 0)
+		return;
+	xcb_window_t owner = window;
+	xcb_icccm_set_wm_transient_for(fConnection, fWindow, owner);
+	xcb_flush(fConnection);
+}
+
+void X11Window::Present(cairo_surface_t* backing, BRect rect)
+{
+	if (fSurface == NULL || backing == NULL)
+		return;
+	cairo_t* cr = cairo_create(fSurface);
+	cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_surface(cr, backing, 0, 0);
+	cairo_rectangle(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
+	cairo_fill(cr);
+	cairo_destroy(cr);
+}
+
+void X11Window::Flush()
+{
+	if (fSurface != NULL)
+		cairo_surface_flush(fSurface);
+	if (fConnection != NULL)
+		xcb_flush(fConnection);
+}
+
+void X11Window::_SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1)
+{
+	xcb_client_message_event_t message = {};
+	message.response_type = XCB_CLIENT_MESSAGE;
+	message.format = 32;
+	message.window = fWindow;
+	message.type = type;
+	message.data.data32[0] = data0;
+	message.data.data32[1] = data1;
+	xcb_send_event(fConnection, 0, fScreen->root,
+		XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+		reinterpret_cast<const char*>(&message));
+	xcb_flush(fConnection);
+}
+
+void X11Window::Activate()
+{
+	if (fConnection == NULL)
+		return;
+	// Source 1: an application's request.
+	_SendRootMessage(fAtoms[kNetActiveWindow], 1, XCB_CURRENT_TIME);
+}
+
+void X11Window::Minimize(bool minimize)
+{
+	if (fConnection == NULL)
+		return;
+	if (minimize)
+		_SendRootMessage(fAtoms[kWmChangeState], XCB_ICCCM_WM_STATE_ICONIC, 0);
+	else
+		Map();
+}
+
+status_t X11Window::GrabPointer(bool grab)
+{
+	if (fConnection == NULL)
+		return B_NOT_ALLOWED;
+	if (!grab) {
+		xcb_ungrab_pointer(fConnection, XCB_CURRENT_TIME);
+		xcb_flush(fConnection);
+		fGrabbed = false;
+		return B_OK;
+	}
+	uint16 mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+		XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+	xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(fConnection,
+		xcb_grab_pointer(fConnection, 0, fWindow, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+			XCB_CURRENT_TIME),
+		NULL);
+	bool grabbed = reply != NULL && reply->status == XCB_GRAB_STATUS_SUCCESS;
+	free(reply);
+	fGrabbed = grabbed;
+	return grabbed ? B_OK : B_BUSY;
+}
+
+BRect X11Window::ScreenFrame() const
+{
+	if (fScreen == NULL)
+		return BRect(0, 0, 1279, 1023);
+	return BRect(0, 0, fScreen->width_in_pixels - 1, fScreen->height_in_pixels - 1);
+}
+
+bool X11Window::QueryPointer(BPoint* screenWhere, uint32* buttons)
+{
+	if (fConnection == NULL)
+		return false;
+	xcb_query_pointer_reply_t* reply =
+		xcb_query_pointer_reply(fConnection, xcb_query_pointer(fConnection, fWindow), NULL);
+	if (reply == NULL)
+		return false;
+	if (screenWhere != NULL)
+		*screenWhere = BPoint(reply->root_x, reply->root_y);
+	if (buttons != NULL)
+		*buttons = _Buttons(reply->mask);
+	free(reply);
+	return true;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "display/Display.h"
+
+#include <xcb/xcb.h>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace BPrivate {
+
+// A top-level X window on a connection of its own, opened and used by the
+// window's thread (or a thread holding the window's lock). Content is
+// copied from the backing image through cairo-xcb; the X server never
+// clears the window itself, so nothing flickers.
+class X11Window : public DisplayWindow {
+public:
+	X11Window(DisplayListener* listener);
+	~X11Window() override;
+
+	static bool MainScreenFrame(BRect* frame);
+
+	status_t Open(const DisplayWindowSetup& setup) override;
+	bool IsOffscreen() const override { return false; }
+	int FileDescriptor() const override;
+	int32 ProcessEvents() override;
+
+	void Map() override;
+	void Unmap() override;
+	void SetTitle(const char* title) override;
+	void MoveResize(BRect frame) override;
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
+	void SetTransientFor(uint32 window) override;
+	void Present(cairo_surface_t* backing, BRect rect) override;
+	void Flush() override;
+	void Activate() override;
+	void Minimize(bool minimize) override;
+	status_t GrabPointer(bool grab) override;
+	BRect ScreenFrame() const override;
+	uint32 NativeWindow() const override { return fWindow; }
+	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;
+
+private:
+	enum Atom {
+		kWmProtocols,
+		kWmDeleteWindow,
+		kWmChangeState,
+		kNetWmName,
+		kUtf8String,
+		kNetWmPid,
+		kNetWmIcon,
+		kNetWmWindowType,
+		kNetWmWindowTypeNormal,
+		kNetWmWindowTypeDialog,
+		kNetWmWindowTypeUtility,
+		kNetWmWindowTypePopupMenu,
+		kNetWmState,
+		kNetWmStateModal,
+		kNetActiveWindow,
+		kMotifWmHints,
+		kAtomCount
+	};
+
+	void _InternAtoms();
+	void _SetHints(const DisplayWindowSetup& setup);
+	void _SetIcon();
+	void _SetupKeyboard();
+	void _HandleEvent(xcb_generic_event_t* event);
+	void _HandleKey(xcb_key_press_event_t* event, bool down);
+	void _HandleConfigure(xcb_configure_notify_event_t* event);
+	uint32 _Modifiers(uint16 state) const;
+	uint32 _Buttons(uint16 state) const;
+	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);
+
+	DisplayListener* fListener;
+	xcb_connection_t* fConnection;
+	xcb_screen_t* fScreen;
+	xcb_visualtype_t* fVisual;
+	xcb_window_t fWindow;
+	xcb_atom_t fAtoms[kAtomCount];
+	cairo_surface_t* fSurface;
+	BRect fFrame;
+	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
+	uint32 fFlags;
+	bool fPopup;
+	bool fGrabbed;
+	uint32 fButtons;
+	uint32 fModifiers;
+
+	xkb_context* fKeyboardContext;
+	xkb_keymap* fKeymap;
+	xkb_state* fKeyboardState;
+	int32 fKeyboardDevice;
+};
+
+} // namespace BPrivate

@@ -1,0 +1,132 @@
+#include <PopUpMenu.h>
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <MenuItem.h>
+#include <Message.h>
+
+#include "interface/MenuWindow.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+enum { kStartPopUp = '_MPS' };
+
+// What a synchronous Go() waits on; the looper may be gone when it wakes.
+struct PopUpResult {
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+	BMenuItem* chosen = NULL;
+};
+
+// The thread a menu opened by Go() is tracked on: it has no bar in a window
+// whose thread could do it. It quits once the menu closes.
+class PopUpLooper : public BLooper {
+public:
+	PopUpLooper(BPopUpMenu* menu, bool delivers, std::shared_ptr<PopUpResult> result)
+		: BLooper("pop-up menu"), fTracker(menu, this), fResult(result)
+	{
+		fTracker.SetInvokes(delivers);
+		fTracker.SetDoneHook([this](BMenuItem* chosen) {
+			if (fResult) {
+				std::lock_guard<std::mutex> guard(fResult->lock);
+				fResult->chosen = chosen;
+				fResult->finished = true;
+				fResult->done.notify_all();
+			}
+			Quit();
+		});
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		switch (message->what) {
+			case kStartPopUp: {
+				BPoint where;
+				bool openAnyway = false;
+				message->FindPoint("where", &where);
+				message->FindBool("open_anyway", &openAnyway);
+				BPoint pointer;
+				uint32 buttons = 0;
+				get_mouse(&pointer, &buttons);
+				fTracker.StartPopUp(where, buttons != 0, openAnyway);
+				break;
+			}
+			case BPrivate::B_MENU_TRACK_EVENT:
+				fTracker.HandleEvent(message);
+				break;
+			default:
+				BLooper::MessageReceived(message);
+				break;
+		}
+	}
+
+private:
+	BPrivate::MenuTracker fTracker;
+	std::shared_ptr<PopUpResult> fResult;
+};
+
+} // namespace
+
+BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout) : BMenu(name, layout)
+{
+	SetRadioMode(radioMode);
+	if (labelFromMarked)
+		SetLabelFromMarked(true);
+}
+
+BPopUpMenu::BPopUpMenu(BMessage* archive) : BMenu(archive)
+{}
+
+BPopUpMenu::~BPopUpMenu()
+{}
+
+BArchivable* BPopUpMenu::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, "BPopUpMenu"))
+		return NULL;
+	return new BPopUpMenu(archive);
+}
+
+status_t BPopUpMenu::Archive(BMessage* into, bool deep) const
+{
+	return BMenu::Archive(into, deep);
+}
+
+BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool openAnyway, bool asynchronous)
+{
+	return _Go(where, deliversMessage, openAnyway, asynchronous);
+}
+
+BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool openAnyway, BRect, bool asynchronous)
+{
+	return _Go(where, deliversMessage, openAnyway, asynchronous);
+}
+
+BMenuItem* BPopUpMenu::_Go(BPoint where, bool deliversMessage, bool openAnyway, bool asynchronous)
+{
+	// Already open (in a field or an earlier Go), or part of another tree.
+	if (Window() != NULL || Supermenu() != NULL)
+		return NULL;
+	std::shared_ptr<PopUpResult> result;
+	if (!asynchronous)
+		result = std::make_shared<PopUpResult>();
+	PopUpLooper* looper = new PopUpLooper(this, deliversMessage, result);
+	if (looper->Run() < 0) {
+		delete looper;
+		return NULL;
+	}
+	BMessage start(kStartPopUp);
+	start.AddPoint("where", where);
+	start.AddBool("open_anyway", openAnyway);
+	looper->PostMessage(&start);
+	if (asynchronous)
+		return NULL;
+	std::unique_lock<std::mutex> guard(result->lock);
+	result->done.wait(guard, [&result] { return result->finished; });
+	return result->chosen;
+}

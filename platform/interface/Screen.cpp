@@ -1,0 +1,63 @@
+#include <Screen.h>
+
+#include <Window.h>
+
+#include "display/Display.h"
+#include "interface/WindowData.h"
+#include "interface/WindowPrivate.h"
+
+#include <unistd.h>
+
+namespace {
+
+// About one refresh of a 60 Hz screen.
+constexpr useconds_t kRetraceWait = 16667;
+
+} // namespace
+
+BScreen::BScreen(BWindow* window) : fValid(false), fColorSpace(B_RGB32)
+{
+	BPrivate::WindowData* data = window != NULL ? BPrivate::WindowAccess::Data(window) : NULL;
+	if (data != NULL && data->display != NULL && window->Lock()) {
+		fFrame = data->display->ScreenFrame();
+		window->Unlock();
+	} else {
+		fFrame = BPrivate::DisplayWindow::MainScreenFrame();
+	}
+	fValid = fFrame.IsValid();
+}
+
+BScreen::~BScreen()
+{}
+
+bool BScreen::IsValid()
+{
+	return fValid;
+}
+
+status_t BScreen::SetToNext()
+{
+	// One screen: there is no next one.
+	return B_ERROR;
+}
+
+BRect BScreen::Frame()
+{
+	return fFrame;
+}
+
+color_space BScreen::ColorSpace()
+{
+	return fColorSpace;
+}
+
+rgb_color BScreen::DesktopColor()
+{
+	return ui_color(B_DESKTOP_COLOR);
+}
+
+status_t BScreen::WaitForRetrace()
+{
+	usleep(kRetraceWait);
+	return B_OK;
+}

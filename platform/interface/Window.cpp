@@ -1,0 +1,860 @@
+#include <Window.h>
+
+#include <Application.h>
+#include <Button.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include "app/LooperPrivate.h"
+#include "interface/WindowData.h"
+#include "interface/WindowPrivate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+using BPrivate::WindowData;
+
+namespace {
+
+constexpr float kUnlimited = 32768.0f;
+constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+
+window_look LookOf(window_type type)
+{
+	switch (type) {
+		case B_MODAL_WINDOW:
+			return B_MODAL_WINDOW_LOOK;
+		case B_DOCUMENT_WINDOW:
+			return B_DOCUMENT_WINDOW_LOOK;
+		case B_BORDERED_WINDOW:
+			return B_BORDERED_WINDOW_LOOK;
+		case B_FLOATING_WINDOW:
+			return B_FLOATING_WINDOW_LOOK;
+		default:
+			return B_TITLED_WINDOW_LOOK;
+	}
+}
+
+window_feel FeelOf(window_type type)
+{
+	switch (type) {
+		case B_MODAL_WINDOW:
+			return B_MODAL_APP_WINDOW_FEEL;
+		case B_FLOATING_WINDOW:
+			return B_FLOATING_APP_WINDOW_FEEL;
+		default:
+			return B_NORMAL_WINDOW_FEEL;
+	}
+}
+
+window_type TypeOf(window_look look, window_feel feel)
+{
+	if (look == B_MODAL_WINDOW_LOOK && feel == B_MODAL_APP_WINDOW_FEEL)
+		return B_MODAL_WINDOW;
+	if (look == B_FLOATING_WINDOW_LOOK && feel == B_FLOATING_APP_WINDOW_FEEL)
+		return B_FLOATING_WINDOW;
+	if (feel != B_NORMAL_WINDOW_FEEL)
+		return B_UNTYPED_WINDOW;
+	switch (look) {
+		case B_TITLED_WINDOW_LOOK:
+			return B_TITLED_WINDOW;
+		case B_DOCUMENT_WINDOW_LOOK:
+			return B_DOCUMENT_WINDOW;
+		case B_BORDERED_WINDOW_LOOK:
+			return B_BORDERED_WINDOW;
+		default:
+			return B_UNTYPED_WINDOW;
+	}
+}
+
+bool ValidLook(int32 look)
+{
+	switch (look) {
+		case B_BORDERED_WINDOW_LOOK:
+		case B_NO_BORDER_WINDOW_LOOK:
+		case B_TITLED_WINDOW_LOOK:
+		case B_DOCUMENT_WINDOW_LOOK:
+		case B_MODAL_WINDOW_LOOK:
+		case B_FLOATING_WINDOW_LOOK:
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool ValidFeel(int32 feel)
+{
+	return feel >= B_NORMAL_WINDOW_FEEL && feel <= B_FLOATING_ALL_WINDOW_FEEL;
+}
+
+uint32 ShortcutKey(uint32 key)
+{
+	return key < 128 ? uint32(tolower(int(key))) : key;
+}
+
+float Clamp(float value, float low, float high)
+{
+	return std::max(low, std::min(value, high));
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace) : BLooper(title)
+{
+	_InitWindow(frame, title, LookOf(type), FeelOf(type), flags, workspace);
+	fData->type = type;
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags, uint32 workspace)
+	: BLooper(title)
+{
+	_InitWindow(frame, title, look, feel, flags, workspace);
+}
+
+BWindow::BWindow(BMessage* archive) : BLooper(archive)
+{
+	BRect frame(100, 100, 399, 299);
+	const char* title = NULL;
+	int32 look = B_TITLED_WINDOW_LOOK;
+	int32 feel = B_NORMAL_WINDOW_FEEL;
+	int32 type = -1;
+	int32 flags = 0;
+	int32 workspace = B_CURRENT_WORKSPACE;
+	if (archive != NULL) {
+		BRect archived;
+		if (archive->FindRect("_frame", &archived) == B_OK && archived.IsValid())
+			frame = archived;
+		archive->FindString("_title", &title);
+		archive->FindInt32("_wlook", &look);
+		archive->FindInt32("_wfeel", &feel);
+		archive->FindInt32("_type", &type);
+		archive->FindInt32("_flags", &flags);
+		archive->FindInt32("_wspace", &workspace);
+	}
+	if (type >= 0 && LookOf(window_type(type)) != B_TITLED_WINDOW_LOOK) {
+		look = LookOf(window_type(type));
+		feel = FeelOf(window_type(type));
+	}
+	if (!ValidLook(look))
+		look = B_TITLED_WINDOW_LOOK;
+	if (!ValidFeel(feel))
+		feel = B_NORMAL_WINDOW_FEEL;
+	if (title == NULL)
+		title = Name();
+	_InitWindow(frame, title, window_look(look), window_feel(feel), uint32(flags), uint32(workspace));
+	if (type >= 0 && TypeOf(window_look(look), window_feel(feel)) == window_type(type))
+		fData->type = window_type(type);
+	if (archive == NULL)
+		return;
+
+	float limits[4];
+	bool haveLimits = true;
+	for (int32 i = 0; i < 4 && haveLimits; i++)
+		haveLimits = archive->FindFloat("_sizel", i, &limits[i]) == B_OK;
+	if (haveLimits)
+		SetSizeLimits(limits[0], limits[1], limits[2], limits[3]);
+	BRect zoom;
+	if (archive->FindRect("_zoom", &zoom) == B_OK)
+		SetZoomLimits(zoom.Width(), zoom.Height());
+
+	BMessage child;
+	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
+		BArchivable* object = instantiate_object(&child);
+		BView* view = dynamic_cast<BView*>(object);
+		if (view == NULL) {
+			delete object;
+			continue;
+		}
+		AddChild(view);
+	}
+}
+
+void BWindow::_InitWindow(
+	BRect frame, const char* title, window_look look, window_feel feel, uint32 flags, uint32 workspace)
+{
+	fData = new WindowData(this);
+	if (!frame.IsValid())
+		frame = BRect(frame.left, frame.top, frame.left, frame.top);
+	fData->frame = frame;
+	fData->title = title != NULL ? title : "";
+	fData->look = look;
+	fData->feel = feel;
+	fData->type = TypeOf(look, feel);
+	fData->flags = flags;
+	fData->workspaces = workspace == B_CURRENT_WORKSPACE ? 1 : workspace;
+	fData->ResizeBacking(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1);
+
+	fTopView = new BView(Bounds(), "_top_view_", B_FOLLOW_ALL, B_WILL_DRAW);
+	AddHandler(fTopView);
+	fTopView->_Attach(this);
+	BPrivate::LooperAccess::SetWindow(this, this);
+
+	// As on the platform: Control+W closes a closable window and Control+Q
+	// asks the application to quit; programs may remove either.
+	if ((flags & B_NOT_CLOSABLE) == 0)
+		AddShortcut('w', 0, new BMessage(B_QUIT_REQUESTED));
+	if (be_app != NULL)
+		AddShortcut('q', 0, new BMessage(B_QUIT_REQUESTED), be_app);
+}
+
+BWindow::~BWindow()
+{
+	BPrivate::LooperAccess::SetWindow(this, NULL);
+	// Views first: their DetachedFromWindow hooks may still use the window.
+	fTopView->_Detach();
+	fTopView->_CallAllDetached();
+	while (fTopView->CountChildren() > 0) {
+		BView* child = fTopView->ChildAt(0);
+		fTopView->RemoveChild(child);
+		delete child;
+	}
+	RemoveHandler(fTopView);
+	delete fTopView;
+	fTopView = NULL;
+	if (fData->display != NULL && fData->display->FileDescriptor() >= 0)
+		BPrivate::LooperAccess::RemovePollSource(this, fData->display->FileDescriptor());
+	if (fData->pulseFD >= 0)
+		BPrivate::LooperAccess::RemovePollSource(this, fData->pulseFD);
+	delete fData;
+}
+
+BArchivable* BWindow::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, "BWindow"))
+		return NULL;
+	return new BWindow(archive);
+}
+
+status_t BWindow::Archive(BMessage* into, bool deep) const
+{
+	status_t status = BLooper::Archive(into, deep);
+	if (status != B_OK)
+		return status;
+	into->AddRect("_frame", fData->frame);
+	into->AddString("_title", fData->title.c_str());
+	into->AddInt32("_wlook", fData->look);
+	into->AddInt32("_wfeel", fData->feel);
+	if (fData->type != B_UNTYPED_WINDOW)
+		into->AddInt32("_type", fData->type);
+	into->AddInt32("_flags", int32(fData->flags));
+	into->AddInt32("_wspace", int32(fData->workspaces));
+	into->AddFloat("_sizel", fData->minWidth);
+	into->AddFloat("_sizel", fData->maxWidth);
+	into->AddFloat("_sizel", fData->minHeight);
+	into->AddFloat("_sizel", fData->maxHeight);
+	if (fData->zoomWidth < kUnlimited || fData->zoomHeight < kUnlimited)
+		into->AddRect("_zoom", BRect(0, 0, fData->zoomWidth, fData->zoomHeight));
+	if (!deep)
+		return B_OK;
+	for (BView* child : fTopView->fChildren) {
+		BMessage archive;
+		if (child->Archive(&archive, true) == B_OK)
+			into->AddMessage("_views", &archive);
+	}
+	return B_OK;
+}
+
+thread_id BWindow::Run()
+{
+	// The display is opened by the window's own thread, as its first message.
+	PostMessage(BPrivate::B_WINDOW_OPEN);
+	fData->running = true;
+	thread_id thread = BLooper::Run();
+	if (thread < 0)
+		fData->running = false;
+	return thread;
+}
+
+void BWindow::Quit()
+{
+	if (!IsLocked() && !Lock())
+		return;
+	if (fData->mapped && fData->display != NULL)
+		fData->display->Unmap();
+	bool quitApplication = (fData->flags & B_QUIT_ON_WINDOW_CLOSE) != 0;
+	if (quitApplication && be_app != NULL)
+		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	BLooper::Quit();
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	bool forWindow = handler == this || handler == fTopView;
+	switch (message->what) {
+		case BPrivate::B_WINDOW_OPEN:
+			if (!fData->opened)
+				fData->Open();
+			break;
+		case BPrivate::B_WINDOW_UPDATE:
+			fData->updatePosted = false;
+			break;
+		case BPrivate::B_WINDOW_SYNC:
+			if (message->IsSourceWaiting()) {
+				BMessage reply(B_REPLY);
+				message->SendReply(&reply);
+			}
+			break;
+		case B_MOUSE_DOWN:
+		case B_MOUSE_UP:
+		case B_MOUSE_MOVED:
+			if (forWindow)
+				fData->RouteMouse(message);
+			else
+				BLooper::DispatchMessage(message, handler);
+			break;
+		case B_MOUSE_WHEEL_CHANGED:
+			if (forWindow) {
+				BView* view = fData->lastMouseView != NULL ? fData->lastMouseView : fData->focus;
+				if (view != NULL)
+					view->MessageReceived(message);
+			} else
+				BLooper::DispatchMessage(message, handler);
+			break;
+		case B_KEY_DOWN:
+		case B_KEY_UP:
+		case B_UNMAPPED_KEY_DOWN:
+		case B_UNMAPPED_KEY_UP:
+			if (forWindow)
+				fData->RouteKey(message);
+			else
+				BLooper::DispatchMessage(message, handler);
+			break;
+		case B_PULSE:
+			if (forWindow)
+				fData->Pulse();
+			else
+				BLooper::DispatchMessage(message, handler);
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+			break;
+	}
+	fData->Update();
+	fData->ProcessDisplay();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case B_WINDOW_MOVE_TO: {
+			BPoint where;
+			if (message->FindPoint("data", &where) == B_OK)
+				MoveTo(where);
+			break;
+		}
+		case B_WINDOW_MOVE_BY: {
+			BPoint by;
+			if (message->FindPoint("data", &by) == B_OK)
+				MoveBy(by.x, by.y);
+			break;
+		}
+		case B_MINIMIZE:
+			Minimize(true);
+			break;
+		case B_ZOOM:
+			Zoom();
+			break;
+		default:
+			BLooper::MessageReceived(message);
+			break;
+	}
+}
+
+void BWindow::FrameMoved(BPoint)
+{}
+
+void BWindow::FrameResized(float, float)
+{}
+
+void BWindow::WindowActivated(bool)
+{}
+
+void BWindow::WorkspacesChanged(uint32, uint32)
+{}
+
+void BWindow::WorkspaceActivated(int32, bool)
+{}
+
+void BWindow::ScreenChanged(BRect, color_space)
+{}
+
+void BWindow::MenusBeginning()
+{}
+
+void BWindow::MenusEnded()
+{}
+
+void BWindow::Zoom(BPoint origin, float width, float height)
+{
+	MoveTo(origin);
+	ResizeTo(width, height);
+}
+
+void BWindow::Zoom()
+{
+	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BRect(0, 0, 1279, 1023);
+	float width = std::min(fData->zoomWidth, std::min(fData->maxWidth, screen.Width()));
+	float height = std::min(fData->zoomHeight, std::min(fData->maxHeight, screen.Height()));
+	Zoom(screen.LeftTop(), width, height);
+}
+
+void BWindow::Minimize(bool minimize)
+{
+	if (fData->minimized == minimize)
+		return;
+	fData->minimized = minimize;
+	if (fData->display != NULL && fData->opened)
+		fData->display->Minimize(minimize);
+}
+
+void BWindow::Show()
+{
+	if (!Lock())
+		return;
+	fData->hideLevel--;
+	if (!fData->running) {
+		// The constructor's lock is given up by Run(); ours stays.
+		Run();
+	} else if (fData->hideLevel == 0 && fData->opened) {
+		fData->display->Map();
+		fData->mapped = true;
+		fData->InvalidateWindowRect(Bounds());
+		fData->Update();
+	}
+	Unlock();
+}
+
+void BWindow::Hide()
+{
+	if (!Lock())
+		return;
+	fData->hideLevel++;
+	if (fData->hideLevel == 1 && fData->opened && fData->mapped) {
+		fData->display->Unmap();
+		fData->mapped = false;
+	}
+	Unlock();
+}
+
+bool BWindow::IsHidden() const
+{
+	return fData->hideLevel > 0;
+}
+
+bool BWindow::IsMinimized() const
+{
+	return fData->minimized;
+}
+
+void BWindow::Activate(bool active)
+{
+	if (!active || IsHidden())
+		return;
+	if (fData->display != NULL && fData->opened)
+		fData->display->Activate();
+}
+
+bool BWindow::IsActive() const
+{
+	return fData->active;
+}
+
+bool BWindow::IsFront() const
+{
+	return fData->active;
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	fData->title = title != NULL ? title : "";
+	SetName(fData->title.c_str());
+	if (fData->display != NULL && fData->opened)
+		fData->display->SetTitle(fData->title.c_str());
+}
+
+const char* BWindow::Title() const
+{
+	return fData->title.c_str();
+}
+
+BRect BWindow::Frame() const
+{
+	return fData->frame;
+}
+
+BRect BWindow::Bounds() const
+{
+	return BRect(0, 0, fData->frame.Width(), fData->frame.Height());
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+	BRect frame = fData->frame;
+	frame.OffsetTo(roundf(where.x), roundf(where.y));
+	fData->SetFrame(frame, true);
+}
+
+void BWindow::MoveTo(float x, float y)
+{
+	MoveTo(BPoint(x, y));
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+	MoveTo(fData->frame.LeftTop() + BPoint(dx, dy));
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	width = roundf(Clamp(width, fData->minWidth, fData->maxWidth));
+	height = roundf(Clamp(height, fData->minHeight, fData->maxHeight));
+	BRect frame = fData->frame;
+	frame.right = frame.left + width;
+	frame.bottom = frame.top + height;
+	fData->SetFrame(frame, true);
+}
+
+void BWindow::ResizeBy(float dw, float dh)
+{
+	ResizeTo(fData->frame.Width() + dw, fData->frame.Height() + dh);
+}
+
+void BWindow::CenterOnScreen()
+{
+	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BRect(0, 0, 1279, 1023);
+	MoveTo(screen.left + (screen.Width() - fData->frame.Width()) / 2,
+		screen.top + (screen.Height() - fData->frame.Height()) / 2);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	if (std::isnan(minWidth) || std::isnan(maxWidth) || std::isnan(minHeight) || std::isnan(maxHeight))
+		return;
+	fData->minWidth = Clamp(minWidth, 0, kUnlimited);
+	fData->maxWidth = Clamp(maxWidth, fData->minWidth, kUnlimited);
+	fData->minHeight = Clamp(minHeight, 0, kUnlimited);
+	fData->maxHeight = Clamp(maxHeight, fData->minHeight, kUnlimited);
+	fData->ApplySizeLimits();
+	BRect frame = fData->frame;
+	if (frame.Width() < fData->minWidth || frame.Width() > fData->maxWidth || frame.Height() < fData->minHeight ||
+		frame.Height() > fData->maxHeight) {
+		ResizeTo(frame.Width(), frame.Height());
+	}
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+{
+	if (minWidth != NULL)
+		*minWidth = fData->minWidth;
+	if (maxWidth != NULL)
+		*maxWidth = fData->maxWidth;
+	if (minHeight != NULL)
+		*minHeight = fData->minHeight;
+	if (maxHeight != NULL)
+		*maxHeight = fData->maxHeight;
+}
+
+void BWindow::SetZoomLimits(float maxWidth, float maxHeight)
+{
+	fData->zoomWidth = Clamp(maxWidth, 0, kUnlimited);
+	fData->zoomHeight = Clamp(maxHeight, 0, kUnlimited);
+}
+
+void BWindow::ConvertToScreen(BPoint* point) const
+{
+	*point += fData->frame.LeftTop();
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const
+{
+	return point + fData->frame.LeftTop();
+}
+
+void BWindow::ConvertFromScreen(BPoint* point) const
+{
+	*point -= fData->frame.LeftTop();
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const
+{
+	return point - fData->frame.LeftTop();
+}
+
+void BWindow::ConvertToScreen(BRect* rect) const
+{
+	rect->OffsetBy(fData->frame.LeftTop());
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const
+{
+	return rect.OffsetByCopy(fData->frame.left, fData->frame.top);
+}
+
+void BWindow::ConvertFromScreen(BRect* rect) const
+{
+	rect->OffsetBy(-fData->frame.left, -fData->frame.top);
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const
+{
+	return rect.OffsetByCopy(-fData->frame.left, -fData->frame.top);
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	if (name == NULL)
+		return NULL;
+	for (BView* child : fTopView->fChildren) {
+		BView* found = child->FindView(name);
+		if (found != NULL)
+			return found;
+	}
+	return NULL;
+}
+
+BView* BWindow::FindView(BPoint point) const
+{
+	BView* view = fData->ViewAt(point);
+	return view == fTopView ? NULL : view;
+}
+
+BView* BWindow::CurrentFocus() const
+{
+	return fData->focus;
+}
+
+BView* BWindow::LastMouseMovedView() const
+{
+	return fData->lastMouseView;
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
+{
+	AddShortcut(key, modifiers, message, this);
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+	if (message == NULL)
+		return;
+	key = ShortcutKey(key);
+	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
+	RemoveShortcut(key, modifiers);
+	fData->shortcuts.push_back(WindowData::Shortcut{key, modifiers, message, target});
+}
+
+void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+	key = ShortcutKey(key);
+	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
+	auto& shortcuts = fData->shortcuts;
+	for (auto it = shortcuts.begin(); it != shortcuts.end(); ++it) {
+		if (it->key == key && it->modifiers == modifiers) {
+			delete it->message;
+			shortcuts.erase(it);
+			return;
+		}
+	}
+}
+
+bool BWindow::HasShortcut(uint32 key, uint32 modifiers)
+{
+	key = ShortcutKey(key);
+	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
+	for (const WindowData::Shortcut& shortcut : fData->shortcuts) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers)
+			return true;
+	}
+	return false;
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	if (fData->defaultButton == button)
+		return;
+	BButton* old = fData->defaultButton;
+	fData->defaultButton = button;
+	// The buttons draw their default frame; they call back here, which the
+	// check above ends.
+	if (old != NULL)
+		old->MakeDefault(false);
+	if (button != NULL)
+		button->MakeDefault(true);
+}
+
+BButton* BWindow::DefaultButton() const
+{
+	return fData->defaultButton;
+}
+
+void BWindow::SetKeyMenuBar(BMenuBar* bar)
+{
+	fData->keyMenuBar = bar;
+}
+
+BMenuBar* BWindow::KeyMenuBar() const
+{
+	return fData->keyMenuBar;
+}
+
+bool BWindow::NeedsUpdate() const
+{
+	return !cairo_region_is_empty(fData->invalid);
+}
+
+void BWindow::UpdateIfNeeded()
+{
+	if (find_thread(NULL) != Thread() && Thread() >= 0)
+		return;
+	fData->Update();
+}
+
+void BWindow::DisableUpdates()
+{
+	fData->updatesDisabled++;
+}
+
+void BWindow::EnableUpdates()
+{
+	if (fData->updatesDisabled > 0)
+		fData->updatesDisabled--;
+	if (fData->updatesDisabled == 0)
+		fData->InvalidateWindowRect(BRect());
+}
+
+void BWindow::BeginViewTransaction()
+{
+	DisableUpdates();
+}
+
+void BWindow::EndViewTransaction()
+{
+	EnableUpdates();
+}
+
+void BWindow::Flush() const
+{
+	if (fData->display != NULL && fData->opened)
+		fData->display->Flush();
+}
+
+void BWindow::Sync() const
+{
+	Flush();
+}
+
+void BWindow::SetPulseRate(bigtime_t rate)
+{
+	fData->pulseRate = std::max<bigtime_t>(rate, 0);
+	if (fData->pulseFD < 0)
+		return;
+	itimerspec spec = {};
+	spec.it_interval.tv_sec = fData->pulseRate / 1000000;
+	spec.it_interval.tv_nsec = (fData->pulseRate % 1000000) * 1000;
+	spec.it_value = spec.it_interval;
+	timerfd_settime(fData->pulseFD, 0, &spec, NULL);
+}
+
+bigtime_t BWindow::PulseRate() const
+{
+	return fData->pulseRate;
+}
+
+window_type BWindow::Type() const
+{
+	return fData->type;
+}
+
+status_t BWindow::SetType(window_type type)
+{
+	fData->type = type;
+	fData->look = LookOf(type);
+	fData->feel = FeelOf(type);
+	return B_OK;
+}
+
+window_look BWindow::Look() const
+{
+	return fData->look;
+}
+
+status_t BWindow::SetLook(window_look look)
+{
+	if (!ValidLook(look))
+		return B_BAD_VALUE;
+	fData->look = look;
+	fData->type = TypeOf(fData->look, fData->feel);
+	return B_OK;
+}
+
+window_feel BWindow::Feel() const
+{
+	return fData->feel;
+}
+
+status_t BWindow::SetFeel(window_feel feel)
+{
+	if (!ValidFeel(feel))
+		return B_BAD_VALUE;
+	fData->feel = feel;
+	fData->type = TypeOf(fData->look, fData->feel);
+	return B_OK;
+}
+
+uint32 BWindow::Flags() const
+{
+	return fData->flags;
+}
+
+status_t BWindow::SetFlags(uint32 flags)
+{
+	fData->flags = flags;
+	fData->ApplySizeLimits();
+	return B_OK;
+}
+
+uint32 BWindow::Workspaces() const
+{
+	return fData->workspaces;
+}
+
+void BWindow::SetWorkspaces(uint32 workspaces)
+{
+	fData->workspaces = workspaces == B_CURRENT_WORKSPACE ? 1 : workspaces;
+}
+
+BHandler* BWindow::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+{
+	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+status_t BWindow::GetSupportedSuites(BMessage* data)
+{
+	return BLooper::GetSupportedSuites(data);
+}

@@ -1,0 +1,164 @@
+#include "interface/WindowPrivate.h"
+
+#include <Message.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include "display/Display.h"
+#include "interface/WindowData.h"
+
+#include <cairo.h>
+
+namespace BPrivate {
+
+void SetDisplayBackend(const char* name)
+{
+	DisplayWindow::ForceBackend(name);
+}
+
+status_t WindowAccess::RenderToPNG(BWindow* window, const char* path)
+{
+	if (window == NULL || path == NULL || !window->Lock())
+		return B_BAD_VALUE;
+	window->fData->Update();
+	cairo_surface_flush(window->fData->backing);
+	cairo_status_t status = cairo_surface_write_to_png(window->fData->backing, path);
+	window->Unlock();
+	return status == CAIRO_STATUS_SUCCESS ? B_OK : B_ERROR;
+}
+
+rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
+{
+	rgb_color color = {0, 0, 0, 0};
+	if (window == NULL || !window->Lock())
+		return color;
+	cairo_surface_t* backing = window->fData->backing;
+	cairo_surface_flush(backing);
+	int x = int(where.x);
+	int y = int(where.y);
+	if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(backing) && y < cairo_image_surface_get_height(backing)) {
+		const uint8* data = cairo_image_surface_get_data(backing);
+		uint32 pixel = reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(backing))[x];
+		color = make_color((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff, 255);
+	}
+	window->Unlock();
+	return color;
+}
+
+BView* WindowAccess::TopView(BWindow* window)
+{
+	return window != NULL ? window->fTopView : NULL;
+}
+
+bool WindowAccess::IsOffscreen(BWindow* window)
+{
+	if (window == NULL)
+		return true;
+	if (window->fData->display != NULL)
+		return window->fData->display->IsOffscreen();
+	return DisplayWindow::OffscreenForced();
+}
+
+uint32 WindowAccess::NativeWindow(BWindow* window)
+{
+	return window != NULL ? uint32(window->fData->nativeWindow) : 0;
+}
+
+namespace {
+
+status_t PostMouse(BWindow* window, uint32 what, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	BMessage message(what);
+	message.AddInt64("when", system_time());
+	message.AddPoint("where", where);
+	message.AddInt32("buttons", int32(buttons));
+	message.AddInt32("modifiers", int32(modifiers));
+	if (what == B_MOUSE_DOWN)
+		message.AddInt32("clicks", clicks);
+	return BMessenger(window).SendMessage(&message);
+}
+
+} // namespace
+
+status_t WindowAccess::InjectMouseDown(BWindow* window, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers)
+{
+	return PostMouse(window, B_MOUSE_DOWN, where, buttons, clicks, modifiers);
+}
+
+status_t WindowAccess::InjectMouseUp(BWindow* window, BPoint where, uint32 modifiers)
+{
+	return PostMouse(window, B_MOUSE_UP, where, 0, 0, modifiers);
+}
+
+status_t WindowAccess::InjectMouseMoved(BWindow* window, BPoint where, uint32 buttons)
+{
+	return PostMouse(window, B_MOUSE_MOVED, where, buttons, 0, 0);
+}
+
+status_t WindowAccess::InjectKeyDown(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
+{
+	if (window == NULL || bytes == NULL || bytes[0] == '\0')
+		return B_BAD_VALUE;
+	BMessage message(B_KEY_DOWN);
+	message.AddInt64("when", system_time());
+	message.AddString("bytes", bytes);
+	for (const char* byte = bytes; *byte != '\0'; byte++)
+		message.AddInt8("byte", int8(*byte));
+	message.AddInt32("raw_char", uint8(bytes[0]));
+	message.AddInt32("modifiers", int32(modifiers));
+	if (key != 0)
+		message.AddInt32("key", key);
+	return BMessenger(window).SendMessage(&message);
+}
+
+status_t WindowAccess::Sync(BWindow* window, bigtime_t timeout)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	BMessage request(B_WINDOW_SYNC);
+	BMessage reply;
+	status_t status = BMessenger(window).SendMessage(&request, &reply, timeout, timeout);
+	if (status != B_OK)
+		return status;
+	return reply.what == B_REPLY ? B_OK : B_ERROR;
+}
+
+void WindowAccess::SetPopup(BWindow* window, bool popup)
+{
+	if (window != NULL)
+		window->fData->popup = popup;
+}
+
+void WindowAccess::SetTransientFor(BWindow* window, BWindow* owner)
+{
+	if (window == NULL)
+		return;
+	window->fData->transientOwner = owner;
+	window->fData->transientForFirst = owner == NULL;
+	if (window->fData->display != NULL && owner != NULL && owner->fData->nativeWindow != 0)
+		window->fData->display->SetTransientFor(owner->fData->nativeWindow);
+}
+
+status_t WindowAccess::GrabPointer(BWindow* window, bool grab)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	if (window->fData->display == NULL)
+		return B_NOT_ALLOWED;
+	return window->fData->display->GrabPointer(grab);
+}
+
+void WindowAccess::SetCapture(BWindow* window, BView* view, bool untilMouseUp)
+{
+	if (window == NULL)
+		return;
+	if (view != NULL && view->Window() != window)
+		return;
+	window->fData->capture = view;
+	window->fData->captureUntilUp = untilMouseUp;
+	window->fData->captureInside = true;
+}
+
+} // namespace BPrivate

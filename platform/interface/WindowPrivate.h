@@ -1,0 +1,65 @@
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+#include <Window.h>
+
+class BView;
+
+namespace BPrivate {
+
+class WindowData;
+
+// Private message codes a window understands.
+enum {
+	// Answered with B_REPLY once every message posted before it is done:
+	// what tests wait on after injecting events.
+	B_WINDOW_SYNC = '_WSY'
+};
+
+// Back end choice for windows made from now on, e.g. "offscreen" for unit
+// tests; NULL restores the automatic choice. The environment variable
+// REPLICANTS_DISPLAY=offscreen does the same for a whole process.
+void SetDisplayBackend(const char* name);
+
+// What the other parts of the interface kit, and the tests, may do to a
+// window. Calls that touch the window's state need its lock, except where
+// said.
+struct WindowAccess {
+	// The backing image, as the views drew it, written as PNG.
+	static status_t RenderToPNG(BWindow* window, const char* path);
+	// One pixel of the backing image, in window coordinates.
+	static rgb_color PixelAt(BWindow* window, BPoint where);
+	static BView* TopView(BWindow* window);
+	static WindowData* Data(BWindow* window) { return window->fData; }
+	static bool IsOffscreen(BWindow* window);
+	// The X window id (0 offscreen or before the window opened).
+	static uint32 NativeWindow(BWindow* window);
+
+	// Events as the display would give them, posted to the window (no lock
+	// needed). where is in window coordinates; key is the platform's key
+	// code, 0 to leave it out.
+	static status_t InjectMouseDown(
+		BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1, uint32 modifiers = 0);
+	static status_t InjectMouseUp(BWindow* window, BPoint where, uint32 modifiers = 0);
+	static status_t InjectMouseMoved(BWindow* window, BPoint where, uint32 buttons = 0);
+	static status_t InjectKeyDown(BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0);
+	// Waits (without the lock) until the window has handled every message
+	// posted before; B_TIMED_OUT after the time-out.
+	static status_t Sync(BWindow* window, bigtime_t timeout = 5000000);
+
+	// Before the first Show(): a window without decorations that the window
+	// manager leaves alone (menus).
+	static void SetPopup(BWindow* window, bool popup);
+	// A dialog that stays above its owner; NULL owner: the application's
+	// first shown window (alerts).
+	static void SetTransientFor(BWindow* window, BWindow* owner);
+	// All pointer events go to this window, wherever the pointer is, until
+	// released; a menu holds it while open.
+	static status_t GrabPointer(BWindow* window, bool grab);
+	// Hands the pointer capture of one view to another (a menu bar to the
+	// menu it opened, say); NULL ends it.
+	static void SetCapture(BWindow* window, BView* view, bool untilMouseUp);
+};
+
+} // namespace BPrivate

@@ -1,0 +1,113 @@
+#include "GuiSupport.h"
+
+#include <OS.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace gui {
+
+bool UseFixtureDisplay()
+{
+	std::ifstream file(GUI_DISPLAY_FILE);
+	std::string display;
+	if (!(file >> display) || display.empty())
+		return false;
+	setenv("DISPLAY", display.c_str(), 1);
+	return true;
+}
+
+std::string Run(const std::string& command, int* status)
+{
+	std::string output;
+	FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+	if (pipe == NULL) {
+		if (status != NULL)
+			*status = -1;
+		return output;
+	}
+	char buffer[4096];
+	size_t count;
+	while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, count);
+	int result = pclose(pipe);
+	if (status != NULL)
+		*status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+	return output;
+}
+
+uint32 FindWindowByTitle(const std::string& title, bigtime_t timeout)
+{
+	uint32 found = 0;
+	WaitUntil(
+		[&] {
+			// xdotool matches a regular expression; the title is taken as is.
+			std::string pattern;
+			for (char c : title) {
+				if (std::string("\\^$.|?*+()[]{}'").find(c) != std::string::npos)
+					pattern += '\\';
+				pattern += c;
+			}
+			std::string output = Run("xdotool search --onlyvisible --name '^" + pattern + "$'");
+			found = uint32(strtoul(output.c_str(), NULL, 10));
+			return found != 0;
+		},
+		timeout);
+	return found;
+}
+
+bool GetGeometry(uint32 window, Geometry* geometry)
+{
+	std::string output = Run("xwininfo -id " + std::to_string(window));
+	auto field = [&output](const char* label) -> int {
+		size_t at = output.find(label);
+		return at == std::string::npos ? -1 : atoi(output.c_str() + at + strlen(label));
+	};
+	geometry->x = field("Absolute upper-left X:");
+	geometry->y = field("Absolute upper-left Y:");
+	geometry->width = field("Width:");
+	geometry->height = field("Height:");
+	return geometry->width > 0;
+}
+
+std::string GetProperty(uint32 window, const char* name)
+{
+	std::string output = Run("xprop -id " + std::to_string(window) + " " + name);
+	if (output.find("not found") != std::string::npos || output.find("no such atom") != std::string::npos)
+		return "";
+	return output;
+}
+
+bool ClickAt(uint32 window, int x, int y, int button)
+{
+	int status;
+	Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+			" click " + std::to_string(button),
+		&status);
+	return status == 0;
+}
+
+std::string Screenshot(uint32 window, const std::string& name)
+{
+	std::filesystem::create_directories(GUI_SCREENSHOT_DIR);
+	std::string path = std::string(GUI_SCREENSHOT_DIR) + "/" + name + ".png";
+	std::string target = window != 0 ? "-id " + std::to_string(window) : "-root";
+	int status;
+	Run("xwd -silent " + target + " | convert xwd:- png:" + path, &status);
+	return status == 0 && std::filesystem::exists(path) ? path : "";
+}
+
+std::string PixelOf(const std::string& png, int x, int y)
+{
+	std::string output = Run("convert " + png + " -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+		std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
+		"}.g)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
+	return output;
+}
+
+} // namespace gui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <string>
+
+// Helpers of the GUI tier: the display the fixture started, and the X tools
+// that drive and inspect windows as a person's desktop would.
+namespace gui {
+
+// Reads the display name the fixture wrote and sets DISPLAY; false when
+// there is none.
+bool UseFixtureDisplay();
+
+// Runs a shell command and returns what it printed; *status gets its exit
+// status.
+std::string Run(const std::string& command, int* status = NULL);
+
+// The X window id of the client window with exactly this title, 0 when none
+// appears within the time-out.
+uint32 FindWindowByTitle(const std::string& title, bigtime_t timeout = 5000000);
+
+struct Geometry {
+	int x;
+	int y;
+	int width;
+	int height;
+};
+
+// Position (content, in root coordinates) and size from xwininfo.
+bool GetGeometry(uint32 window, Geometry* geometry);
+
+// One property as xprop prints it ("" when it is not set).
+std::string GetProperty(uint32 window, const char* name);
+
+// Moves the pointer to a point relative to the window's content and clicks.
+bool ClickAt(uint32 window, int x, int y, int button = 1);
+
+// Writes a PNG of the window (or the whole screen for 0) into the build
+// tree's screenshot folder and returns its path ("" on failure).
+std::string Screenshot(uint32 window, const std::string& name);
+
+// The colour of one pixel of a PNG as "r,g,b".
+std::string PixelOf(const std::string& png, int x, int y);
+
+// Polls until the condition holds; false after the time-out.
+template <typename Condition>
+bool WaitUntil(Condition condition, bigtime_t timeout = 5000000);
+
+} // namespace gui
+
+#include <OS.h>
+
+template <typename Condition>
+bool gui::WaitUntil(Condition condition, bigtime_t timeout)
+{
+	bigtime_t end = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() > end)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}

@@ -1,0 +1,115 @@
+#include <Menu.h>
+
+#include <Autolock.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Window.h>
+
+#include "GuiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+class DisplayEnvironment : public testing::Environment {
+public:
+	void SetUp() override { ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture"; }
+};
+
+testing::Environment* const sDisplay = testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+enum { CMD_NEW = 1, CMD_QUIT = 6 };
+
+class MenuWindowUnderTest : public BWindow {
+public:
+	MenuWindowUnderTest() : BWindow(BRect(120, 120, 419, 319), "Menu GUI test", B_TITLED_WINDOW, 0) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == CMD_QUIT || message->what == CMD_NEW) {
+			last = message->what;
+			count++;
+			return;
+		}
+		BWindow::MessageReceived(message);
+	}
+	void MenusBeginning() override { begun++; }
+	void MenusEnded() override { ended++; }
+
+	std::atomic<uint32> last{0};
+	std::atomic<int> count{0};
+	std::atomic<int> begun{0};
+	std::atomic<int> ended{0};
+};
+
+BWindow* OpenWindowOf(BWindow* window, BMenu* menu)
+{
+	BAutolock lock(window);
+	return menu->Window();
+}
+
+void ClickOnScreen(BPoint where)
+{
+	gui::Run("xdotool mousemove " + std::to_string(int(where.x)) + " " + std::to_string(int(where.y)) + " click 1");
+}
+
+} // namespace
+
+TEST(MenuGui, ClickOpensPicksAndClosesOnTheDisplay)
+{
+	MenuWindowUnderTest* window = new MenuWindowUnderTest;
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 299, 19), "MainBar");
+	BMenu* file = new BMenu("File");
+	file->AddItem(new BMenuItem("New", new BMessage(CMD_NEW), 'N'));
+	file->AddItem(new BMenuItem("Quit", new BMessage(CMD_QUIT), 'Q'));
+	bar->AddItem(file);
+	window->AddChild(bar);
+	window->Show();
+	uint32 native = gui::FindWindowByTitle("Menu GUI test");
+	ASSERT_NE(native, 0u);
+	ASSERT_TRUE(gui::WaitUntil([&] { return !window->IsHidden() && window->Frame().left > 0; }));
+
+	// A click on the title opens the menu, an override-redirect window below it.
+	BRect title;
+	{
+		BAutolock lock(window);
+		title = bar->ItemAt(0)->Frame();
+	}
+	ASSERT_TRUE(gui::ClickAt(native, int(title.left + 10), int(title.top + 10)));
+	ASSERT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, file) != NULL; }));
+	EXPECT_EQ(window->begun, 1);
+	BWindow* menuWindow = OpenWindowOf(window, file);
+	snooze(200000);
+	EXPECT_FALSE(gui::Screenshot(0, "menu-open").empty());
+
+	// A click on "Quit" sends its message and closes the menu.
+	BRect quit;
+	{
+		BAutolock lock(menuWindow);
+		quit = menuWindow->ConvertToScreen(file->ItemAt(1)->Frame());
+	}
+	ClickOnScreen(BPoint(quit.left + 20, (quit.top + quit.bottom) / 2));
+	ASSERT_TRUE(gui::WaitUntil([&] { return window->count == 1; }));
+	EXPECT_EQ(window->last, uint32(CMD_QUIT));
+	EXPECT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, file) == NULL && window->ended == 1; }));
+
+	// Opened again, a click far outside every window closes it: the menu
+	// holds the pointer.
+	ASSERT_TRUE(gui::ClickAt(native, int(title.left + 10), int(title.top + 10)));
+	ASSERT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, file) != NULL; }));
+	snooze(100000);
+	ClickOnScreen(BPoint(700, 550));
+	EXPECT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, file) == NULL; }));
+	EXPECT_EQ(window->count, 1);
+
+	// The shortcut works with no menu open.
+	gui::Run("xdotool key ctrl+n");
+	EXPECT_TRUE(gui::WaitUntil([&] { return window->count == 2; }));
+	EXPECT_EQ(window->last, uint32(CMD_NEW));
+
+	window->Lock();
+	window->Quit();
+}

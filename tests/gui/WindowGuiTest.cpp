@@ -1,0 +1,249 @@
+#include <Window.h>
+
+#include <Autolock.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include "interface/WindowPrivate.h"
+
+#include "GuiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class DisplayEnvironment : public testing::Environment {
+public:
+	void SetUp() override { ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture"; }
+};
+
+testing::Environment* const sDisplay = testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// Remembers that the close box asked, and what it was resized to.
+class ProbeWindow : public BWindow {
+public:
+	ProbeWindow(BRect frame, const char* title) : BWindow(frame, title, B_TITLED_WINDOW, 0) {}
+
+	bool QuitRequested() override
+	{
+		quitRequested = true;
+		return true;
+	}
+
+	std::atomic<bool> quitRequested{false};
+};
+
+class ColorView : public BView {
+public:
+	ColorView(BRect frame, rgb_color color) : BView(frame, "color", B_FOLLOW_ALL, B_WILL_DRAW) { SetViewColor(color); }
+	void KeyDown(const char* bytes, int32 numBytes) override { typed.append(bytes, size_t(numBytes)); }
+	void MouseDown(BPoint where) override { clicked = where; }
+
+	std::string typed;
+	BPoint clicked = BPoint(-1, -1);
+};
+
+BRect FrameOf(BWindow* window)
+{
+	BAutolock lock(window);
+	return window->Frame();
+}
+
+} // namespace
+
+TEST(WindowGui, OpensWhereItsFrameSaysWithItsHints)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(120, 140, 419, 339), "Gui frame test");
+	window->SetSizeLimits(100, 600, 80, 500);
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui frame test");
+	ASSERT_NE(id, 0u);
+	EXPECT_EQ(id, BPrivate::WindowAccess::NativeWindow(window));
+
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::WaitUntil([&] { return gui::GetGeometry(id, &geometry) && geometry.x == 120; }));
+	EXPECT_EQ(geometry.x, 120);
+	EXPECT_EQ(geometry.y, 140);
+	EXPECT_EQ(geometry.width, 300);
+	EXPECT_EQ(geometry.height, 200);
+
+	EXPECT_NE(gui::GetProperty(id, "_NET_WM_NAME").find("\"Gui frame test\""), std::string::npos);
+	EXPECT_NE(gui::GetProperty(id, "WM_CLASS").find("\"WindowGuiTest\", \"WindowGuiTest\""), std::string::npos);
+	EXPECT_NE(gui::GetProperty(id, "_NET_WM_PID").find("= " + std::to_string(getpid())), std::string::npos);
+	std::string hints = gui::GetProperty(id, "WM_NORMAL_HINTS");
+	EXPECT_NE(hints.find("user specified location: 120, 140"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("program specified minimum size: 101 by 81"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("program specified maximum size: 601 by 501"), std::string::npos) << hints;
+	EXPECT_NE(gui::GetProperty(id, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
+	EXPECT_NE(gui::GetProperty(id, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos);
+
+	// Quit() deletes the window: no BAutolock here.
+	window->Lock();
+	window->Quit();
+}
+
+TEST(WindowGui, CloseBoxPostsQuitRequested)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(200, 200, 399, 299), "Gui close test");
+	BMessenger messenger(window);
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui close test");
+	ASSERT_NE(id, 0u);
+	// What the close box sends: WM_DELETE_WINDOW, through the window manager.
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id) + " key --clearmodifiers alt+F4");
+	ASSERT_TRUE(gui::WaitUntil([&] { return !messenger.IsValid(); })) << "the window did not quit";
+	EXPECT_EQ(gui::FindWindowByTitle("Gui close test", 300000), 0u);
+}
+
+TEST(WindowGui, ResizingByTheWindowManagerRespectsLimits)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 249), "Gui resize test");
+	window->SetSizeLimits(150, 400, 100, 300);
+	ColorView* view = new ColorView(window->Bounds(), make_color(0, 0, 200));
+	window->AddChild(view);
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui resize test");
+	ASSERT_NE(id, 0u);
+
+	gui::Run("xdotool windowsize --sync " + std::to_string(id) + " 1000 900");
+	ASSERT_TRUE(gui::WaitUntil([&] { return FrameOf(window).Width() != 199; }));
+	BRect frame = FrameOf(window);
+	EXPECT_EQ(frame.Width(), 400);
+	EXPECT_EQ(frame.Height(), 300);
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(view->Frame(), window->Bounds());
+	}
+
+	gui::Run("xdotool windowsize --sync " + std::to_string(id) + " 20 20");
+	ASSERT_TRUE(gui::WaitUntil([&] { return FrameOf(window).Width() != 400; }));
+	frame = FrameOf(window);
+	EXPECT_EQ(frame.Width(), 150);
+	EXPECT_EQ(frame.Height(), 100);
+
+	// Quit() deletes the window: no BAutolock here.
+	window->Lock();
+	window->Quit();
+}
+
+TEST(WindowGui, ScreenshotShowsTheViewsAndInputArrives)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(300, 200, 499, 349), "Gui draw test");
+	ColorView* left = new ColorView(BRect(0, 0, 99, 149), make_color(220, 30, 30));
+	ColorView* right = new ColorView(BRect(100, 0, 199, 149), make_color(30, 160, 30));
+	left->SetResizingMode(B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
+	right->SetResizingMode(B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM);
+	window->AddChild(left);
+	window->AddChild(right);
+	left->MakeFocus();
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui draw test");
+	ASSERT_NE(id, 0u);
+
+	std::string path;
+	ASSERT_TRUE(gui::WaitUntil([&] {
+		path = gui::Screenshot(id, "gui-draw-test");
+		return !path.empty() && gui::PixelOf(path, 150, 75) == "30,160,30";
+	})) << path;
+	EXPECT_EQ(gui::PixelOf(path, 10, 10), "220,30,30");
+	EXPECT_EQ(gui::PixelOf(path, 99, 149), "220,30,30");
+	EXPECT_EQ(gui::PixelOf(path, 100, 0), "30,160,30");
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id));
+	gui::Run("xdotool type --delay 20 ab");
+	ASSERT_TRUE(gui::ClickAt(id, 150, 40));
+	ASSERT_TRUE(gui::WaitUntil([&] {
+		BAutolock lock(window);
+		return left->typed == "ab" && right->clicked != BPoint(-1, -1);
+	})) << left->typed;
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(right->clicked, BPoint(50, 40));
+	}
+	// Quit() deletes the window: no BAutolock here.
+	window->Lock();
+	window->Quit();
+}
+
+TEST(WindowGui, DrawingCallsReachTheScreen)
+{
+	class Sampler : public BView {
+	public:
+		Sampler(BRect frame) : BView(frame, "sampler", B_FOLLOW_ALL, B_WILL_DRAW)
+		{
+			SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+		}
+		void Draw(BRect) override
+		{
+			SetHighColor(0, 0, 0);
+			SetLowColor(ViewColor());
+			DrawString("Replicants: Ctrl+Q", BPoint(10, 20));
+			StrokeRect(BRect(8, 6, 130, 26));
+			SetHighColor(0, 0, 200);
+			FillEllipse(BRect(150, 10, 189, 49));
+			SetHighColor(200, 0, 0);
+			FillRoundRect(BRect(10, 40, 130, 70), 6, 6);
+			SetHighColor(0, 120, 0);
+			SetPenSize(3);
+			StrokeLine(BPoint(10, 90), BPoint(190, 120));
+			SetPenSize(1);
+			FillTriangle(BPoint(150, 60), BPoint(190, 60), BPoint(170, 80));
+		}
+	};
+	ProbeWindow* window = new ProbeWindow(BRect(500, 500, 699, 629), "Gui sampler");
+	window->AddChild(new Sampler(window->Bounds()));
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui sampler");
+	ASSERT_NE(id, 0u);
+	std::string path;
+	ASSERT_TRUE(gui::WaitUntil([&] {
+		path = gui::Screenshot(id, "gui-sampler");
+		return !path.empty() && gui::PixelOf(path, 170, 30) == "0,0,200";
+	}));
+	EXPECT_EQ(gui::PixelOf(path, 8, 6), "0,0,0");
+	EXPECT_EQ(gui::PixelOf(path, 130, 26), "0,0,0");
+	EXPECT_EQ(gui::PixelOf(path, 60, 55), "200,0,0");
+	// Some of the label's pixels are dark.
+	int dark = 0;
+	for (int x = 10; x < 120; x++) {
+		std::string pixel = gui::PixelOf(path, x, 16);
+		dark += pixel != "216,216,216" ? 1 : 0;
+	}
+	EXPECT_GT(dark, 10);
+	gui::Screenshot(0, "gui-sampler-screen");
+	// Quit() deletes the window: no BAutolock here.
+	window->Lock();
+	window->Quit();
+}
+
+TEST(WindowGui, AlertsAreTransientDialogs)
+{
+	ProbeWindow* owner = new ProbeWindow(BRect(100, 600, 299, 699), "Gui owner");
+	owner->Show();
+	uint32 ownerId = gui::FindWindowByTitle("Gui owner");
+	ASSERT_NE(ownerId, 0u);
+
+	BWindow* dialog = new BWindow(BRect(150, 620, 349, 679), "Gui dialog", B_MODAL_WINDOW, B_NOT_RESIZABLE);
+	BPrivate::WindowAccess::SetTransientFor(dialog, NULL);
+	dialog->Show();
+	uint32 dialogId = gui::FindWindowByTitle("Gui dialog");
+	ASSERT_NE(dialogId, 0u);
+	char owned[32];
+	snprintf(owned, sizeof(owned), "0x%x", ownerId);
+	EXPECT_NE(gui::GetProperty(dialogId, "WM_TRANSIENT_FOR").find(owned), std::string::npos);
+	EXPECT_NE(gui::GetProperty(dialogId, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+	std::string hints = gui::GetProperty(dialogId, "WM_NORMAL_HINTS");
+	EXPECT_NE(hints.find("program specified minimum size: 200 by 60"), std::string::npos) << hints;
+	EXPECT_NE(hints.find("program specified maximum size: 200 by 60"), std::string::npos) << hints;
+
+	dialog->Lock();
+	dialog->Quit();
+	owner->Lock();
+	owner->Quit();
+}

@@ -1,0 +1,399 @@
+#include <ListItem.h>
+#include <ListView.h>
+#include <Message.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <View.h>
+#include <Window.h>
+
+#include "interface/WindowPrivate.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using BPrivate::WindowAccess;
+
+namespace {
+
+constexpr bigtime_t kTimeout = 5000000;
+constexpr uint32 kSelected = 'rsel';
+constexpr uint32 kInvoked = 'rinv';
+
+class Recorder : public BHandler {
+public:
+	Recorder() : BHandler("recorder") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fMessages.push_back(*message);
+		fCondition.notify_all();
+	}
+
+	size_t Count()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fMessages.size();
+	}
+
+	BMessage Last()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return fMessages.empty() ? BMessage() : fMessages.back();
+	}
+
+	std::vector<BMessage> Take()
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		std::vector<BMessage> taken;
+		taken.swap(fMessages);
+		return taken;
+	}
+
+private:
+	std::mutex fLock;
+	std::condition_variable fCondition;
+	std::vector<BMessage> fMessages;
+};
+
+// An item that counts how often it is drawn.
+class CountingItem : public BStringItem {
+public:
+	CountingItem(const char* text, int* draws) : BStringItem(text), fDraws(draws) {}
+	void DrawItem(BView* owner, BRect frame, bool complete) override
+	{
+		(*fDraws)++;
+		BStringItem::DrawItem(owner, frame, complete);
+	}
+
+private:
+	int* fDraws;
+};
+
+// The list lives in a running offscreen window; the test holds the
+// window's lock while it talks to the list directly.
+class ListViewTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
+
+	void SetUp() override
+	{
+		fWindow = new BWindow(BRect(100, 100, 399, 299), "Lists", B_TITLED_WINDOW, 0);
+		fRecorder = new Recorder;
+		fWindow->AddHandler(fRecorder);
+		fList = new BListView(BRect(10, 10, 209, 109), "ReplicantList");
+		fList->SetSelectionMessage(new BMessage(kSelected));
+		fList->SetInvocationMessage(new BMessage(kInvoked));
+		fList->SetTarget(fRecorder);
+		fWindow->AddChild(fList);
+		for (int i = 0; i < 5; i++) {
+			fItems[i] = new BStringItem(std::to_string(i).c_str());
+			fList->AddItem(fItems[i]);
+		}
+		fWindow->Show();
+		Settle();
+		ASSERT_TRUE(fWindow->Lock());
+	}
+
+	void TearDown() override
+	{
+		if (fWindow->IsLocked())
+			fWindow->Unlock();
+		if (fWindow->Lock()) {
+			fList->MakeEmpty();
+			fWindow->Quit();
+		}
+		for (BStringItem* item : fItems)
+			delete item;
+		delete fRecorder;
+	}
+
+	// Lets the window handle what was posted, with the lock given back.
+	void Settle()
+	{
+		bool locked = fWindow->IsLocked();
+		if (locked)
+			fWindow->Unlock();
+		ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+		ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+		if (locked) {
+			ASSERT_TRUE(fWindow->Lock());
+		}
+	}
+
+	std::vector<int32> Indexes(const BMessage& message)
+	{
+		std::vector<int32> indexes;
+		int32 index;
+		for (int32 i = 0; message.FindInt32("index", i, &index) == B_OK; i++)
+			indexes.push_back(index);
+		return indexes;
+	}
+
+	BWindow* fWindow;
+	Recorder* fRecorder;
+	BListView* fList;
+	BStringItem* fItems[5];
+};
+
+TEST_F(ListViewTest, AddsAndRemovesItemsInPlace)
+{
+	EXPECT_EQ(fList->CountItems(), 5);
+	EXPECT_FALSE(fList->IsEmpty());
+	EXPECT_EQ(fList->FirstItem(), fItems[0]);
+	EXPECT_EQ(fList->LastItem(), fItems[4]);
+	EXPECT_EQ(fList->IndexOf(fItems[3]), 3);
+	EXPECT_TRUE(fList->HasItem(fItems[2]));
+
+	BStringItem extra("extra");
+	EXPECT_FALSE(fList->AddItem(&extra, 7));
+	EXPECT_FALSE(fList->AddItem(&extra, -1));
+	EXPECT_FALSE(fList->AddItem(NULL));
+	EXPECT_FALSE(fList->AddItem(fItems[0])) << "an item is in a list once";
+	ASSERT_TRUE(fList->AddItem(&extra, 1));
+	EXPECT_EQ(fList->ItemAt(1), &extra);
+	EXPECT_EQ(fList->ItemAt(2), fItems[1]);
+	EXPECT_EQ(fList->ItemAt(6), nullptr);
+	EXPECT_EQ(fList->ItemAt(-1), nullptr);
+
+	// Items stack without gaps, and a point finds its item.
+	for (int32 i = 1; i < fList->CountItems(); i++)
+		EXPECT_EQ(fList->ItemFrame(i).top, fList->ItemFrame(i - 1).bottom + 1);
+	BRect second = fList->ItemFrame(1);
+	EXPECT_EQ(second.Height() + 1, extra.Height());
+	EXPECT_EQ(fList->IndexOf(BPoint(5, second.top + 2)), 1);
+	EXPECT_EQ(fList->IndexOf(BPoint(5, fList->ItemFrame(5).bottom + 1)), -1);
+
+	EXPECT_EQ(fList->RemoveItem(1), &extra);
+	EXPECT_FALSE(fList->RemoveItem(&extra));
+	EXPECT_EQ(fList->RemoveItem(99), nullptr);
+	EXPECT_TRUE(fList->RemoveItems(3, 10));
+	EXPECT_EQ(fList->CountItems(), 3);
+	EXPECT_TRUE(fList->AddItem(fItems[3]));
+	EXPECT_TRUE(fList->AddItem(fItems[4]));
+	EXPECT_EQ(fRecorder->Count(), 0u) << "nothing was selected: no selection message";
+}
+
+TEST_F(ListViewTest, SelectionSendsItsMessageWithTheIndex)
+{
+	EXPECT_LT(fList->CurrentSelection(), 0);
+	fList->Select(2);
+	EXPECT_EQ(fList->CurrentSelection(), 2);
+	EXPECT_TRUE(fItems[2]->IsSelected());
+	fList->Select(2);
+	fList->Select(4);
+	EXPECT_FALSE(fItems[2]->IsSelected()) << "a single-selection list keeps one";
+	fList->Select(42);
+	Settle();
+	std::vector<BMessage> sent = fRecorder->Take();
+	ASSERT_EQ(sent.size(), 2u) << "selecting what is selected sends nothing";
+	EXPECT_EQ(sent[0].what, kSelected);
+	EXPECT_EQ(Indexes(sent[0]), std::vector<int32>{2});
+	EXPECT_EQ(Indexes(sent[1]), std::vector<int32>{4});
+	void* source = NULL;
+	EXPECT_EQ(sent[1].FindPointer("source", &source), B_OK);
+	EXPECT_EQ(source, fList);
+
+	// Removing the selected item deselects it and says so.
+	EXPECT_EQ(fList->RemoveItem(4), fItems[4]);
+	EXPECT_FALSE(fItems[4]->IsSelected());
+	EXPECT_LT(fList->CurrentSelection(), 0);
+	Settle();
+	sent = fRecorder->Take();
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(Indexes(sent[0]), std::vector<int32>{-1});
+	// Removing an item above the selection keeps it selected.
+	fList->AddItem(fItems[4]);
+	fList->Select(3);
+	fList->RemoveItem(0);
+	EXPECT_EQ(fList->CurrentSelection(), 2);
+	fList->AddItem(fItems[0], 0);
+	fList->DeselectAll();
+	Settle();
+	EXPECT_EQ(fRecorder->Take().size(), 2u);
+}
+
+TEST_F(ListViewTest, MultipleSelectionExtends)
+{
+	fList->SetListType(B_MULTIPLE_SELECTION_LIST);
+	fList->Select(1);
+	fList->Select(3, true);
+	EXPECT_EQ(fList->CurrentSelection(0), 1);
+	EXPECT_EQ(fList->CurrentSelection(1), 3);
+	EXPECT_LT(fList->CurrentSelection(2), 0);
+	fList->Select(0, 2, true);
+	EXPECT_EQ(fList->CurrentSelection(3), 3);
+	fList->Deselect(0);
+	fList->DeselectExcept(2, 3);
+	EXPECT_EQ(fList->CurrentSelection(0), 2);
+	Settle();
+	EXPECT_EQ(Indexes(fRecorder->Last()), (std::vector<int32>{2, 3}));
+	// Back to a single selection keeps the first.
+	fList->SetListType(B_SINGLE_SELECTION_LIST);
+	EXPECT_EQ(fList->CurrentSelection(0), 2);
+	EXPECT_LT(fList->CurrentSelection(1), 0);
+}
+
+TEST_F(ListViewTest, MakeEmptyLeavesTheItemsToTheirOwner)
+{
+	fList->Select(1);
+	Settle();
+	fRecorder->Take();
+	fList->MakeEmpty();
+	EXPECT_TRUE(fList->IsEmpty());
+	EXPECT_EQ(fList->CurrentSelection(), -1);
+	// Still alive and usable, and no longer selected.
+	EXPECT_STREQ(fItems[1]->Text(), "1");
+	EXPECT_FALSE(fItems[1]->IsSelected());
+	Settle();
+	EXPECT_EQ(fRecorder->Take().size(), 1u);
+	for (BStringItem* item : fItems)
+		EXPECT_TRUE(fList->AddItem(item));
+}
+
+bool StopAtTwo(BListItem* item, void* data)
+{
+	auto* seen = static_cast<std::vector<std::string>*>(data);
+	seen->push_back(static_cast<BStringItem*>(item)->Text());
+	return seen->back() == "2";
+}
+
+int sCount = 0;
+bool CountAll(BListItem*)
+{
+	sCount++;
+	return false;
+}
+
+TEST_F(ListViewTest, DoForEachStopsOnTrue)
+{
+	std::vector<std::string> seen;
+	fList->DoForEach(StopAtTwo, &seen);
+	EXPECT_EQ(seen, (std::vector<std::string>{"0", "1", "2"}));
+	sCount = 0;
+	fList->DoForEach(CountAll);
+	EXPECT_EQ(sCount, 5);
+}
+
+TEST_F(ListViewTest, KeyboardAndMouseSelectAndInvoke)
+{
+	fList->MakeFocus(true);
+	fWindow->Unlock();
+	struct Step {
+		const char* key;
+		int32 selection;
+	} steps[] = {
+		{"\x1f", 0}, // down with no selection: the first
+		{"\x1f", 1}, {"\x1f", 2}, {"\x1e", 1}, // up
+		{"\x04", 4}, // end
+		{"\x1f", 4}, // stays at the last
+		{"\x01", 0}, // home
+	};
+	for (const Step& step : steps) {
+		WindowAccess::InjectKeyDown(fWindow, step.key);
+		Settle();
+		ASSERT_TRUE(fWindow->Lock());
+		EXPECT_EQ(fList->CurrentSelection(), step.selection) << "after key " << int(step.key[0]);
+		fWindow->Unlock();
+	}
+	fRecorder->Take();
+	WindowAccess::InjectKeyDown(fWindow, "\n");
+	Settle();
+	std::vector<BMessage> invoked = fRecorder->Take();
+	ASSERT_EQ(invoked.size(), 1u);
+	EXPECT_EQ(invoked[0].what, kInvoked);
+	EXPECT_EQ(Indexes(invoked[0]), std::vector<int32>{0});
+
+	// A click selects; a second click on the same item invokes.
+	ASSERT_TRUE(fWindow->Lock());
+	BRect frame = fList->ItemFrame(3);
+	fWindow->Unlock();
+	BPoint where(10 + 20, 10 + frame.top + 2);
+	WindowAccess::InjectMouseDown(fWindow, where, B_PRIMARY_MOUSE_BUTTON, 1);
+	WindowAccess::InjectMouseUp(fWindow, where);
+	Settle();
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_EQ(fList->CurrentSelection(), 3);
+	fWindow->Unlock();
+	std::vector<BMessage> sent = fRecorder->Take();
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].what, kSelected);
+	WindowAccess::InjectMouseDown(fWindow, where, B_PRIMARY_MOUSE_BUTTON, 2);
+	WindowAccess::InjectMouseUp(fWindow, where);
+	Settle();
+	sent = fRecorder->Take();
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].what, kInvoked);
+	EXPECT_EQ(Indexes(sent[0]), std::vector<int32>{3});
+	ASSERT_TRUE(fWindow->Lock());
+}
+
+TEST_F(ListViewTest, DrawsOnlyTheVisibleItems)
+{
+	fList->MakeEmpty();
+	int draws = 0;
+	std::vector<std::unique_ptr<CountingItem>> many;
+	for (int i = 0; i < 1000; i++) {
+		many.push_back(std::make_unique<CountingItem>(std::to_string(i).c_str(), &draws));
+		fList->AddItem(many.back().get());
+	}
+	BScrollView* scroll = new BScrollView("scroll", fList, B_FOLLOW_NONE, 0, false, true);
+	fWindow->AddChild(scroll);
+	BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+	float min, max;
+	bar->GetRange(&min, &max);
+	float visible = fList->Bounds().Height() + 1;
+	EXPECT_EQ(max, 1000 * many[0]->Height() - visible);
+	EXPECT_NEAR(bar->Proportion(), visible / (1000 * many[0]->Height()), 1e-4);
+	Settle();
+	draws = 0;
+	fList->Invalidate();
+	Settle();
+	int perScreen = int(visible / many[0]->Height()) + 2;
+	EXPECT_GT(draws, 0);
+	EXPECT_LE(draws, perScreen);
+
+	// Selecting far down and scrolling to it moves the bar with it.
+	fList->Select(900);
+	fList->ScrollToSelection();
+	EXPECT_EQ(bar->Value(), fList->Bounds().top);
+	EXPECT_TRUE(fList->ItemFrame(900).Intersects(fList->Bounds()));
+	draws = 0;
+	Settle();
+	EXPECT_LE(draws, perScreen);
+	fList->MakeEmpty();
+	EXPECT_EQ(bar->Value(), 0);
+}
+
+TEST_F(ListViewTest, ArchivesItsMessagesTypeAndItems)
+{
+	fList->SetListType(B_MULTIPLE_SELECTION_LIST);
+	fList->Select(1);
+	fList->Select(3, true);
+	BMessage archive;
+	ASSERT_EQ(fList->Archive(&archive, true), B_OK);
+	std::unique_ptr<BListView> copy(dynamic_cast<BListView*>(instantiate_object(&archive)));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->ListType(), B_MULTIPLE_SELECTION_LIST);
+	EXPECT_EQ(copy->SelectionCommand(), kSelected);
+	EXPECT_EQ(copy->InvocationCommand(), kInvoked);
+	ASSERT_EQ(copy->CountItems(), 5);
+	EXPECT_STREQ(static_cast<BStringItem*>(copy->ItemAt(4))->Text(), "4");
+	EXPECT_EQ(copy->CurrentSelection(0), 1);
+	EXPECT_EQ(copy->CurrentSelection(1), 3);
+	// The copy's items are its owner's to delete.
+	while (!copy->IsEmpty())
+		delete copy->RemoveItem(int32(0));
+
+	BMessage shallow;
+	ASSERT_EQ(fList->Archive(&shallow, false), B_OK);
+	std::unique_ptr<BListView> empty(dynamic_cast<BListView*>(instantiate_object(&shallow)));
+	ASSERT_NE(empty, nullptr);
+	EXPECT_TRUE(empty->IsEmpty());
+}
+
+} // namespace

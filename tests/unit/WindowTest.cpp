@@ -1,0 +1,437 @@
+#include <Window.h>
+
+#include <Application.h>
+#include <Button.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Screen.h>
+#include <View.h>
+
+#include "interface/WindowPrivate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using BPrivate::WindowAccess;
+
+namespace {
+
+class OffscreenEnvironment : public testing::Environment {
+public:
+	void SetUp() override { BPrivate::SetDisplayBackend("offscreen"); }
+};
+
+testing::Environment* const sOffscreen = testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
+
+// Writes down every input hook it gets, read by the test with the window
+// locked.
+class InputView : public BView {
+public:
+	InputView(BRect frame, const char* name, uint32 flags = B_NAVIGABLE) : BView(frame, name, B_FOLLOW_NONE, flags) {}
+
+	void MouseDown(BPoint where) override
+	{
+		events.push_back("down " + Point(where));
+		if (captureOnDown)
+			SetMouseEventMask(B_POINTER_EVENTS);
+	}
+	void MouseUp(BPoint where) override { events.push_back("up " + Point(where)); }
+	void MouseMoved(BPoint where, uint32 transit, const BMessage*) override
+	{
+		static const char* const kTransits[] = {"entered", "inside", "exited", "outside"};
+		events.push_back(std::string("moved ") + kTransits[transit] + " " + Point(where));
+	}
+	void KeyDown(const char* bytes, int32 numBytes) override
+	{
+		events.push_back("key " + std::string(bytes, size_t(numBytes)));
+	}
+
+	static std::string Point(BPoint p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
+
+	std::vector<std::string> events;
+	bool captureOnDown = false;
+};
+
+class Counter : public BHandler {
+public:
+	Counter() : BHandler("counter") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'shrt' || message->what == 'dflt')
+			count++;
+		else
+			BHandler::MessageReceived(message);
+	}
+	int count = 0;
+};
+
+class WindowTest : public testing::Test {
+protected:
+	void SetUp() override { window = new BWindow(BRect(50, 60, 249, 159), "Window test", B_TITLED_WINDOW, 0); }
+	void TearDown() override
+	{
+		if (window != NULL && window->Lock())
+			window->Quit();
+	}
+	void Sync() { ASSERT_EQ(WindowAccess::Sync(window), B_OK); }
+	// Shortcuts and invokers post what they send: one more round for those.
+	void SyncTwice()
+	{
+		Sync();
+		Sync();
+	}
+	std::vector<std::string> EventsOf(InputView* view)
+	{
+		std::vector<std::string> events;
+		if (window->Lock()) {
+			events = view->events;
+			view->events.clear();
+			window->Unlock();
+		}
+		return events;
+	}
+
+	BWindow* window;
+};
+
+using Events = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(WindowTest, ConstructionAndFrames)
+{
+	EXPECT_EQ(window->Frame(), BRect(50, 60, 249, 159));
+	EXPECT_EQ(window->Bounds(), BRect(0, 0, 199, 99));
+	EXPECT_STREQ(window->Title(), "Window test");
+	EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
+	EXPECT_EQ(window->Look(), B_TITLED_WINDOW_LOOK);
+	EXPECT_EQ(window->Feel(), B_NORMAL_WINDOW_FEEL);
+	EXPECT_TRUE(window->IsHidden());
+	EXPECT_TRUE(window->IsLocked());
+
+	BWindow* modal = new BWindow(BRect(0, 0, 10, 10), "modal", B_MODAL_WINDOW, B_NOT_RESIZABLE);
+	EXPECT_EQ(modal->Look(), B_MODAL_WINDOW_LOOK);
+	EXPECT_EQ(modal->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_EQ(modal->Flags(), uint32(B_NOT_RESIZABLE));
+	modal->Quit();
+
+	window->MoveTo(10, 20);
+	window->ResizeTo(99, 49);
+	EXPECT_EQ(window->Frame(), BRect(10, 20, 109, 69));
+	EXPECT_EQ(window->ConvertToScreen(BPoint(1, 2)), BPoint(11, 22));
+}
+
+TEST_F(WindowTest, OffscreenScreen)
+{
+	BScreen screen(window);
+	EXPECT_TRUE(screen.IsValid());
+	EXPECT_EQ(screen.Frame(), BRect(0, 0, 1279, 1023));
+	EXPECT_EQ(screen.ColorSpace(), B_RGB32);
+	BScreen main;
+	EXPECT_EQ(main.Frame(), BRect(0, 0, 1279, 1023));
+}
+
+TEST_F(WindowTest, ShowAndHideAreCounted)
+{
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	window->Hide();
+	window->Hide();
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	EXPECT_FALSE(window->IsHidden());
+	Sync();
+}
+
+TEST_F(WindowTest, SizeLimitsBoundResizing)
+{
+	class Resized : public BWindow {
+	public:
+		Resized() : BWindow(BRect(0, 0, 99, 99), "limits", B_TITLED_WINDOW, 0) {}
+		void FrameResized(float width, float height) override { sizes.push_back(BPoint(width, height)); }
+		std::vector<BPoint> sizes;
+	};
+	Resized* limited = new Resized;
+	limited->SetSizeLimits(50, 150, 40, 120);
+	limited->ResizeTo(500, 10);
+	EXPECT_EQ(limited->Bounds(), BRect(0, 0, 150, 40));
+	limited->ResizeBy(-200, 50);
+	EXPECT_EQ(limited->Bounds(), BRect(0, 0, 50, 90));
+	float minWidth, maxWidth, minHeight, maxHeight;
+	limited->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	EXPECT_EQ(BRect(minWidth, maxWidth, minHeight, maxHeight), BRect(50, 150, 40, 120));
+	ASSERT_EQ(limited->sizes.size(), 2u);
+	EXPECT_EQ(limited->sizes[1], BPoint(50, 90));
+	// Limits that shrink below the current size resize the window.
+	limited->SetSizeLimits(10, 20, 10, 20);
+	EXPECT_EQ(limited->Bounds(), BRect(0, 0, 20, 20));
+	limited->Quit();
+}
+
+TEST_F(WindowTest, MouseGoesToTheViewUnderThePointer)
+{
+	InputView* left = new InputView(BRect(0, 0, 49, 49), "left");
+	InputView* right = new InputView(BRect(100, 0, 149, 49), "right");
+	window->AddChild(left);
+	window->AddChild(right);
+	window->Show();
+
+	WindowAccess::InjectMouseMoved(window, BPoint(10, 10));
+	WindowAccess::InjectMouseMoved(window, BPoint(11, 10));
+	WindowAccess::InjectMouseMoved(window, BPoint(110, 5));
+	WindowAccess::InjectMouseDown(window, BPoint(112, 6));
+	WindowAccess::InjectMouseUp(window, BPoint(113, 7));
+	Sync();
+	EXPECT_EQ(EventsOf(left), (Events{"moved entered 10,10", "moved inside 11,10", "moved exited 110,5"}));
+	EXPECT_EQ(EventsOf(right), (Events{"moved entered 10,5", "down 12,6", "up 13,7"}));
+}
+
+TEST_F(WindowTest, CaptureHoldsThePointerUntilMouseUp)
+{
+	InputView* left = new InputView(BRect(0, 0, 49, 49), "left");
+	InputView* right = new InputView(BRect(100, 0, 149, 49), "right");
+	left->captureOnDown = true;
+	window->AddChild(left);
+	window->AddChild(right);
+	window->Show();
+
+	WindowAccess::InjectMouseDown(window, BPoint(10, 10));
+	WindowAccess::InjectMouseMoved(window, BPoint(120, 10), B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseMoved(window, BPoint(20, 10), B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseUp(window, BPoint(120, 10));
+	WindowAccess::InjectMouseMoved(window, BPoint(121, 10));
+	Sync();
+	EXPECT_EQ(EventsOf(left), (Events{"down 10,10", "moved exited 120,10", "moved entered 20,10", "up 120,10"}));
+	EXPECT_EQ(EventsOf(right), (Events{"moved entered 21,10"}));
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
+{
+	InputView* first = new InputView(BRect(0, 0, 9, 9), "first");
+	InputView* plain = new InputView(BRect(20, 0, 29, 9), "plain", 0);
+	InputView* second = new InputView(BRect(40, 0, 49, 9), "second");
+	window->AddChild(first);
+	window->AddChild(plain);
+	window->AddChild(second);
+	window->Show();
+
+	WindowAccess::InjectKeyDown(window, "a");
+	Sync();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	first->MakeFocus();
+	EXPECT_TRUE(first->IsFocus());
+	window->Unlock();
+
+	WindowAccess::InjectKeyDown(window, "b");
+	WindowAccess::InjectKeyDown(window, "\t");
+	WindowAccess::InjectKeyDown(window, "c");
+	WindowAccess::InjectKeyDown(window, "\t");
+	WindowAccess::InjectKeyDown(window, "\t", B_SHIFT_KEY);
+	Sync();
+	EXPECT_EQ(EventsOf(first), (Events{"key b"}));
+	EXPECT_EQ(EventsOf(plain), Events{});
+	EXPECT_EQ(EventsOf(second), (Events{"key c"}));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->CurrentFocus(), second);
+	// A view that leaves the window takes the focus with it.
+	window->RemoveChild(second);
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	window->Unlock();
+	delete second;
+}
+
+TEST_F(WindowTest, ShortcutsComeBeforeTheFocus)
+{
+	InputView* view = new InputView(BRect(0, 0, 9, 9), "view");
+	Counter* counter = new Counter;
+	window->AddHandler(counter);
+	window->AddChild(view);
+	view->MakeFocus();
+	window->AddShortcut('K', B_SHIFT_KEY, new BMessage('shrt'), counter);
+	EXPECT_TRUE(window->HasShortcut('k', B_SHIFT_KEY));
+	window->Show();
+
+	WindowAccess::InjectKeyDown(window, "k", B_COMMAND_KEY | B_SHIFT_KEY);
+	WindowAccess::InjectKeyDown(window, "K", B_COMMAND_KEY | B_SHIFT_KEY);
+	// Without the shift it is no shortcut: the focus view gets it.
+	WindowAccess::InjectKeyDown(window, "k", B_COMMAND_KEY);
+	SyncTwice();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(counter->count, 2);
+	window->RemoveShortcut('k', B_SHIFT_KEY);
+	EXPECT_FALSE(window->HasShortcut('k', B_SHIFT_KEY));
+	window->Unlock();
+	EXPECT_EQ(EventsOf(view), (Events{"key k"}));
+
+	WindowAccess::InjectKeyDown(window, "k", B_COMMAND_KEY | B_SHIFT_KEY);
+	SyncTwice();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(counter->count, 2);
+	window->RemoveHandler(counter);
+	window->Unlock();
+	delete counter;
+}
+
+TEST_F(WindowTest, EnterWithoutFocusPressesTheDefaultButton)
+{
+	Counter* counter = new Counter;
+	window->AddHandler(counter);
+	BButton* button = new BButton(BRect(10, 10, 80, 30), "ok", "OK", new BMessage('dflt'));
+	InputView* other = new InputView(BRect(100, 10, 120, 30), "other");
+	window->AddChild(button);
+	window->AddChild(other);
+	button->SetTarget(counter);
+	window->SetDefaultButton(button);
+	EXPECT_EQ(window->DefaultButton(), button);
+	EXPECT_TRUE(button->IsDefault());
+	window->Show();
+
+	WindowAccess::InjectKeyDown(window, "\n");
+	SyncTwice();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(counter->count, 1);
+	other->MakeFocus();
+	window->Unlock();
+	// A focus view gets Enter itself.
+	WindowAccess::InjectKeyDown(window, "\n");
+	SyncTwice();
+	EXPECT_EQ(EventsOf(other), (Events{"key \n"}));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(counter->count, 1);
+	window->RemoveChild(button);
+	EXPECT_EQ(window->DefaultButton(), nullptr);
+	window->RemoveHandler(counter);
+	window->Unlock();
+	delete button;
+	delete counter;
+}
+
+TEST_F(WindowTest, ArchiveRoundTrip)
+{
+	BView* outer = new BView(BRect(0, 0, 99, 49), "outer", B_FOLLOW_ALL, B_WILL_DRAW);
+	outer->AddChild(new BView(BRect(5, 5, 20, 20), "inner", B_FOLLOW_RIGHT, B_NAVIGABLE));
+	window->AddChild(outer);
+	window->SetSizeLimits(20, 400, 30, 300);
+	BMessage archive;
+	ASSERT_EQ(window->Archive(&archive, true), B_OK);
+
+	BWindow* copy = dynamic_cast<BWindow*>(instantiate_object(&archive));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->Frame(), window->Frame());
+	EXPECT_STREQ(copy->Title(), "Window test");
+	EXPECT_EQ(copy->Type(), B_TITLED_WINDOW);
+	float minWidth, maxWidth, minHeight, maxHeight;
+	copy->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	EXPECT_EQ(BRect(minWidth, maxWidth, minHeight, maxHeight), BRect(20, 400, 30, 300));
+	BView* inner = copy->FindView("inner");
+	ASSERT_NE(inner, nullptr);
+	EXPECT_EQ(inner->Window(), copy);
+	EXPECT_EQ(inner->Parent(), copy->FindView("outer"));
+	EXPECT_EQ(inner->Frame(), BRect(5, 5, 20, 20));
+	// The archive is still the caller's and still whole.
+	EXPECT_TRUE(archive.HasMessage("_views"));
+	copy->Quit();
+}
+
+TEST_F(WindowTest, NonsenseArchivesBuildWhatTheyCan)
+{
+	BMessage child;
+	child.AddString("class", "BView");
+	child.AddString("_name", "kept");
+	BMessage wrong;
+	wrong.AddString("class", "BWindow");
+	wrong.AddInt32("_frame", 3);
+	wrong.AddInt32("_title", 4);
+	wrong.AddInt32("_wlook", 12345);
+	wrong.AddInt32("_wfeel", -9);
+	wrong.AddString("_flags", "none");
+	wrong.AddFloat("_sizel", 1);
+	wrong.AddMessage("_views", &child);
+	BMessage handler;
+	handler.AddString("class", "BHandler");
+	wrong.AddMessage("_views", &handler);
+	wrong.AddMessage("_views", &wrong);
+
+	BWindow* built = dynamic_cast<BWindow*>(instantiate_object(&wrong));
+	ASSERT_NE(built, nullptr);
+	EXPECT_EQ(built->Look(), B_TITLED_WINDOW_LOOK);
+	EXPECT_EQ(built->Feel(), B_NORMAL_WINDOW_FEEL);
+	EXPECT_EQ(built->CountChildren(), 1);
+	EXPECT_NE(built->FindView("kept"), nullptr);
+	built->Quit();
+
+	BMessage empty;
+	EXPECT_EQ(BWindow::Instantiate(&empty), nullptr);
+}
+
+TEST_F(WindowTest, QuitRequestedFromAnotherThread)
+{
+	window->Show();
+	BMessenger messenger(window);
+	BMessage reply;
+	BMessage request(B_QUIT_REQUESTED);
+	ASSERT_EQ(messenger.SendMessage(&request, &reply, 5000000, 5000000), B_OK);
+	EXPECT_TRUE(reply.GetBool("result", false));
+	window = NULL;
+	// The window is gone: a lock through the messenger fails.
+	EXPECT_FALSE(messenger.LockTarget());
+}
+
+// Last in this file: from here on there is an application.
+TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
+{
+	static std::atomic<int> asked[2];
+	static std::atomic<bool> allLocked{true};
+	class Asked : public BWindow {
+	public:
+		Asked(int index, BRect frame) : BWindow(frame, "asked", B_TITLED_WINDOW, 0), fIndex(index) {}
+		bool QuitRequested() override
+		{
+			allLocked = allLocked && IsLocked();
+			// The first window refuses once.
+			return ++asked[fIndex] > 1 || fIndex == 1;
+		}
+
+	private:
+		int fIndex;
+	};
+	class App : public BApplication {
+	public:
+		App() : BApplication("application/x-vnd.replicants-window-test") {}
+		void ReadyToRun() override
+		{
+			(new Asked(0, BRect(0, 0, 99, 99)))->Show();
+			(new Asked(1, BRect(200, 0, 299, 99)))->Show();
+			windowsAtStart = CountWindows();
+			PostMessage(B_QUIT_REQUESTED);
+			PostMessage(B_QUIT_REQUESTED);
+		}
+		int32 windowsAtStart = 0;
+	};
+
+	App app;
+	// A bound: a quit that never comes fails here instead of hanging.
+	std::thread guard([&app] {
+		for (int i = 0; i < 500 && asked[1] == 0; i++)
+			snooze(10000);
+		if (asked[1] == 0)
+			app.Quit();
+	});
+	app.Run();
+	guard.join();
+	EXPECT_EQ(app.windowsAtStart, 2);
+	EXPECT_EQ(asked[0], 2);
+	EXPECT_EQ(asked[1], 1);
+	EXPECT_TRUE(allLocked);
+	EXPECT_EQ(app.CountWindows(), 0);
+}

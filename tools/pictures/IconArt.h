@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cairo.h>
+
+// Each draws its icon into a transparent square of size pixels, in full
+// colour; the artwork is laid out on a 32-unit grid and scaled.
+
+// The inspector: a window-like panel with a dark lens over its top-left
+// corner.
+void DrawSkevoIcon(cairo_t* cr, int size);
+
+// The container: an open cardboard box, seen from above at three quarters.
+void DrawHoldraIcon(cairo_t* cr, int size);

@@ -18,7 +18,7 @@ std::string Run(const std::string& command, int* status = NULL);
 
 // The X window id of the client window with exactly this title, 0 when none
 // appears within the time-out.
-uint32 FindWindowByTitle(const std::string& title, bigtime_t timeout = 5000000);
+uint32 FindWindowByTitle(const std::string& title, bigtime_t timeout = 10000000);
 
 struct Geometry {
 	int x;

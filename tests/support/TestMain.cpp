@@ -18,13 +18,6 @@ namespace test {
 void SetTemporaryRoot(const std::string& root);
 }
 
-// fontconfig keeps what it parsed of its configuration for the life of the
-// process; that is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr unsigned kWatchdogSeconds = 100;

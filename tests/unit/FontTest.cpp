@@ -11,14 +11,6 @@
 #include <thread>
 #include <vector>
 
-// fontconfig keeps its configuration behind offsets instead of pointers, so
-// the leak checker takes it for lost. Weak, so that a test main that
-// suppresses this for every test program takes over.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 const char* kLabels[] = {

@@ -73,6 +73,19 @@ BMenu::BMenu(BMessage* archive) : BView(archive)
 	if (layout < B_ITEMS_IN_ROW || layout > B_ITEMS_IN_MATRIX)
 		layout = B_ITEMS_IN_COLUMN;
 	_InitMenu(menu_layout(layout), resizeToFit);
+	// The menu colours are only the defaults: archived colours stand.
+	struct {
+		const char* field;
+		void (BView::*set)(rgb_color);
+	} colours[] = {
+		{"_color", &BView::SetViewColor}, {"_lcolor", &BView::SetLowColor}, {"_hcolor", &BView::SetHighColor}};
+	for (const auto& colour : colours) {
+		const void* data;
+		ssize_t size;
+		if (archive != NULL && archive->FindData(colour.field, B_RGB_COLOR_TYPE, &data, &size) == B_OK &&
+			size == sizeof(rgb_color))
+			(this->*colour.set)(*static_cast<const rgb_color*>(data));
+	}
 	if (archive == NULL || !archive->HasFloat("_fflt")) {
 		BFont font(be_plain_font);
 		font.SetSize(kMenuFontSize);

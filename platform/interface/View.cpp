@@ -6,6 +6,7 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include "interface/ArchivableClasses.h"
 #include "interface/FontPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
@@ -157,6 +158,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags) :
 
 BView::BView(BMessage* archive) : BHandler(archive)
 {
+	// Whatever the archive names must be linked in.
+	(void)BPrivate::archivable_interface_classes();
 	BRect frame(0, 0, 0, 0);
 	int32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 	int32 flags = 0;

@@ -7,6 +7,7 @@
 #include <View.h>
 
 #include "app/LooperPrivate.h"
+#include "interface/ArchivableClasses.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -118,6 +119,8 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 
 BWindow::BWindow(BMessage* archive) : BLooper(archive)
 {
+	// Whatever the archive names must be linked in.
+	(void)BPrivate::archivable_interface_classes();
 	BRect frame(100, 100, 399, 299);
 	const char* title = NULL;
 	int32 look = B_TITLED_WINDOW_LOOK;

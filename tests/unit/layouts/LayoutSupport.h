@@ -1,0 +1,76 @@
+#pragma once
+
+#include <Menu.h>
+#include <Rect.h>
+#include <View.h>
+#include <Window.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class BMessage;
+
+namespace layouts {
+
+constexpr bigtime_t kTimeout = 5000000;
+
+// The 'ARCV' resource of that name from this program's own resources, or
+// NULL.
+std::unique_ptr<BMessage> ReadLayout(const char* name);
+
+// Where the rendered windows go: screenshots/ beside bin/ in the build tree.
+std::string ScreenshotPath(const char* name);
+
+// Every view of the window, depth first in child order.
+std::vector<BView*> AllViews(BWindow* window);
+
+// Its frame in window coordinates.
+BRect FrameInWindow(BView* view);
+
+// What one row of a view table expects. Unnamed views are given by their
+// parent and index among its children.
+struct ViewRow {
+	const char* name;
+	const char* parent;
+	int32 index;
+	const char* className;
+	BRect frame;
+	uint32 resizingMode;
+	uint32 flags;
+};
+
+// Checks each row: the view exists under its parent at its index, with its
+// class (its Instantiate's class name), frame, resizing mode and flags.
+void ExpectViews(BWindow* window, const ViewRow* rows, size_t count);
+
+// One row of a menu table; a NULL label is a separator.
+struct MenuRow {
+	const char* menu;
+	const char* label;
+	char shortcut;
+	uint32 command;
+};
+
+void ExpectMenus(BMenu* bar, const MenuRow* rows, size_t count);
+
+// Every view's frame lies inside its parent's bounds, and every text a view
+// draws (labels, strings, menu titles) fits its frame in the view's font.
+void ExpectNothingClipped(BWindow* window);
+
+} // namespace layouts
+
+// Readable values in the failure messages.
+inline void PrintTo(const BRect& rect, std::ostream* out)
+{
+	*out << "(" << rect.left << ", " << rect.top << ")-(" << rect.right << ", " << rect.bottom << ")";
+}
+
+inline void PrintTo(const rgb_color& color, std::ostream* out)
+{
+	*out << "(" << int(color.red) << ", " << int(color.green) << ", " << int(color.blue) << ", " << int(color.alpha)
+		 << ")";
+}

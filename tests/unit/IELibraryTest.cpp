@@ -221,6 +221,16 @@ TEST_F(IELibraryTest, CentringAndTheFirstFileThatHoldsAResource)
 	free(signature);
 	EXPECT_EQ(resourcehandler->FindResource(const_cast<char*>("Nothing"), 'MIMS'), nullptr);
 
+	// Without "minWidth" none of the stored limits applies.
+	IEWindow* unlimited = new IEWindow("NoMinWidth");
+	ASSERT_TRUE(unlimited->Lock());
+	float minWidth, maxWidth, minHeight, maxHeight;
+	unlimited->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	EXPECT_NE(maxWidth, 320);
+	EXPECT_NE(minHeight, 190);
+	EXPECT_NE(maxHeight, 210);
+	unlimited->Quit();
+
 	IEWindow* window = new IEWindow("CenteredWindow");
 	ASSERT_TRUE(window->Lock());
 	BRect screen = BScreen(window).Frame();

@@ -167,7 +167,9 @@ void IEWindow::Quit()
 	for (int32 i = 0; i < fDependants->CountItems(); i++) {
 		BMessenger* messenger = static_cast<BMessenger*>(fDependants->ItemAt(i));
 		BLooper* looper = NULL;
-		if (messenger->IsValid() && messenger->Target(&looper) != NULL && looper != NULL && looper->Lock())
+		if (messenger->IsValid())
+			messenger->Target(&looper);
+		if (looper != NULL && looper->Lock())
 			looper->Quit();
 	}
 	for (int32 i = 0; i < fDependants->CountItems(); i++)

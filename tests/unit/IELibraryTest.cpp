@@ -299,6 +299,27 @@ TEST_F(IELibraryTest, DestroyingTheHandlerQuitsRegisteredWindows)
 	EXPECT_FALSE(messenger.IsValid());
 }
 
+TEST_F(IELibraryTest, QuittingQuitsEveryDependantThatStillRuns)
+{
+	resourcehandler = new IEResourceHandler(ref_for(test::BinFolder() + "/IEFrameworkApp"), NULL);
+	IEWindow* window = new IEWindow("TestWindow");
+	BWindow* refusing = running_window();
+	BWindow* gone = running_window();
+	BWindow* other = running_window();
+	window->AddDependantWindow(refusing);
+	window->AddDependantWindow(gone);
+	window->AddDependantWindow(other);
+	quit(gone);
+	BMessenger refusingMessenger(NULL, refusing);
+	BMessenger otherMessenger(NULL, other);
+
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+	// Dependants are not asked: they quit whether they would agree or not.
+	EXPECT_FALSE(refusingMessenger.IsValid());
+	EXPECT_FALSE(otherMessenger.IsValid());
+}
+
 namespace {
 
 // Records the order in which the walks reach it.

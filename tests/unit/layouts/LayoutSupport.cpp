@@ -3,6 +3,7 @@
 #include <Box.h>
 #include <Button.h>
 #include <File.h>
+#include <Font.h>
 #include <ListView.h>
 #include <MenuBar.h>
 #include <MenuField.h>
@@ -219,6 +220,16 @@ void ExpectNothingClipped(BWindow* window)
 		if (BBox* box = dynamic_cast<BBox*>(view))
 			ExpectTextFits(view, box->Label(), width - 20, "label");
 	}
+}
+
+void ExpectFont(BView* view, const char* style, float size)
+{
+	BFont font;
+	view->GetFont(&font);
+	BFont expected;
+	EXPECT_EQ(expected.SetFamilyAndStyle("Swis721 BT", style), B_OK);
+	EXPECT_EQ(font.FamilyAndStyle(), expected.FamilyAndStyle()) << view->Name() << " " << style;
+	EXPECT_EQ(font.Size(), size) << view->Name();
 }
 
 } // namespace layouts

@@ -61,6 +61,18 @@ void ExpectMenus(BMenu* bar, const MenuRow* rows, size_t count);
 // draws (labels, strings, menu titles) fits its frame in the view's font.
 void ExpectNothingClipped(BWindow* window);
 
+// The view's font is "Swis721 BT" in that style and size.
+void ExpectFont(BView* view, const char* style, float size);
+
+// The named view, of that class.
+template <typename T>
+T* Find(BWindow* window, const char* name)
+{
+	T* view = dynamic_cast<T*>(window->FindView(name));
+	EXPECT_NE(view, nullptr) << name;
+	return view;
+}
+
 } // namespace layouts
 
 // Readable values in the failure messages.

@@ -77,31 +77,6 @@ const MenuRow kMenus[] = {
 	{"Edit", "Paste", 'V', CMD_PASTE},
 };
 
-BFont LayoutFont(const char* style, float size)
-{
-	BFont font;
-	EXPECT_EQ(font.SetFamilyAndStyle("Swis721 BT", style), B_OK);
-	font.SetSize(size);
-	return font;
-}
-
-void ExpectFont(BView* view, const char* style, float size)
-{
-	BFont font;
-	view->GetFont(&font);
-	BFont expected = LayoutFont(style, size);
-	EXPECT_EQ(font.FamilyAndStyle(), expected.FamilyAndStyle()) << view->Name() << " " << style;
-	EXPECT_EQ(font.Size(), size) << view->Name();
-}
-
-template <typename T>
-T* Find(BWindow* window, const char* name)
-{
-	T* view = dynamic_cast<T*>(window->FindView(name));
-	EXPECT_NE(view, nullptr) << name;
-	return view;
-}
-
 class SkevoLayouts : public testing::Test {
 protected:
 	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }

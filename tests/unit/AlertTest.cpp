@@ -208,8 +208,8 @@ TEST(AlertTest, LayoutAndScreenshots)
 	} alerts[] = {
 		{B_EMPTY_ALERT, "A plain alert with no icon.", {"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING},
 		{B_INFO_ALERT,
-			"Skevo, by the replicants team (replicants@example.org)\n\nBased on the platform's sample shelf "
-			"inspector.\nLaid out with the interface editor.\nPlease read the licence that covers the sample code.",
+			"Skevo, by the replicants team (replicants@example.org)\n\nA replicant inspector.\nLaid out "
+			"with our layout tools.\nPlease read the licence it comes with.",
 			{"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING},
 		{B_IDEA_ALERT, "Did you know you can drag a replicant by its handle onto any shelf?",
 			{"Later", "Show Me", NULL}, B_WIDTH_FROM_LABEL, B_EVEN_SPACING},

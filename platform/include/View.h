@@ -255,6 +255,14 @@ public:
 		const BBitmap* bitmap, uint32 followFlags = B_FOLLOW_TOP | B_FOLLOW_LEFT, uint32 options = B_TILE_BITMAP);
 	void ClearViewBitmap();
 
+	// Drag and drop: while the button stays down the rectangle (this view's
+	// coordinates) or the bitmap follows the pointer; at release the message
+	// goes, marked dropped, to the window under the pointer, in this process
+	// or another. The bitmap is taken over; offset is the pointer's place in
+	// it. Replies go to replyTo, this view when NULL.
+	void DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo = NULL);
+	void DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo = NULL);
+
 	virtual BHandler* ResolveSpecifier(
 		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);

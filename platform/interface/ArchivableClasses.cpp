@@ -4,6 +4,7 @@
 #include <Box.h>
 #include <Button.h>
 #include <Control.h>
+#include <Dragger.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <Menu.h>
@@ -43,6 +44,7 @@ const instantiation_func* archivable_interface_classes()
 		&BPopUpMenu::Instantiate,
 		&BMenuField::Instantiate,
 		&BAlert::Instantiate,
+		&BDragger::Instantiate,
 		NULL,
 	};
 	return kClasses;

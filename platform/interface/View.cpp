@@ -4,9 +4,12 @@
 #include <Font.h>
 #include <Message.h>
 #include <ScrollBar.h>
+#include <Shelf.h>
 #include <Window.h>
 
+#include "app/Scripting.h"
 #include "interface/ArchivableClasses.h"
+#include "interface/DragSession.h"
 #include "interface/FontPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
@@ -17,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 using BPrivate::ViewState;
 using BPrivate::WindowData;
@@ -305,6 +310,8 @@ void BView::DrawAfterChildren(BRect)
 
 void BView::MessageReceived(BMessage* message)
 {
+	if (BPrivate::ViewAccess::OfferToShelf(this, message))
+		return;
 	BHandler::MessageReceived(message);
 }
 
@@ -1657,6 +1664,16 @@ void BView::ClearViewBitmap()
 
 BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
+	// "Shelf": the shelf attached to this view answers for itself.
+	BShelf* shelf = BPrivate::ViewAccess::Shelf(this);
+	if (message != NULL && property != NULL && strcmp(property, "Shelf") == 0 && what == B_DIRECT_SPECIFIER) {
+		if (shelf == NULL) {
+			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, "The view has no shelf");
+			return NULL;
+		}
+		message->PopSpecifier();
+		return shelf;
+	}
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
 }
 
@@ -1665,7 +1682,53 @@ status_t BView::GetSupportedSuites(BMessage* data)
 	return BHandler::GetSupportedSuites(data);
 }
 
+void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)
+{
+	BPrivate::DragSession::Start(this, message, dragRect, NULL, BPoint(0, 0), replyTo);
+}
+
+void BView::DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo)
+{
+	BPrivate::DragSession::Start(this, message, BRect(), bitmap, offset, replyTo);
+}
+
 namespace BPrivate {
+
+namespace {
+
+// The shelves attached to views. A shelf is rare and lives shorter than its
+// view, so a table beside the views costs them nothing.
+std::mutex sShelvesLock;
+std::unordered_map<const BView*, BShelf*> sShelves;
+
+} // namespace
+
+void ViewAccess::SetShelf(BView* view, BShelf* shelf)
+{
+	std::lock_guard<std::mutex> guard(sShelvesLock);
+	if (shelf == NULL)
+		sShelves.erase(view);
+	else
+		sShelves[view] = shelf;
+}
+
+BShelf* ViewAccess::Shelf(const BView* view)
+{
+	std::lock_guard<std::mutex> guard(sShelvesLock);
+	auto found = sShelves.find(view);
+	return found != sShelves.end() ? found->second : NULL;
+}
+
+bool ViewAccess::OfferToShelf(BView* view, BMessage* message)
+{
+	if (message == NULL || message->what != B_ARCHIVED_OBJECT || !message->WasDropped())
+		return false;
+	BShelf* shelf = Shelf(view);
+	if (shelf == NULL)
+		return false;
+	shelf->MessageReceived(message);
+	return true;
+}
 
 void ViewAccess::SetScrollBar(BView* target, orientation direction, BScrollBar* bar)
 {

@@ -5,7 +5,9 @@
 #include <Point.h>
 
 class BFont;
+class BMessage;
 class BScrollBar;
+class BShelf;
 class BView;
 
 typedef struct _cairo cairo_t;
@@ -41,6 +43,13 @@ struct ViewAccess {
 	// clipped to the view); NULL outside a window. The caller destroys it;
 	// what it draws reaches the screen after the current message.
 	static cairo_t* CreateContext(BView* view);
+
+	// The shelf attached to a view, which takes the archives dropped on it
+	// and answers for the view's "Shelf"; NULL detaches.
+	static void SetShelf(BView* view, BShelf* shelf);
+	static BShelf* Shelf(const BView* view);
+	// Hands a dropped archive to the view's shelf; false when it is none.
+	static bool OfferToShelf(BView* view, BMessage* message);
 };
 
 } // namespace BPrivate

@@ -7,7 +7,9 @@
 #include <View.h>
 
 #include "app/LooperPrivate.h"
+#include "app/Scripting.h"
 #include "interface/ArchivableClasses.h"
+#include "interface/DragSession.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -287,11 +290,15 @@ void BWindow::Quit()
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	if (!BPrivate::DragSession::RouteDrop(this, message, &handler))
+		return;
 	bool forWindow = handler == this || handler == fTopView;
 	switch (message->what) {
 		case BPrivate::B_WINDOW_OPEN:
-			if (!fData->opened)
+			if (!fData->opened) {
 				fData->Open();
+				BPrivate::DragSession::Publish(this);
+			}
 			break;
 		case BPrivate::B_WINDOW_UPDATE:
 			fData->updatePosted = false;
@@ -854,6 +861,23 @@ void BWindow::SetWorkspaces(uint32 workspaces)
 BHandler* BWindow::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
+	// "View" by name: any view of the window's tree.
+	if (message != NULL && property != NULL && specifier != NULL && strcmp(property, "View") == 0 &&
+		what == B_NAME_SPECIFIER) {
+		const char* name = NULL;
+		if (specifier->FindString("name", &name) != B_OK) {
+			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
+			return NULL;
+		}
+		BView* view = FindView(name);
+		if (view == NULL) {
+			std::string text = std::string("No view is named \"") + name + "\"";
+			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, text.c_str());
+			return NULL;
+		}
+		message->PopSpecifier();
+		return view;
+	}
 	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
 }
 

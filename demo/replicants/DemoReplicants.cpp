@@ -1,0 +1,24 @@
+// Shows one clock and one note, each with its handle, for dragging out onto
+// a shelf in another of our programs.
+
+#include "DemoClock.h"
+#include "DemoNote.h"
+#include "DemoSignature.h"
+
+#include <Application.h>
+#include <Window.h>
+
+int main()
+{
+	BApplication application(DEMO_REPLICANTS_SIGNATURE);
+	BWindow* window = new BWindow(
+		BRect(60, 60, 339, 199), "Demo Replicants", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_QUIT_ON_WINDOW_CLOSE);
+	BView* background = new BView(window->Bounds(), "Background", B_FOLLOW_ALL, B_WILL_DRAW);
+	background->SetViewColor(216, 216, 216);
+	window->AddChild(background);
+	background->AddChild(new DemoClock(BRect(10, 10, 129, 59)));
+	background->AddChild(new DemoNote(BRect(150, 10, 269, 89), "Drag me by my corner"));
+	window->Show();
+	application.Run();
+	return 0;
+}

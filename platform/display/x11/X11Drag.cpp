@@ -1,0 +1,209 @@
+#include "display/x11/X11Drag.h"
+
+#include <OS.h>
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace BPrivate {
+
+namespace {
+
+const char* kAddressProperty = "_REPLICANTS_MESSENGER";
+// A drag nobody ends (a lost button release) gives up after this long.
+const bigtime_t kLongestDrag = 120000000;
+const int kDeepestWindow = 16;
+
+std::mutex sPublishLock;
+xcb_connection_t* sPublishConnection = NULL;
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
+{
+	xcb_intern_atom_reply_t* reply =
+		xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), NULL);
+	if (reply == NULL)
+		return XCB_ATOM_NONE;
+	xcb_atom_t atom = reply->atom;
+	free(reply);
+	return atom;
+}
+
+xcb_visualtype_t* FindVisual(xcb_screen_t* screen)
+{
+	for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0;
+		 xcb_depth_next(&depth)) {
+		for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+			 xcb_visualtype_next(&visual)) {
+			if (visual.data->visual_id == screen->root_visual)
+				return visual.data;
+		}
+	}
+	return NULL;
+}
+
+std::string ReadAddress(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+	xcb_get_property_reply_t* reply = xcb_get_property_reply(
+		connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64), NULL);
+	if (reply == NULL)
+		return std::string();
+	std::string address;
+	if (reply->format == 8)
+		address.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+	free(reply);
+	return address;
+}
+
+// The address of the deepest window of ours that holds the point, walking
+// down from the root through the window manager's frames.
+std::string AddressAt(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t property, int16 x, int16 y)
+{
+	xcb_window_t window = root;
+	for (int depth = 0; depth < kDeepestWindow; depth++) {
+		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+			connection, xcb_translate_coordinates(connection, root, window, x, y), NULL);
+		if (reply == NULL)
+			return std::string();
+		xcb_window_t child = reply->child;
+		free(reply);
+		if (child == XCB_WINDOW_NONE)
+			return std::string();
+		std::string address = ReadAddress(connection, child, property);
+		if (!address.empty())
+			return address;
+		window = child;
+	}
+	return std::string();
+}
+
+void DrawImage(cairo_t* context, const X11DragImage& image)
+{
+	if (image.pixels.empty()) {
+		cairo_set_source_rgb(context, 0.92, 0.92, 0.92);
+		cairo_paint(context);
+		cairo_set_line_width(context, 1);
+		cairo_rectangle(context, 0.5, 0.5, image.width - 1, image.height - 1);
+		cairo_set_source_rgb(context, 1, 1, 1);
+		cairo_stroke_preserve(context);
+		const double dashes[] = {3, 3};
+		cairo_set_dash(context, dashes, 2, 0);
+		cairo_set_source_rgb(context, 0, 0, 0);
+		cairo_stroke(context);
+		return;
+	}
+	cairo_surface_t* surface =
+		cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32*>(image.pixels.data())),
+			CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+	cairo_set_source_rgb(context, 1, 1, 1);
+	cairo_paint(context);
+	cairo_set_source_surface(context, surface, 0, 0);
+	cairo_paint(context);
+	cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+status_t X11Drag::Publish(uint32 window, const std::string& address)
+{
+	if (window == 0)
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> lock(sPublishLock);
+	if (sPublishConnection == NULL || xcb_connection_has_error(sPublishConnection)) {
+		if (sPublishConnection != NULL)
+			xcb_disconnect(sPublishConnection);
+		sPublishConnection = xcb_connect(NULL, NULL);
+		if (xcb_connection_has_error(sPublishConnection)) {
+			xcb_disconnect(sPublishConnection);
+			sPublishConnection = NULL;
+			return B_ERROR;
+		}
+	}
+	xcb_atom_t property = InternAtom(sPublishConnection, kAddressProperty);
+	if (property == XCB_ATOM_NONE)
+		return B_ERROR;
+	xcb_change_property(sPublishConnection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_STRING, 8, address.size(),
+		address.data());
+	xcb_flush(sPublishConnection);
+	return B_OK;
+}
+
+status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where, std::string* address)
+{
+	address->clear();
+	xcb_connection_t* connection = xcb_connect(NULL, NULL);
+	if (xcb_connection_has_error(connection)) {
+		xcb_disconnect(connection);
+		return B_ERROR;
+	}
+	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+	xcb_visualtype_t* visual = FindVisual(screen);
+	xcb_atom_t property = InternAtom(connection, kAddressProperty);
+	int32 width = image.width > 0 ? image.width : 1;
+	int32 height = image.height > 0 ? image.height : 1;
+
+	xcb_query_pointer_reply_t* pointer =
+		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+	int16 x = pointer != NULL ? pointer->root_x : 0;
+	int16 y = pointer != NULL ? pointer->root_y : 0;
+	uint16 mask = pointer != NULL ? pointer->mask : 0;
+	free(pointer);
+
+	// Override-redirect: the window manager neither frames nor places it.
+	xcb_window_t window = xcb_generate_id(connection);
+	uint32 values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16(x - offset.x), int16(y - offset.y),
+		width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+		XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+	xcb_map_window(connection, window);
+	cairo_surface_t* surface =
+		visual != NULL ? cairo_xcb_surface_create(connection, window, visual, width, height) : NULL;
+	xcb_flush(connection);
+
+	const uint16 kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+	bigtime_t end = system_time() + kLongestDrag;
+	bool draw = true;
+	while ((mask & kButtons) != 0 && system_time() < end && !xcb_connection_has_error(connection)) {
+		while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+			if ((event->response_type & 0x7f) == XCB_EXPOSE)
+				draw = true;
+			free(event);
+		}
+		if (draw && surface != NULL) {
+			cairo_t* context = cairo_create(surface);
+			DrawImage(context, image);
+			cairo_destroy(context);
+			cairo_surface_flush(surface);
+			draw = false;
+		}
+		xcb_flush(connection);
+		snooze(10000);
+		pointer = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+		if (pointer == NULL)
+			break;
+		if (pointer->root_x != x || pointer->root_y != y) {
+			x = pointer->root_x;
+			y = pointer->root_y;
+			uint32 position[] = {uint32(int32(x - offset.x)), uint32(int32(y - offset.y))};
+			xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+		}
+		mask = pointer->mask;
+		free(pointer);
+	}
+
+	if (surface != NULL)
+		cairo_surface_destroy(surface);
+	// Gone before the look-up, so the window under it is found.
+	xcb_destroy_window(connection, window);
+	*where = BPoint(x, y);
+	if (property != XCB_ATOM_NONE)
+		*address = AddressAt(connection, screen->root, property, x, y);
+	xcb_disconnect(connection);
+	return B_OK;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <View.h>
+
+class BBitmap;
+
+// The handle of a replicant: a small hatched square, usually in a corner of
+// its target view. Dragging it carries the target's deep archive, which a
+// shelf in any of our windows can instantiate. Added as a child of the
+// target; one built without a target takes its parent.
+class BDragger : public BView {
+public:
+	BDragger(BRect frame, BView* target, uint32 resizingMode = B_FOLLOW_NONE, uint32 flags = B_WILL_DRAW);
+	BDragger(BMessage* archive);
+	virtual ~BDragger();
+
+	static BArchivable* Instantiate(BMessage* archive);
+	virtual status_t Archive(BMessage* into, bool deep = true) const;
+
+	virtual void AttachedToWindow();
+	virtual void DetachedFromWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+
+	// Whether handles are drawn, for every dragger of the process.
+	static status_t ShowAllDraggers();
+	static status_t HideAllDraggers();
+	static bool AreDraggersDrawn();
+
+	BView* Target() const { return fTarget; }
+
+private:
+	void _StartDrag(BPoint where);
+
+	BView* fTarget;
+	bool fPressed;
+	BPoint fPressPoint;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <Handler.h>
+#include <Point.h>
+
+#include <vector>
+
+class BDataIO;
+class BMessage;
+class BPositionIO;
+class BView;
+
+namespace BPrivate {
+struct ShelfReplicant;
+}
+
+// Hosts replicants: views instantiated from archives, as children of one
+// view of a window. The shelf is a handler of that window; the view hands it
+// the archives dropped on it, and scripting reaches it as the "Shelf" of the
+// view.
+//
+// The stream holds one flattened BMessage, from the position the stream had
+// when the shelf was made (bytes before it are left alone, bytes after it are
+// ignored):
+//   what             'shlf'
+//   "be:format"      int32 1
+//   "be:replicant"   raw, one value per replicant in the shelf's order: the
+//                    flattened archive of that replicant
+//   "be:unreadable"  raw, optional: bytes the shelf found and could not read,
+//                    a foreign or damaged stream or entry, kept to be written
+//                    back as they came
+// A replicant whose code cannot be found or whose archive cannot be made
+// into a view is a zombie: shown as a placeholder when the shelf displays
+// zombies, hidden otherwise, and its archive is written back byte for byte.
+// Nothing the stream held is dropped: the shelf writes back what it read.
+//
+// The shelf must be deleted, with the window locked, before its view.
+class BShelf : public BHandler {
+public:
+	BShelf(BView* view, bool allowDrags = true, const char* shelfType = NULL);
+	BShelf(BPositionIO* stream, BView* view, bool allowDrags = true, const char* shelfType = NULL);
+	virtual ~BShelf();
+
+	virtual void MessageReceived(BMessage* message);
+	virtual BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
+	virtual status_t GetSupportedSuites(BMessage* data);
+
+	// Writes the replicants into the stream from the position it had when
+	// the shelf was made; B_NO_INIT without a stream.
+	status_t Save();
+
+	void SetDisplaysZombies(bool displays);
+	bool DisplaysZombies() const { return fDisplaysZombies; }
+	void SetAllowsDragging(bool allows) { fAllowsDragging = allows; }
+	bool AllowsDragging() const { return fAllowsDragging; }
+	// When enforced, only archives whose "shelf_type" is the shelf's name
+	// are taken.
+	void SetTypeEnforced(bool enforced) { fTypeEnforced = enforced; }
+	bool IsTypeEnforced() const { return fTypeEnforced; }
+
+	// Instantiates the archive as a child of the view with its left top at
+	// location (the view's coordinates). The archive stays the caller's.
+	status_t AddReplicant(BMessage* archive, BPoint location);
+	status_t DeleteReplicant(int32 index);
+	status_t DeleteReplicant(BView* replicant);
+	// The replicant whose archive has the same data.
+	status_t DeleteReplicant(BMessage* archive);
+
+	int32 CountReplicants() const;
+	// view is NULL for a zombie that is not shown; loadStatus tells why a
+	// zombie is one (B_OK for a live replicant). Returns NULL when the index
+	// is out of range, else the replicant's archive as last saved.
+	const BMessage* ReplicantAt(
+		int32 index, BView** view = NULL, uint32* uniqueID = NULL, status_t* loadStatus = NULL) const;
+	int32 IndexOf(const BView* replicant) const;
+	int32 IndexOf(const BMessage* archive) const;
+	int32 IndexOf(uint32 uniqueID) const;
+
+	BView* View() const { return fView; }
+
+private:
+	BShelf(const BShelf&) = delete;
+	BShelf& operator=(const BShelf&) = delete;
+
+	void _Init(BView* view, bool allowDrags);
+	void _Restore();
+	status_t _WriteStore(BDataIO* stream) const;
+	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
+	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
+	void _RemoveAt(int32 index);
+	bool _AnswerRequest(BMessage* message);
+	int32 _FindBySpecifier(BMessage* message, BMessage* specifier, int32 form, status_t* error) const;
+
+	BView* fView;
+	BPositionIO* fStream;
+	off_t fStreamStart;
+	std::vector<BPrivate::ShelfReplicant*> fReplicants;
+	std::vector<std::vector<char>> fUnreadable;
+	uint32 fNextID;
+	bool fDisplaysZombies;
+	bool fAllowsDragging;
+	bool fTypeEnforced;
+};

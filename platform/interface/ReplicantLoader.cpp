@@ -1,0 +1,210 @@
+#include "interface/ReplicantLoader.h"
+
+#include <Archivable.h>
+#include <Errors.h>
+#include <Message.h>
+#include <Resources.h>
+#include <View.h>
+#include <image.h>
+
+#include "ipc/Registry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+const type_code kLibraryType = 'CSTR';
+const char* const kLibraryName = "be:replicant_library";
+constexpr size_t kMaxSignatureLength = 255;
+
+std::mutex sLoadedLock;
+// Signature to the image loaded for it; an application's library is loaded
+// once however many replicants it made.
+std::map<std::string, image_id> sLoaded;
+
+bool is_executable_file(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool carries_signature(const std::string& path, const char* signature)
+{
+	std::string found;
+	return is_executable_file(path) && Registry::ReadSignature(path.c_str(), &found) == B_OK &&
+		strcasecmp(found.c_str(), signature) == 0;
+}
+
+std::string folder_of(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string real_path(const std::string& path)
+{
+	char resolved[PATH_MAX];
+	return realpath(path.c_str(), resolved) != NULL ? std::string(resolved) : std::string();
+}
+
+std::string own_folder()
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return std::string();
+	path[length] = '\0';
+	return folder_of(path);
+}
+
+// A MIME type of an application, and nothing that reads as a path.
+bool is_valid_signature(const char* signature)
+{
+	if (signature == NULL || strncasecmp(signature, "application/", 12) != 0)
+		return false;
+	size_t length = strnlen(signature, kMaxSignatureLength + 1);
+	if (length <= 12 || length > kMaxSignatureLength)
+		return false;
+	if (strchr(signature + 12, '/') != NULL || strstr(signature, "..") != NULL)
+		return false;
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = signature[i];
+		if (c <= ' ' || c >= 0x7f)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+bool ReplicantLoader::IsPlainFileName(const char* name)
+{
+	if (name == NULL || name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+		return false;
+	if (strchr(name, '/') != NULL || strstr(name, "..") != NULL)
+		return false;
+	for (const char* c = name; *c != '\0'; c++) {
+		if (static_cast<unsigned char>(*c) < ' ')
+			return false;
+	}
+	return strlen(name) < NAME_MAX;
+}
+
+status_t ReplicantLoader::FindApplication(const char* signature, std::string* executable)
+{
+	if (!is_valid_signature(signature) || executable == NULL)
+		return B_BAD_VALUE;
+	std::vector<AppRegistration> running;
+	if (Registry::GetRunning(&running, signature) == B_OK) {
+		for (const AppRegistration& registration : running) {
+			if (carries_signature(registration.executable, signature)) {
+				*executable = registration.executable;
+				return B_OK;
+			}
+		}
+	}
+	std::string hint;
+	if (Registry::FindHint(signature, &hint) == B_OK && carries_signature(hint, signature)) {
+		*executable = hint;
+		return B_OK;
+	}
+	std::string folder = own_folder();
+	DIR* dir = folder.empty() ? NULL : opendir(folder.c_str());
+	if (dir == NULL)
+		return B_LAUNCH_FAILED_APP_NOT_FOUND;
+	std::vector<std::string> names;
+	while (dirent* entry = readdir(dir)) {
+		if (entry->d_name[0] != '.')
+			names.push_back(entry->d_name);
+	}
+	closedir(dir);
+	std::sort(names.begin(), names.end());
+	for (const std::string& name : names) {
+		std::string candidate = folder + "/" + name;
+		if (carries_signature(candidate, signature)) {
+			*executable = candidate;
+			return B_OK;
+		}
+	}
+	return B_LAUNCH_FAILED_APP_NOT_FOUND;
+}
+
+status_t ReplicantLoader::LoadLibraryFor(const char* signature)
+{
+	if (!is_valid_signature(signature))
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> guard(sLoadedLock);
+	if (sLoaded.count(signature) != 0)
+		return B_OK;
+
+	std::string executable;
+	status_t status = FindApplication(signature, &executable);
+	if (status != B_OK)
+		return status;
+	std::string folder = folder_of(real_path(executable));
+	if (folder.empty())
+		return B_LAUNCH_FAILED_APP_NOT_FOUND;
+
+	BResources resources(executable.c_str());
+	if (resources.InitCheck() != B_OK)
+		return B_MISSING_LIBRARY;
+	size_t size = 0;
+	const void* data = resources.LoadResource(kLibraryType, kLibraryName, &size);
+	if (data == NULL || size == 0)
+		return B_MISSING_LIBRARY;
+	std::string name(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), size));
+	if (!IsPlainFileName(name.c_str()))
+		return B_MISSING_LIBRARY;
+
+	// The library must really be in that folder, not reached through a link
+	// that leads elsewhere.
+	std::string path = real_path(folder + "/" + name);
+	struct stat info;
+	if (path.empty() || folder_of(path) != folder || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return B_MISSING_LIBRARY;
+	image_id image = load_add_on(path.c_str());
+	if (image < 0)
+		return B_MISSING_LIBRARY;
+	sLoaded[signature] = image;
+	return B_OK;
+}
+
+status_t ReplicantLoader::Instantiate(BMessage* archive, BView** view)
+{
+	if (archive == NULL || view == NULL)
+		return B_BAD_VALUE;
+	*view = NULL;
+	if (find_instantiation_func(archive) == NULL) {
+		const char* signature = NULL;
+		if (archive->FindString("add_on", &signature) != B_OK)
+			return B_NAME_NOT_FOUND;
+		status_t status = LoadLibraryFor(signature);
+		if (status != B_OK)
+			return status;
+		if (find_instantiation_func(archive) == NULL)
+			return B_NAME_NOT_FOUND;
+	}
+	BArchivable* object = instantiate_object(archive);
+	if (object == NULL)
+		return B_ERROR;
+	BView* made = dynamic_cast<BView*>(object);
+	if (made == NULL) {
+		delete object;
+		return B_BAD_TYPE;
+	}
+	*view = made;
+	return B_OK;
+}
+
+} // namespace BPrivate

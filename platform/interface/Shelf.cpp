@@ -1,0 +1,594 @@
+#include <Shelf.h>
+
+#include <AppDefs.h>
+#include <DataIO.h>
+#include <Errors.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <PropertyInfo.h>
+#include <View.h>
+#include <Window.h>
+
+#include "app/Scripting.h"
+#include "interface/ReplicantLoader.h"
+#include "interface/ViewPrivate.h"
+#include "interface/ZombieView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace BPrivate {
+
+// One replicant of a shelf. archive and flat are what it was made from, or
+// what it last saved; a zombie's are never changed.
+struct ShelfReplicant {
+	uint32 id = 0;
+	BMessage archive;
+	std::vector<char> flat;
+	BView* view = NULL;
+	bool zombie = false;
+	status_t loadStatus = B_OK;
+};
+
+} // namespace BPrivate
+
+using BPrivate::ReplicantLoader;
+using BPrivate::ShelfReplicant;
+using BPrivate::ZombieView;
+
+namespace {
+
+const uint32 kStoreWhat = 'shlf';
+const int32 kStoreFormat = 1;
+const char* const kFormatField = "be:format";
+const char* const kReplicantField = "be:replicant";
+const char* const kUnreadableField = "be:unreadable";
+
+// Frames past this are no frame a screen could show; such an archive is
+// refused rather than laid out.
+constexpr float kMaxCoordinate = 100000.0f;
+const BRect kZombieFrame(0, 0, 119, 23);
+
+// What each table entry answers, in its extra_data.
+enum { kReplicantByIndex = 1, kCountReplicants, kCreateReplicant, kReplicantID, kReplicantName };
+
+property_info kShelfProperties[] = {
+	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
+		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
+		"The replicant's archive, or deletes it; \"ID\" and \"Name\" of it.", kReplicantByIndex, {B_MESSAGE_TYPE}, {},
+		{}},
+	{"Replicant", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of replicants.", kCountReplicants,
+		{B_INT32_TYPE}, {}, {}},
+	{"Replicant", {B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"Instantiates the archive in \"data\" at the point \"location\".", kCreateReplicant, {}, {}, {}},
+	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", kReplicantID, {B_INT32_TYPE}, {}, {}},
+	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", kReplicantName, {B_STRING_TYPE}, {}, {}},
+	{}};
+
+bool sane_rect(BRect rect)
+{
+	float values[] = {rect.left, rect.top, rect.right, rect.bottom};
+	for (float value : values) {
+		if (!std::isfinite(value) || std::fabs(value) > kMaxCoordinate)
+			return false;
+	}
+	return true;
+}
+
+// Every "_frame" of the archive and of the views under it.
+bool sane_frames(const BMessage& archive)
+{
+	BRect frame;
+	if (archive.FindRect("_frame", &frame) == B_OK && !sane_rect(frame))
+		return false;
+	BMessage child;
+	for (int32 i = 0; archive.FindMessage("_views", i, &child) == B_OK; i++) {
+		if (!sane_frames(child))
+			return false;
+	}
+	return true;
+}
+
+status_t flatten(const BMessage& message, std::vector<char>* bytes)
+{
+	ssize_t size = message.FlattenedSize();
+	if (size <= 0)
+		return B_ERROR;
+	bytes->resize(size_t(size));
+	return message.Flatten(bytes->data(), size);
+}
+
+// The archive a live replicant would save now; its "add_on" stays when the
+// view does not give one itself.
+status_t current_archive(const ShelfReplicant* replicant, BMessage* archive)
+{
+	if (replicant->zombie || replicant->view == NULL) {
+		*archive = replicant->archive;
+		return B_OK;
+	}
+	BMessage fresh;
+	status_t status = replicant->view->Archive(&fresh, true);
+	if (status != B_OK) {
+		*archive = replicant->archive;
+		return B_OK;
+	}
+	const char* addOn;
+	if (!fresh.HasString("add_on") && replicant->archive.FindString("add_on", &addOn) == B_OK)
+		fresh.AddString("add_on", addOn);
+	*archive = fresh;
+	return B_OK;
+}
+
+std::string replicant_name(const ShelfReplicant* replicant)
+{
+	if (!replicant->zombie && replicant->view != NULL && replicant->view->Name() != NULL)
+		return replicant->view->Name();
+	const char* name;
+	if (replicant->archive.FindString("_name", &name) == B_OK)
+		return name;
+	if (replicant->archive.FindString("class", &name) == B_OK)
+		return name;
+	return std::string();
+}
+
+} // namespace
+
+BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
+{
+	fStream = NULL;
+	_Init(view, allowDrags);
+}
+
+BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
+{
+	fStream = stream;
+	_Init(view, allowDrags);
+	_Restore();
+}
+
+void BShelf::_Init(BView* view, bool allowDrags)
+{
+	fView = view;
+	fStreamStart = fStream != NULL ? fStream->Position() : 0;
+	fNextID = 1;
+	fDisplaysZombies = false;
+	fAllowsDragging = allowDrags;
+	fTypeEnforced = false;
+	if (fView == NULL)
+		return;
+	if (fView->Window() != NULL)
+		fView->Window()->AddHandler(this);
+	BPrivate::ViewAccess::SetShelf(fView, this);
+}
+
+BShelf::~BShelf()
+{
+	if (fStream != NULL)
+		_WriteStore(fStream);
+	for (ShelfReplicant* replicant : fReplicants) {
+		if (replicant->view != NULL) {
+			replicant->view->RemoveSelf();
+			delete replicant->view;
+		}
+		delete replicant;
+	}
+	fReplicants.clear();
+	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
+		BPrivate::ViewAccess::SetShelf(fView, NULL);
+	if (Looper() != NULL)
+		Looper()->RemoveHandler(this);
+}
+
+void BShelf::_Restore()
+{
+	if (fStream == NULL)
+		return;
+	BMessage store;
+	status_t status = store.Unflatten(fStream);
+	if (status == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat) {
+		const void* data;
+		ssize_t size;
+		for (int32 i = 0; store.FindData(kReplicantField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
+			ShelfReplicant* replicant = new ShelfReplicant;
+			const char* bytes = static_cast<const char*>(data);
+			replicant->flat.assign(bytes, bytes + size);
+			if (replicant->archive.Unflatten(bytes, size) != B_OK) {
+				// Kept as it came, to be written back; it is no replicant.
+				fUnreadable.push_back(replicant->flat);
+				delete replicant;
+				continue;
+			}
+			_AddReplicant(replicant, true, NULL);
+		}
+		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
+			const char* bytes = static_cast<const char*>(data);
+			fUnreadable.emplace_back(bytes, bytes + size);
+		}
+		return;
+	}
+
+	// A foreign or damaged stream: its bytes are kept whole, so writing the
+	// shelf back loses none of them.
+	off_t size = 0;
+	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
+		return;
+	off_t length = std::min<off_t>(size - fStreamStart, B_MESSAGE_MAX_FLATTENED_SIZE / 2);
+	std::vector<char> bytes(static_cast<size_t>(length));
+	ssize_t read = fStream->ReadAt(fStreamStart, bytes.data(), bytes.size());
+	if (read <= 0)
+		return;
+	bytes.resize(size_t(read));
+	fUnreadable.push_back(std::move(bytes));
+}
+
+status_t BShelf::_WriteStore(BDataIO* stream) const
+{
+	BMessage store(kStoreWhat);
+	status_t status = store.AddInt32(kFormatField, kStoreFormat);
+	for (const ShelfReplicant* replicant : fReplicants) {
+		if (status != B_OK)
+			break;
+		std::vector<char> bytes;
+		BMessage archive;
+		if (replicant->zombie || current_archive(replicant, &archive) != B_OK || flatten(archive, &bytes) != B_OK)
+			bytes = replicant->flat;
+		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
+	}
+	for (const std::vector<char>& bytes : fUnreadable) {
+		if (status != B_OK)
+			break;
+		status = store.AddData(kUnreadableField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
+	}
+	if (status != B_OK)
+		return status;
+	return store.Flatten(stream);
+}
+
+status_t BShelf::Save()
+{
+	if (fStream == NULL)
+		return B_NO_INIT;
+	off_t start = fStream->Position();
+	status_t status = _WriteStore(fStream);
+	// Saved again, or at deletion, the archive goes over this one.
+	fStream->Seek(start, SEEK_SET);
+	return status;
+}
+
+status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const BPoint* location)
+{
+	replicant->id = fNextID++;
+	status_t status = sane_frames(replicant->archive) ? B_OK : B_BAD_VALUE;
+	if (status != B_OK && !fromStore) {
+		delete replicant;
+		return status;
+	}
+	BView* view = NULL;
+	if (status == B_OK)
+		status = ReplicantLoader::Instantiate(&replicant->archive, &view);
+	if (status == B_OK && fView != NULL) {
+		if (location != NULL)
+			view->MoveTo(*location);
+		fView->AddChild(view);
+		replicant->view = view;
+	} else {
+		delete view;
+		replicant->zombie = true;
+		replicant->loadStatus = status != B_OK ? status : B_NO_INIT;
+		if (fDisplaysZombies)
+			_ShowZombie(replicant);
+	}
+	fReplicants.push_back(replicant);
+	return B_OK;
+}
+
+void BShelf::_ShowZombie(ShelfReplicant* replicant)
+{
+	if (fView == NULL || replicant->view != NULL)
+		return;
+	BRect frame;
+	if (replicant->archive.FindRect("_frame", &frame) != B_OK || !sane_rect(frame) || !frame.IsValid())
+		frame = kZombieFrame;
+	if (frame.Width() < kZombieFrame.Width())
+		frame.right = frame.left + kZombieFrame.Width();
+	if (frame.Height() < kZombieFrame.Height())
+		frame.bottom = frame.top + kZombieFrame.Height();
+	replicant->view = new ZombieView(frame, replicant->archive.GetString("class", NULL));
+	fView->AddChild(replicant->view);
+}
+
+void BShelf::SetDisplaysZombies(bool displays)
+{
+	if (displays == fDisplaysZombies)
+		return;
+	fDisplaysZombies = displays;
+	for (ShelfReplicant* replicant : fReplicants) {
+		if (!replicant->zombie)
+			continue;
+		if (displays)
+			_ShowZombie(replicant);
+		else if (replicant->view != NULL) {
+			replicant->view->RemoveSelf();
+			delete replicant->view;
+			replicant->view = NULL;
+		}
+	}
+}
+
+status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
+{
+	if (archive == NULL || !archive->HasString("class"))
+		return B_BAD_VALUE;
+	if (!std::isfinite(location.x) || !std::isfinite(location.y) || std::fabs(location.x) > kMaxCoordinate ||
+		std::fabs(location.y) > kMaxCoordinate)
+		return B_BAD_VALUE;
+	if (fTypeEnforced) {
+		const char* type;
+		if (Name() == NULL || archive->FindString("shelf_type", &type) != B_OK || strcmp(type, Name()) != 0)
+			return B_MISMATCHED_VALUES;
+	}
+	ShelfReplicant* replicant = new ShelfReplicant;
+	replicant->archive = *archive;
+	if (flatten(replicant->archive, &replicant->flat) != B_OK) {
+		delete replicant;
+		return B_BAD_VALUE;
+	}
+	return _AddReplicant(replicant, false, &location);
+}
+
+void BShelf::_RemoveAt(int32 index)
+{
+	ShelfReplicant* replicant = fReplicants[size_t(index)];
+	fReplicants.erase(fReplicants.begin() + index);
+	if (replicant->view != NULL) {
+		replicant->view->RemoveSelf();
+		delete replicant->view;
+	}
+	delete replicant;
+}
+
+status_t BShelf::DeleteReplicant(int32 index)
+{
+	if (index < 0 || index >= CountReplicants())
+		return B_BAD_INDEX;
+	_RemoveAt(index);
+	return B_OK;
+}
+
+status_t BShelf::DeleteReplicant(BView* replicant)
+{
+	int32 index = IndexOf(replicant);
+	return index < 0 ? B_NAME_NOT_FOUND : DeleteReplicant(index);
+}
+
+status_t BShelf::DeleteReplicant(BMessage* archive)
+{
+	int32 index = IndexOf(archive);
+	return index < 0 ? B_NAME_NOT_FOUND : DeleteReplicant(index);
+}
+
+int32 BShelf::CountReplicants() const
+{
+	return int32(fReplicants.size());
+}
+
+const BMessage* BShelf::ReplicantAt(int32 index, BView** view, uint32* uniqueID, status_t* loadStatus) const
+{
+	if (index < 0 || index >= CountReplicants()) {
+		if (view != NULL)
+			*view = NULL;
+		if (uniqueID != NULL)
+			*uniqueID = 0;
+		if (loadStatus != NULL)
+			*loadStatus = B_BAD_INDEX;
+		return NULL;
+	}
+	const ShelfReplicant* replicant = fReplicants[size_t(index)];
+	if (view != NULL)
+		*view = replicant->view;
+	if (uniqueID != NULL)
+		*uniqueID = replicant->id;
+	if (loadStatus != NULL)
+		*loadStatus = replicant->loadStatus;
+	return &replicant->archive;
+}
+
+int32 BShelf::IndexOf(const BView* replicant) const
+{
+	if (replicant == NULL)
+		return -1;
+	for (size_t i = 0; i < fReplicants.size(); i++) {
+		if (fReplicants[i]->view == replicant)
+			return int32(i);
+	}
+	return -1;
+}
+
+int32 BShelf::IndexOf(const BMessage* archive) const
+{
+	if (archive == NULL)
+		return -1;
+	for (size_t i = 0; i < fReplicants.size(); i++) {
+		if (&fReplicants[i]->archive == archive || fReplicants[i]->archive.HasSameData(*archive))
+			return int32(i);
+	}
+	return -1;
+}
+
+int32 BShelf::IndexOf(uint32 uniqueID) const
+{
+	for (size_t i = 0; i < fReplicants.size(); i++) {
+		if (fReplicants[i]->id == uniqueID)
+			return int32(i);
+	}
+	return -1;
+}
+
+// scripting
+
+void BShelf::MessageReceived(BMessage* message)
+{
+	if (message == NULL)
+		return;
+	if (message->what == B_ARCHIVED_OBJECT && message->WasDropped()) {
+		// The replicant lands where it was seen under the pointer.
+		BPoint offset(0, 0);
+		BPoint where = message->DropPoint(&offset);
+		if (fView != NULL && fView->Window() != NULL)
+			fView->ConvertFromScreen(&where);
+		BMessage archive(*message);
+		AddReplicant(&archive, where - offset);
+		return;
+	}
+	if (_AnswerRequest(message))
+		return;
+	BHandler::MessageReceived(message);
+}
+
+BHandler* BShelf::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+{
+	BPropertyInfo info(kShelfProperties);
+	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
+		return this;
+	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+status_t BShelf::GetSupportedSuites(BMessage* data)
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-shelf");
+	BPropertyInfo info(kShelfProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	if (status != B_OK)
+		return status;
+	return BHandler::GetSupportedSuites(data);
+}
+
+int32 BShelf::_FindBySpecifier(BMessage*, BMessage* specifier, int32 form, status_t* error) const
+{
+	int32 value;
+	const char* name;
+	switch (form) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (specifier->FindInt32("index", &value) != B_OK) {
+				*error = B_BAD_SCRIPT_SYNTAX;
+				return -1;
+			}
+			if (form == B_REVERSE_INDEX_SPECIFIER)
+				value = CountReplicants() - value;
+			*error = value >= 0 && value < CountReplicants() ? B_OK : B_BAD_INDEX;
+			return *error == B_OK ? value : -1;
+		case B_ID_SPECIFIER:
+			if (specifier->FindInt32("id", &value) != B_OK) {
+				*error = B_BAD_SCRIPT_SYNTAX;
+				return -1;
+			}
+			value = value > 0 ? IndexOf(uint32(value)) : -1;
+			*error = value >= 0 ? B_OK : B_NAME_NOT_FOUND;
+			return value;
+		case B_NAME_SPECIFIER:
+			if (specifier->FindString("name", &name) != B_OK) {
+				*error = B_BAD_SCRIPT_SYNTAX;
+				return -1;
+			}
+			for (size_t i = 0; i < fReplicants.size(); i++) {
+				if (replicant_name(fReplicants[i]) == name) {
+					*error = B_OK;
+					return int32(i);
+				}
+			}
+			*error = B_NAME_NOT_FOUND;
+			return -1;
+		default:
+			*error = B_BAD_SCRIPT_SYNTAX;
+			return -1;
+	}
+}
+
+bool BShelf::_AnswerRequest(BMessage* message)
+{
+	int32 form = B_NO_SPECIFIER;
+	BMessage specifier;
+	const char* property = BPrivate::current_property(message, &form, &specifier);
+	BMessage reply(B_REPLY);
+
+	// A create request may come with no specifier at all.
+	bool create = message->what == B_CREATE_PROPERTY &&
+		(property == NULL || (strcmp(property, "Replicant") == 0 && form == B_DIRECT_SPECIFIER));
+	if (create) {
+		BMessage archive;
+		BPoint location(0, 0);
+		status_t status = message->FindMessage("data", &archive);
+		if (status == B_OK && message->HasPoint("location"))
+			status = message->FindPoint("location", &location);
+		if (status == B_OK)
+			status = AddReplicant(&archive, location);
+		if (status != B_OK) {
+			BPrivate::reply_scripting_error(message, status, "The replicant could not be added");
+			return true;
+		}
+		reply.AddInt32("error", B_OK);
+		BPrivate::send_scripting_reply(message, &reply);
+		return true;
+	}
+	if (property == NULL || strcmp(property, "Replicant") != 0)
+		return false;
+
+	if (message->what == B_COUNT_PROPERTIES && form == B_DIRECT_SPECIFIER) {
+		reply.AddInt32("result", CountReplicants());
+		BPrivate::send_scripting_reply(message, &reply);
+		return true;
+	}
+
+	status_t error = B_OK;
+	int32 index = _FindBySpecifier(message, &specifier, form, &error);
+	if (index < 0) {
+		BPrivate::reply_scripting_error(message, error, "No such replicant");
+		return true;
+	}
+	ShelfReplicant* replicant = fReplicants[size_t(index)];
+
+	int32 specifierIndex = -1;
+	message->GetCurrentSpecifier(&specifierIndex);
+	if (specifierIndex == 0) {
+		if (message->what == B_GET_PROPERTY) {
+			BMessage archive;
+			current_archive(replicant, &archive);
+			reply.AddMessage("result", &archive);
+		} else if (message->what == B_DELETE_PROPERTY)
+			_RemoveAt(index);
+		else {
+			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A replicant is got or deleted");
+			return true;
+		}
+		BPrivate::send_scripting_reply(message, &reply);
+		return true;
+	}
+
+	// A property of the replicant found.
+	message->PopSpecifier();
+	const char* inner = BPrivate::current_property(message, &form);
+	if (message->what == B_GET_PROPERTY && inner != NULL && form == B_DIRECT_SPECIFIER) {
+		if (strcmp(inner, "ID") == 0) {
+			reply.AddInt32("result", int32(replicant->id));
+			BPrivate::send_scripting_reply(message, &reply);
+			return true;
+		}
+		if (strcmp(inner, "Name") == 0) {
+			reply.AddString("result", replicant_name(replicant));
+			BPrivate::send_scripting_reply(message, &reply);
+			return true;
+		}
+	}
+	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
+		(inner != NULL ? inner : "") + "\" for this request";
+	BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, text.c_str());
+	return true;
+}

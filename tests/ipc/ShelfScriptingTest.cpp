@@ -1,0 +1,223 @@
+// Scripts the shelf of another process as the inspector does: by the host's
+// signature, window 0, view "ContainerView"; and restarts the host to see
+// its store come back whole.
+
+#include <AppDefs.h>
+#include <Errors.h>
+#include <FindDirectory.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Path.h>
+#include <View.h>
+
+#include "PeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kHostSignature = "application/x-vnd.test-shelf-host";
+const bigtime_t kStartTimeout = 10000000;
+const bigtime_t kReplyTimeout = 5000000;
+
+std::string StorePath()
+{
+	BPath path;
+	find_directory(B_USER_SETTINGS_DIRECTORY, &path);
+	path.Append("ShelfHost_data");
+	return path.Path();
+}
+
+BMessage Send(const BMessenger& target, BMessage request)
+{
+	BMessage reply;
+	EXPECT_EQ(target.SendMessage(&request, &reply, kReplyTimeout, kReplyTimeout), B_OK);
+	return reply;
+}
+
+BMessenger ShelfMessenger()
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Messenger");
+	request.AddSpecifier("Shelf");
+	request.AddSpecifier("View", "ContainerView");
+	request.AddSpecifier("Window", int32(0));
+	BMessenger application(kHostSignature);
+	BMessenger shelf;
+	Send(application, request).FindMessenger("result", &shelf);
+	return shelf;
+}
+
+BMessage ByID(uint32 what, const char* property, int32 id)
+{
+	BMessage request(what);
+	if (property != NULL)
+		request.AddSpecifier(property);
+	BMessage specifier(B_ID_SPECIFIER);
+	specifier.AddInt32("id", id);
+	specifier.AddString("property", "Replicant");
+	request.AddSpecifier(&specifier);
+	return request;
+}
+
+// Every replicant's id, by index until the shelf has no more.
+std::vector<int32> Ids(const BMessenger& shelf)
+{
+	std::vector<int32> ids;
+	for (int32 index = 0; index < 1000; index++) {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("ID");
+		request.AddSpecifier("Replicant", index);
+		BMessage reply = Send(shelf, request);
+		int32 id;
+		if (reply.FindInt32("result", &id) != B_OK) {
+			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+			break;
+		}
+		ids.push_back(id);
+	}
+	return ids;
+}
+
+std::vector<std::string> Names(const BMessenger& shelf)
+{
+	std::vector<std::string> names;
+	for (int32 id : Ids(shelf)) {
+		BMessage reply = Send(shelf, ByID(B_GET_PROPERTY, "Name", id));
+		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+		names.push_back(reply.GetString("result", "?"));
+	}
+	return names;
+}
+
+status_t Create(const BMessenger& shelf, const BMessage& archive, BPoint location)
+{
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", location);
+	return Send(shelf, create).GetInt32("error", B_ERROR);
+}
+
+BMessage LibraryArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "ShelfTestReplicant");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(0, 0, 39, 19));
+	archive.AddString("add_on", kHostSignature);
+	return archive;
+}
+
+BMessage PlainArchive(const char* name)
+{
+	BView view(BRect(0, 0, 29, 9), name, B_FOLLOW_NONE, B_WILL_DRAW);
+	BMessage archive;
+	view.Archive(&archive);
+	return archive;
+}
+
+BMessage ZombieArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "NoSuchReplicantClass");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(0, 0, 59, 29));
+	archive.AddString("add_on", "application/x-vnd.test-nobody");
+	return archive;
+}
+
+// Asks the host to quit and waits until its shelf has written the store.
+void QuitHost(test::PeerProcess& host)
+{
+	BMessenger application(kHostSignature, host.Team());
+	ASSERT_EQ(application.SendMessage(B_QUIT_REQUESTED), B_OK);
+	EXPECT_EQ(host.ReadLine(kStartTimeout), "saved");
+	host.Kill();
+}
+
+TEST(ShelfScriptingTest, ScriptedAsTheInspectorDoesAndKeptAcrossARestart)
+{
+	unlink(StorePath().c_str());
+	std::vector<std::string> before;
+	std::vector<int32> idsBefore;
+	{
+		test::PeerProcess host("ShelfHost");
+		ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+		BMessenger shelf = ShelfMessenger();
+		ASSERT_TRUE(shelf.IsValid());
+		EXPECT_EQ(shelf.Team(), host.Team());
+		EXPECT_TRUE(Ids(shelf).empty());
+
+		EXPECT_EQ(Create(shelf, LibraryArchive("FromLibrary"), BPoint(10, 15)), B_OK);
+		EXPECT_EQ(Create(shelf, PlainArchive("Plain"), BPoint(10, 55)), B_OK);
+		EXPECT_EQ(Create(shelf, ZombieArchive("Ghost"), BPoint(10, 95)), B_OK);
+		EXPECT_EQ(Create(shelf, PlainArchive("Doomed"), BPoint(10, 135)), B_OK);
+		std::vector<int32> ids = Ids(shelf);
+		ASSERT_EQ(ids.size(), 4u);
+		EXPECT_EQ(Names(shelf), (std::vector<std::string>{"FromLibrary", "Plain", "Ghost", "Doomed"}));
+
+		// The archive of a live replicant is its own, saved now.
+		BMessage reply = Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[0]));
+		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+		BMessage archive;
+		ASSERT_EQ(reply.FindMessage("result", &archive), B_OK);
+		EXPECT_STREQ(archive.GetString("class", ""), "ShelfTestReplicant");
+		EXPECT_EQ(archive.GetInt32("count", 0), 1);
+
+		reply = Send(shelf, ByID(B_DELETE_PROPERTY, NULL, ids[3]));
+		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+		reply = Send(shelf, ByID(B_GET_PROPERTY, "Name", ids[3]));
+		EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+		EXPECT_FALSE(reply.HasString("result"));
+		idsBefore = Ids(shelf);
+		EXPECT_EQ(idsBefore, (std::vector<int32>{ids[0], ids[1], ids[2]}));
+		before = Names(shelf);
+		QuitHost(host);
+	}
+
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	EXPECT_EQ(Names(shelf), before);
+	std::vector<int32> ids = Ids(shelf);
+	ASSERT_EQ(ids.size(), 3u);
+	BMessage archive;
+	Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive);
+	// Archived at the quit and again now: it came back to life in between.
+	EXPECT_EQ(archive.GetInt32("count", 0), 2);
+	Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[2])).FindMessage("result", &archive);
+	EXPECT_TRUE(archive.HasSameData(ZombieArchive("Ghost")));
+	QuitHost(host);
+}
+
+TEST(ShelfScriptingTest, RefusesWhatItDoesNotKnow)
+{
+	unlink(StorePath().c_str());
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+
+	BMessage noView(B_GET_PROPERTY);
+	noView.AddSpecifier("Messenger");
+	noView.AddSpecifier("Shelf");
+	noView.AddSpecifier("View", "Status");
+	noView.AddSpecifier("Window", int32(0));
+	BMessage reply = Send(BMessenger(kHostSignature), noView);
+	EXPECT_FALSE(reply.HasMessenger("result"));
+	EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	reply = Send(shelf, ByID(B_GET_PROPERTY, "Name", 12345));
+	EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+	BMessage create(B_CREATE_PROPERTY);
+	reply = Send(shelf, create);
+	EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+	QuitHost(host);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// A replicant whose code lives only in this library: a view that keeps a
+// count in its archive, for the shelf tests.
+
+#include <Message.h>
+#include <View.h>
+
+class ShelfTestReplicant : public BView {
+public:
+	ShelfTestReplicant(BMessage* archive) : BView(archive), fCount(0) { archive->FindInt32("count", &fCount); }
+
+	status_t Archive(BMessage* into, bool deep = true) const override
+	{
+		status_t status = BView::Archive(into, deep);
+		if (status == B_OK)
+			status = into->AddInt32("count", fCount + 1);
+		if (status == B_OK)
+			status = into->AddString("add_on", "application/x-vnd.test-shelf-host");
+		return status;
+	}
+
+	static BArchivable* Instantiate(BMessage* archive);
+
+private:
+	int32 fCount;
+};
+
+BArchivable* ShelfTestReplicant::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, "ShelfTestReplicant"))
+		return NULL;
+	return new ShelfTestReplicant(archive);
+}

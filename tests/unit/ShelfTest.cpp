@@ -1,0 +1,531 @@
+#include <Shelf.h>
+
+#include <AppDefs.h>
+#include <DataIO.h>
+#include <Errors.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <PropertyInfo.h>
+#include <View.h>
+#include <Window.h>
+
+#include "app/MessagePrivate.h"
+#include "app/Scripting.h"
+#include "interface/WindowPrivate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+// A replicant class of the test program itself (it exports its symbols).
+class ShelfUnitReplicant : public BView {
+public:
+	ShelfUnitReplicant(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW) {}
+	ShelfUnitReplicant(BMessage* archive) : BView(archive) {}
+
+	static BArchivable* Instantiate(BMessage* archive);
+};
+
+// Out of line, so that the symbol is there for instantiate_object to find.
+BArchivable* ShelfUnitReplicant::Instantiate(BMessage* archive)
+{
+	if (!validate_instantiation(archive, "ShelfUnitReplicant"))
+		return NULL;
+	return new ShelfUnitReplicant(archive);
+}
+
+namespace {
+
+const bigtime_t kTimeout = 5000000;
+const char* const kHostSignature = "application/x-vnd.test-shelf-host";
+
+class OffscreenEnvironment : public testing::Environment {
+public:
+	void SetUp() override { BPrivate::SetDisplayBackend("offscreen"); }
+};
+
+testing::Environment* const sOffscreen = testing::AddGlobalTestEnvironment(new OffscreenEnvironment);
+
+BMessage ReplicantArchive(const char* name, BRect frame)
+{
+	ShelfUnitReplicant view(frame, name);
+	BMessage archive;
+	view.Archive(&archive, true);
+	return archive;
+}
+
+BMessage ZombieArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "NoSuchReplicantClass");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(5, 5, 84, 34));
+	archive.AddString("add_on", "application/x-vnd.test-nobody-made-this");
+	archive.AddInt32("private", 42);
+	return archive;
+}
+
+std::vector<char> Flat(const BMessage& message)
+{
+	std::vector<char> bytes(size_t(message.FlattenedSize()));
+	message.Flatten(bytes.data(), ssize_t(bytes.size()));
+	return bytes;
+}
+
+// The store the shelf wrote at that position.
+BMessage StoreAt(BMallocIO& io, off_t position)
+{
+	BMessage store;
+	const char* data = static_cast<const char*>(io.Buffer());
+	if (position < off_t(io.BufferLength()))
+		store.Unflatten(data + position, ssize_t(io.BufferLength() - size_t(position)));
+	return store;
+}
+
+std::vector<char> RawAt(const BMessage& store, const char* field, int32 index)
+{
+	const void* data;
+	ssize_t size;
+	if (store.FindData(field, B_RAW_TYPE, index, &data, &size) != B_OK)
+		return {};
+	return std::vector<char>(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+}
+
+class ShelfTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		window = new BWindow(BRect(50, 60, 449, 359), "Shelf test", B_TITLED_WINDOW, 0);
+		view = new BView(window->Bounds(), "ContainerView", B_FOLLOW_ALL, B_WILL_DRAW);
+		window->AddChild(view);
+		window->Show();
+	}
+
+	void TearDown() override
+	{
+		if (window->Lock()) {
+			delete shelf;
+			window->Quit();
+		}
+	}
+
+	void NewShelf(BPositionIO* stream, bool zombies = true)
+	{
+		ASSERT_TRUE(window->Lock());
+		shelf = stream != NULL ? new BShelf(stream, view) : new BShelf(view);
+		shelf->SetDisplaysZombies(zombies);
+		window->Unlock();
+	}
+
+	void DeleteShelf()
+	{
+		ASSERT_TRUE(window->Lock());
+		delete shelf;
+		shelf = NULL;
+		window->Unlock();
+	}
+
+	status_t Add(BMessage archive, BPoint where = BPoint(10, 10))
+	{
+		if (!window->Lock())
+			return B_ERROR;
+		status_t status = shelf->AddReplicant(&archive, where);
+		window->Unlock();
+		return status;
+	}
+
+	BMessage Send(BMessage request, BMessenger target = BMessenger())
+	{
+		if (!target.IsValid())
+			target = BMessenger(shelf, window);
+		BMessage reply;
+		EXPECT_EQ(target.SendMessage(&request, &reply, kTimeout, kTimeout), B_OK);
+		return reply;
+	}
+
+	// Streams outlive the shelf, however a test ends.
+	BMallocIO& NewStream() { return streams.emplace_back(); }
+
+	std::deque<BMallocIO> streams;
+	BWindow* window = NULL;
+	BView* view = NULL;
+	BShelf* shelf = NULL;
+};
+
+TEST_F(ShelfTest, RestoresWhatItSavedAndLeavesBytesBeforeThePositionAlone)
+{
+	BMallocIO& io = NewStream();
+	const char prefix[] = "keep these bytes";
+	io.Write(prefix, sizeof(prefix));
+	const off_t start = io.Position();
+
+	NewShelf(&io);
+	ASSERT_EQ(Add(ReplicantArchive("Clock", BRect(0, 0, 49, 19)), BPoint(30, 40)), B_OK);
+	ASSERT_EQ(Add(ZombieArchive("Ghost")), B_OK);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(shelf->Save(), B_OK);
+	EXPECT_EQ(io.Position(), start);
+	window->Unlock();
+	DeleteShelf();
+	EXPECT_EQ(memcmp(io.Buffer(), prefix, sizeof(prefix)), 0);
+	EXPECT_EQ(StoreAt(io, start).what, uint32('shlf'));
+
+	io.Seek(start, SEEK_SET);
+	NewShelf(&io);
+	ASSERT_TRUE(window->Lock());
+	ASSERT_EQ(shelf->CountReplicants(), 2);
+	BView* replicant;
+	uint32 id;
+	status_t loadStatus;
+	ASSERT_NE(shelf->ReplicantAt(0, &replicant, &id, &loadStatus), nullptr);
+	EXPECT_EQ(loadStatus, B_OK);
+	ASSERT_NE(dynamic_cast<ShelfUnitReplicant*>(replicant), nullptr);
+	EXPECT_STREQ(replicant->Name(), "Clock");
+	EXPECT_EQ(replicant->Parent(), view);
+	EXPECT_EQ(replicant->Frame(), BRect(30, 40, 79, 59));
+	ASSERT_NE(shelf->ReplicantAt(1, &replicant, &id, &loadStatus), nullptr);
+	EXPECT_NE(loadStatus, B_OK);
+	ASSERT_NE(replicant, nullptr);
+	EXPECT_EQ(replicant->Parent(), view);
+	EXPECT_EQ(shelf->ReplicantAt(2), nullptr);
+	window->Unlock();
+}
+
+TEST_F(ShelfTest, ZombiesAreWrittenBackByteForByteShownOrNot)
+{
+	const BMessage ghost = ZombieArchive("Ghost");
+	for (bool zombies : {true, false}) {
+		SCOPED_TRACE(zombies ? "zombies shown" : "zombies hidden");
+		BMallocIO& io = NewStream();
+		NewShelf(&io, zombies);
+		ASSERT_EQ(Add(ghost), B_OK);
+		io.Seek(0, SEEK_SET);
+		DeleteShelf();
+		for (int round = 0; round < 2; round++) {
+			io.Seek(0, SEEK_SET);
+			NewShelf(&io, zombies);
+			ASSERT_TRUE(window->Lock());
+			BView* shown;
+			ASSERT_NE(shelf->ReplicantAt(0, &shown), nullptr);
+			EXPECT_EQ(shown != NULL, zombies);
+			EXPECT_EQ(shelf->CountReplicants(), 1);
+			window->Unlock();
+			io.Seek(0, SEEK_SET);
+			DeleteShelf();
+			EXPECT_EQ(RawAt(StoreAt(io, 0), "be:replicant", 0), Flat(ghost));
+		}
+	}
+}
+
+TEST_F(ShelfTest, UnreadableStreamsStartEmptyAndAreKept)
+{
+	std::mt19937 random(7);
+	std::vector<char> noise(3000);
+	for (char& c : noise)
+		c = char(random());
+
+	BMessage foreign('abcd');
+	foreign.AddString("text", "not a shelf");
+	std::vector<char> foreignBytes = Flat(foreign);
+
+	BMessage good('shlf');
+	good.AddInt32("be:format", 1);
+	std::vector<char> replicant = Flat(ReplicantArchive("Kept", BRect(0, 0, 9, 9)));
+	good.AddData("be:replicant", B_RAW_TYPE, replicant.data(), ssize_t(replicant.size()), false);
+	std::vector<char> goodBytes = Flat(good);
+	std::vector<char> truncated(goodBytes.begin(), goodBytes.begin() + goodBytes.size() / 2);
+
+	// A good store with a damaged entry: the rest comes back.
+	BMessage damaged('shlf');
+	damaged.AddInt32("be:format", 1);
+	damaged.AddData("be:replicant", B_RAW_TYPE, noise.data(), 100, false);
+	damaged.AddData("be:replicant", B_RAW_TYPE, replicant.data(), ssize_t(replicant.size()), false);
+
+	struct Case {
+		const char* name;
+		std::vector<char> bytes;
+		int32 restored;
+		std::vector<char> kept;
+	} cases[] = {
+		{"random", noise, 0, noise},
+		{"truncated", truncated, 0, truncated},
+		{"foreign", foreignBytes, 0, foreignBytes},
+		{"empty", {}, 0, {}},
+		{"damaged entry", Flat(damaged), 1, std::vector<char>(noise.begin(), noise.begin() + 100)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		BMallocIO& io = NewStream();
+		io.Write(c.bytes.data(), c.bytes.size());
+		io.Seek(0, SEEK_SET);
+		NewShelf(&io);
+		ASSERT_TRUE(window->Lock());
+		EXPECT_EQ(shelf->CountReplicants(), c.restored);
+		window->Unlock();
+		ASSERT_EQ(Add(ReplicantArchive("New", BRect(0, 0, 9, 9))), B_OK);
+		io.Seek(0, SEEK_SET);
+		DeleteShelf();
+
+		BMessage store = StoreAt(io, 0);
+		EXPECT_TRUE(store.HasData("be:replicant", B_RAW_TYPE, c.restored));
+		EXPECT_EQ(RawAt(store, "be:unreadable", 0), c.kept);
+		// Read again, what was kept is kept again.
+		io.Seek(0, SEEK_SET);
+		NewShelf(&io);
+		io.Seek(0, SEEK_SET);
+		DeleteShelf();
+		EXPECT_EQ(RawAt(StoreAt(io, 0), "be:unreadable", 0), c.kept);
+	}
+}
+
+TEST_F(ShelfTest, BadArchivesAreZombiesOrErrors)
+{
+	NewShelf(NULL);
+
+	BMessage pathAddOn = ZombieArchive("Path");
+	pathAddOn.ReplaceString("class", "ShelfTestReplicant");
+	pathAddOn.ReplaceString("add_on", "/tmp/libshelf_test_replicants.so");
+	BMessage dotsAddOn = pathAddOn;
+	dotsAddOn.ReplaceString("add_on", "application/../../tmp/x");
+
+	BMessage huge = ReplicantArchive("Huge", BRect(0, 0, 9, 9));
+	huge.ReplaceRect("_frame", BRect(0, 0, 1e30f, 1e30f));
+	BMessage notFinite = huge;
+	notFinite.ReplaceRect("_frame", BRect(0, 0, std::numeric_limits<float>::quiet_NaN(), 5));
+	BMessage hugeChild = ReplicantArchive("Parent", BRect(0, 0, 9, 9));
+	hugeChild.AddMessage("_views", &huge);
+
+	// As deep as a message may nest, and then some: the deepest levels are
+	// refused by the message itself.
+	BMessage deep = ReplicantArchive("Deep", BRect(0, 0, 9, 9));
+	for (int level = 0; level < 100; level++) {
+		BMessage parent = ReplicantArchive("Deep", BRect(0, 0, 9, 9));
+		if (parent.AddMessage("_views", &deep) != B_OK)
+			break;
+		deep = parent;
+	}
+
+	struct Case {
+		const char* name;
+		BMessage archive;
+		bool added;
+	} cases[] = {
+		{"unknown class", ZombieArchive("Unknown"), true},
+		{"library path in add_on", pathAddOn, true},
+		{"dots in add_on", dotsAddOn, true},
+		{"huge frame", huge, false},
+		{"frame not finite", notFinite, false},
+		{"huge frame of a child", hugeChild, false},
+		{"no class", BMessage(B_ARCHIVED_OBJECT), false},
+		{"deep nesting", deep, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(window->Lock());
+		int32 before = shelf->CountReplicants();
+		BMessage archive = c.archive;
+		status_t status = shelf->AddReplicant(&archive, BPoint(1, 1));
+		EXPECT_EQ(status == B_OK, c.added);
+		EXPECT_EQ(shelf->CountReplicants(), before + (c.added ? 1 : 0));
+		window->Unlock();
+	}
+	ASSERT_TRUE(window->Lock());
+	status_t loadStatus;
+	shelf->ReplicantAt(1, NULL, NULL, &loadStatus);
+	EXPECT_EQ(loadStatus, B_BAD_VALUE);
+	window->Unlock();
+	EXPECT_EQ(Add(ReplicantArchive("Absurd place", BRect(0, 0, 9, 9)), BPoint(INFINITY, 0)), B_BAD_VALUE);
+}
+
+TEST_F(ShelfTest, LoadsALibraryOnlyThroughItsApplication)
+{
+	NewShelf(NULL);
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "ShelfTestReplicant");
+	archive.AddString("_name", "FromLibrary");
+	archive.AddRect("_frame", BRect(0, 0, 19, 19));
+	archive.AddString("add_on", kHostSignature);
+	ASSERT_EQ(Add(archive), B_OK);
+	ASSERT_TRUE(window->Lock());
+	BView* replicant;
+	status_t loadStatus;
+	shelf->ReplicantAt(0, &replicant, NULL, &loadStatus);
+	EXPECT_EQ(loadStatus, B_OK);
+	ASSERT_NE(replicant, nullptr);
+	EXPECT_STREQ(replicant->Name(), "FromLibrary");
+	window->Unlock();
+}
+
+TEST_F(ShelfTest, IdsStayWhileReplicantsLive)
+{
+	NewShelf(NULL);
+	for (const char* name : {"A", "B", "C"})
+		ASSERT_EQ(Add(ReplicantArchive(name, BRect(0, 0, 9, 9))), B_OK);
+	ASSERT_TRUE(window->Lock());
+	uint32 ids[3];
+	for (int32 i = 0; i < 3; i++)
+		shelf->ReplicantAt(i, NULL, &ids[i]);
+	EXPECT_NE(ids[0], ids[1]);
+	EXPECT_NE(ids[1], ids[2]);
+	EXPECT_EQ(shelf->DeleteReplicant(int32(1)), B_OK);
+	EXPECT_EQ(shelf->IndexOf(ids[0]), 0);
+	EXPECT_EQ(shelf->IndexOf(ids[1]), -1);
+	EXPECT_EQ(shelf->IndexOf(ids[2]), 1);
+	window->Unlock();
+	ASSERT_EQ(Add(ReplicantArchive("D", BRect(0, 0, 9, 9))), B_OK);
+	ASSERT_TRUE(window->Lock());
+	uint32 newID;
+	shelf->ReplicantAt(2, NULL, &newID);
+	EXPECT_NE(newID, ids[0]);
+	EXPECT_NE(newID, ids[1]);
+	EXPECT_NE(newID, ids[2]);
+	BView* first;
+	shelf->ReplicantAt(0, &first);
+	EXPECT_EQ(shelf->DeleteReplicant(first), B_OK);
+	EXPECT_EQ(first = NULL, nullptr);
+	EXPECT_EQ(shelf->DeleteReplicant(int32(5)), B_BAD_INDEX);
+	window->Unlock();
+}
+
+TEST_F(ShelfTest, DroppedArchivesJoinTheShelf)
+{
+	NewShelf(NULL);
+	BMessage drop = ReplicantArchive("Dropped", BRect(0, 0, 9, 9));
+	drop.what = B_ARCHIVED_OBJECT;
+	ASSERT_TRUE(window->Lock());
+	BPoint where = view->ConvertToScreen(BPoint(30, 40));
+	window->Unlock();
+	BPrivate::MessageAccess::SetDropped(&drop, where, BPoint(0, 0));
+	ASSERT_EQ(window->PostMessage(&drop, view), B_OK);
+	ASSERT_EQ(BPrivate::WindowAccess::Sync(window), B_OK);
+	ASSERT_TRUE(window->Lock());
+	BView* replicant;
+	ASSERT_NE(shelf->ReplicantAt(0, &replicant), nullptr);
+	EXPECT_EQ(replicant->Frame().LeftTop(), BPoint(30, 40));
+	window->Unlock();
+}
+
+TEST_F(ShelfTest, AnswersItsScriptingSuite)
+{
+	NewShelf(NULL);
+	ASSERT_EQ(Add(ReplicantArchive("First", BRect(0, 0, 9, 9))), B_OK);
+	ASSERT_EQ(Add(ZombieArchive("Second")), B_OK);
+
+	// Reached through the window and the view, as another program would.
+	BMessage messengerRequest(B_GET_PROPERTY);
+	messengerRequest.AddSpecifier("Messenger");
+	messengerRequest.AddSpecifier("Shelf");
+	messengerRequest.AddSpecifier("View", "ContainerView");
+	BMessage reply = Send(messengerRequest, BMessenger(window));
+	BMessenger target;
+	ASSERT_EQ(reply.FindMessenger("result", &target), B_OK);
+	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+	EXPECT_EQ(target, BMessenger(shelf, window));
+
+	BMessage noView(B_GET_PROPERTY);
+	noView.AddSpecifier("Messenger");
+	noView.AddSpecifier("Shelf");
+	noView.AddSpecifier("View", "Nowhere");
+	reply = Send(noView, BMessenger(window));
+	EXPECT_FALSE(reply.HasMessenger("result"));
+	EXPECT_EQ(reply.GetInt32("error", B_OK), B_NAME_NOT_FOUND);
+
+	std::vector<int32> ids;
+	for (int32 index = 0;; index++) {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("ID");
+		request.AddSpecifier("Replicant", index);
+		reply = Send(request, target);
+		int32 id;
+		if (reply.FindInt32("result", &id) != B_OK) {
+			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+			break;
+		}
+		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+		ids.push_back(id);
+	}
+	ASSERT_EQ(ids.size(), 2u);
+
+	auto byID = [](uint32 what, const char* inner, int32 id) {
+		BMessage request(what);
+		if (inner != NULL)
+			request.AddSpecifier(inner);
+		BMessage specifier(B_ID_SPECIFIER);
+		specifier.AddInt32("id", id);
+		specifier.AddString("property", "Replicant");
+		request.AddSpecifier(&specifier);
+		return request;
+	};
+	reply = Send(byID(B_GET_PROPERTY, "Name", ids[0]), target);
+	EXPECT_STREQ(reply.GetString("result", ""), "First");
+	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+	reply = Send(byID(B_GET_PROPERTY, "Name", ids[1]), target);
+	EXPECT_STREQ(reply.GetString("result", ""), "Second");
+
+	reply = Send(byID(B_GET_PROPERTY, NULL, ids[1]), target);
+	BMessage archive;
+	ASSERT_EQ(reply.FindMessage("result", &archive), B_OK);
+	EXPECT_TRUE(archive.HasSameData(ZombieArchive("Second")));
+
+	BMessage byName(B_GET_PROPERTY);
+	byName.AddSpecifier("ID");
+	byName.AddSpecifier("Replicant", "Second");
+	EXPECT_EQ(Send(byName, target).GetInt32("result", -1), ids[1]);
+
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Replicant");
+	EXPECT_EQ(Send(count, target).GetInt32("result", -1), 2);
+
+	reply = Send(byID(B_DELETE_PROPERTY, NULL, ids[0]), target);
+	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+	reply = Send(byID(B_GET_PROPERTY, "Name", ids[0]), target);
+	EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+	EXPECT_FALSE(reply.HasString("result"));
+	EXPECT_EQ(Send(count, target).GetInt32("result", -1), 1);
+
+	BMessage create(B_CREATE_PROPERTY);
+	BMessage data = ReplicantArchive("Created", BRect(0, 0, 9, 9));
+	create.AddMessage("data", &data);
+	create.AddPoint("location", BPoint(10, 55));
+	EXPECT_EQ(Send(create, target).GetInt32("error", -1), B_OK);
+	ASSERT_TRUE(window->Lock());
+	BView* created;
+	ASSERT_NE(shelf->ReplicantAt(1, &created), nullptr);
+	EXPECT_STREQ(created->Name(), "Created");
+	EXPECT_EQ(created->Frame().LeftTop(), BPoint(10, 55));
+	window->Unlock();
+
+	struct Refused {
+		const char* name;
+		BMessage request;
+	} refused[] = {
+		{"unknown property", BMessage(B_GET_PROPERTY)},
+		{"range specifier", BMessage(B_GET_PROPERTY)},
+		{"unknown property of a replicant", byID(B_GET_PROPERTY, "Colour", ids[1])},
+	};
+	refused[0].request.AddSpecifier("Shoes");
+	refused[1].request.AddSpecifier("Replicant", 0, 2);
+	for (Refused& r : refused) {
+		SCOPED_TRACE(r.name);
+		reply = Send(r.request, target);
+		EXPECT_EQ(reply.GetInt32("error", B_OK), B_BAD_SCRIPT_SYNTAX);
+		EXPECT_TRUE(reply.HasString("message"));
+	}
+
+	reply = Send(BMessage(B_GET_SUPPORTED_SUITES), target);
+	bool found = false;
+	const char* suite;
+	for (int32 i = 0; reply.FindString("suites", i, &suite) == B_OK; i++)
+		found = found || strcmp(suite, "suite/vnd.Be-shelf") == 0;
+	EXPECT_TRUE(found);
+	BPropertyInfo info;
+	EXPECT_EQ(reply.FindFlat("messages", &info), B_OK);
+}
+
+} // namespace

@@ -88,95 +88,6 @@ bool find_by_ref(const entry_ref* ref, AppRegistration* found)
 
 // Launching --------------------------------------------------------------
 
-bool is_executable_file(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-bool carries_signature(const std::string& path, const char* signature)
-{
-	std::string found;
-	return is_executable_file(path) && Registry::ReadSignature(path.c_str(), &found) == B_OK &&
-		strcasecmp(found.c_str(), signature) == 0;
-}
-
-bool find_in_folder(const std::string& folder, const char* signature, std::string* path)
-{
-	DIR* dir = opendir(folder.c_str());
-	if (dir == NULL)
-		return false;
-	std::vector<std::string> names;
-	while (dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] != '.')
-			names.push_back(entry->d_name);
-	}
-	closedir(dir);
-	// Sorted, so the same folder always gives the same answer.
-	std::sort(names.begin(), names.end());
-	for (const std::string& name : names) {
-		std::string candidate = folder + "/" + name;
-		if (carries_signature(candidate, signature)) {
-			*path = candidate;
-			return true;
-		}
-	}
-	return false;
-}
-
-std::string own_folder()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return std::string();
-	path[length] = '\0';
-	char* slash = strrchr(path, '/');
-	if (slash == NULL)
-		return std::string();
-	*slash = '\0';
-	return path;
-}
-
-status_t find_executable(const char* signature, std::string* path)
-{
-	std::string hint;
-	if (Registry::FindHint(signature, &hint) == B_OK && carries_signature(hint, signature)) {
-		*path = hint;
-		return B_OK;
-	}
-
-	std::vector<std::string> folders;
-	folders.push_back(own_folder());
-	folders.push_back(REPLICANTS_INSTALL_BINDIR);
-	if (const char* variable = getenv("PATH")) {
-		std::string list = variable;
-		size_t start = 0;
-		while (start <= list.size()) {
-			size_t end = list.find(':', start);
-			if (end == std::string::npos)
-				end = list.size();
-			folders.push_back(list.substr(start, end - start));
-			start = end + 1;
-		}
-	}
-	std::vector<std::string> seen;
-	for (const std::string& folder : folders) {
-		// Only absolute folders: what a relative one means depends on where
-		// the caller happens to be.
-		if (folder.empty() || folder[0] != '/')
-			continue;
-		char resolved[PATH_MAX];
-		std::string key = realpath(folder.c_str(), resolved) != NULL ? resolved : folder;
-		if (std::find(seen.begin(), seen.end(), key) != seen.end())
-			continue;
-		seen.push_back(key);
-		if (find_in_folder(folder, signature, path))
-			return B_OK;
-	}
-	return B_LAUNCH_FAILED_APP_NOT_FOUND;
-}
-
 // What the launching side learns over the pipe from the two children.
 struct SpawnReport {
 	enum { kTeam = 1, kExecFailed = 2, kForkFailed = 3 };
@@ -377,7 +288,7 @@ status_t launch(const char* signature, const std::vector<BMessage*>& messages,
 	if (signature == NULL || signature[0] == '\0' || strlen(signature) >= B_MIME_TYPE_LENGTH)
 		return B_BAD_VALUE;
 	std::string path;
-	status_t status = find_executable(signature, &path);
+	status_t status = Registry::FindExecutable(signature, &path);
 	if (status != B_OK)
 		return status;
 	uint32 flags = Registry::ReadLaunchFlags(path.c_str());

@@ -19,9 +19,11 @@ struct ShelfReplicant;
 // the archives dropped on it, and scripting reaches it as the "Shelf" of the
 // view.
 //
-// The stream holds one flattened BMessage, from the position the stream had
-// when the shelf was made (bytes before it are left alone, bytes after it are
-// ignored):
+// The stream holds one flattened BMessage. The shelf reads it from the
+// position the stream has when the shelf is made, and writes it at deletion
+// from the position the stream has then (an owner that read from the start
+// rewinds first); bytes before that position are left alone and bytes after
+// the message are ignored. The stream is never truncated. The message:
 //   what             'shlf'
 //   "be:format"      int32 1
 //   "be:replicant"   raw, one value per replicant in the shelf's order: the
@@ -46,8 +48,9 @@ public:
 		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);
 
-	// Writes the replicants into the stream from the position it had when
-	// the shelf was made; B_NO_INIT without a stream.
+	// Writes the replicants into the stream from its current position and
+	// seeks back there, so a later save, or the one at deletion, goes over
+	// it; B_NO_INIT without a stream.
 	status_t Save();
 
 	void SetDisplaysZombies(bool displays);

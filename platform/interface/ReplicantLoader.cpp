@@ -33,19 +33,6 @@ std::mutex sLoadedLock;
 // once however many replicants it made.
 std::map<std::string, image_id> sLoaded;
 
-bool is_executable_file(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-bool carries_signature(const std::string& path, const char* signature)
-{
-	std::string found;
-	return is_executable_file(path) && Registry::ReadSignature(path.c_str(), &found) == B_OK &&
-		strcasecmp(found.c_str(), signature) == 0;
-}
-
 std::string folder_of(const std::string& path)
 {
 	size_t slash = path.rfind('/');
@@ -56,16 +43,6 @@ std::string real_path(const std::string& path)
 {
 	char resolved[PATH_MAX];
 	return realpath(path.c_str(), resolved) != NULL ? std::string(resolved) : std::string();
-}
-
-std::string own_folder()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return std::string();
-	path[length] = '\0';
-	return folder_of(path);
 }
 
 // A MIME type of an application, and nothing that reads as a path.
@@ -108,36 +85,13 @@ status_t ReplicantLoader::FindApplication(const char* signature, std::string* ex
 	std::vector<AppRegistration> running;
 	if (Registry::GetRunning(&running, signature) == B_OK) {
 		for (const AppRegistration& registration : running) {
-			if (carries_signature(registration.executable, signature)) {
+			if (Registry::CarriesSignature(registration.executable, signature)) {
 				*executable = registration.executable;
 				return B_OK;
 			}
 		}
 	}
-	std::string hint;
-	if (Registry::FindHint(signature, &hint) == B_OK && carries_signature(hint, signature)) {
-		*executable = hint;
-		return B_OK;
-	}
-	std::string folder = own_folder();
-	DIR* dir = folder.empty() ? NULL : opendir(folder.c_str());
-	if (dir == NULL)
-		return B_LAUNCH_FAILED_APP_NOT_FOUND;
-	std::vector<std::string> names;
-	while (dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] != '.')
-			names.push_back(entry->d_name);
-	}
-	closedir(dir);
-	std::sort(names.begin(), names.end());
-	for (const std::string& name : names) {
-		std::string candidate = folder + "/" + name;
-		if (carries_signature(candidate, signature)) {
-			*executable = candidate;
-			return B_OK;
-		}
-	}
-	return B_LAUNCH_FAILED_APP_NOT_FOUND;
+	return Registry::FindExecutable(signature, executable);
 }
 
 status_t ReplicantLoader::LoadLibraryFor(const char* signature)

@@ -76,6 +76,12 @@ public:
 	// The signature ('MIMS' "BEOS:APP_SIG") and launch flags ('APPF'
 	// "BEOS:APP_FLAGS") an executable's resources carry.
 	static status_t ReadSignature(const char* executable, std::string* signature);
+	// Whether the file is an executable whose resources carry the signature.
+	static bool CarriesSignature(const std::string& path, const char* signature);
+	// The executable of a signature: the launch hint, the running program's
+	// folder, the install folder, then PATH; a candidate counts only if it
+	// carries the signature.
+	static status_t FindExecutable(const char* signature, std::string* path);
 	static uint32 ReadLaunchFlags(const char* executable);
 
 	// The launch hints: the executable each signature last ran from, kept in

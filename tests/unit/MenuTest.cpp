@@ -455,7 +455,8 @@ TEST_F(MenuTest, MouseOpensTracksAndInvokes)
 	ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, quit), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, quit), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, quit), B_OK);
-	Sync(menuWindow);
+	// The pick may already have closed the menu's window.
+	WindowAccess::Sync(menuWindow);
 	Sync();
 	Sync();
 	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({CMD_QUIT}));
@@ -530,7 +531,8 @@ TEST_F(MenuTest, MenuFieldPicksAndRelabels)
 	ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, deskbar), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, deskbar), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, deskbar), B_OK);
-	Sync(menuWindow);
+	// The pick may already have closed the menu's window.
+	WindowAccess::Sync(menuWindow);
 	Sync();
 	Sync();
 	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({19}));

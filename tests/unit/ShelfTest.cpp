@@ -388,7 +388,7 @@ TEST_F(ShelfTest, IdsStayWhileReplicantsLive)
 	BView* first;
 	shelf->ReplicantAt(0, &first);
 	EXPECT_EQ(shelf->DeleteReplicant(first), B_OK);
-	EXPECT_EQ(first = NULL, nullptr);
+	EXPECT_EQ(shelf->CountReplicants(), 2);
 	EXPECT_EQ(shelf->DeleteReplicant(int32(5)), B_BAD_INDEX);
 	window->Unlock();
 }

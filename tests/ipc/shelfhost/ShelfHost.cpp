@@ -14,6 +14,7 @@
 #include "interface/WindowPrivate.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -60,9 +61,11 @@ public:
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-	BPrivate::SetDisplayBackend("offscreen");
+	// On a display only when asked: the scripting tests need none.
+	if (argc < 2 || strcmp(argv[1], "--display") != 0)
+		BPrivate::SetDisplayBackend("offscreen");
 	HostApplication application;
 	BPath path;
 	find_directory(B_USER_SETTINGS_DIRECTORY, &path);

@@ -195,6 +195,46 @@ TEST(ShelfScriptingTest, ScriptedAsTheInspectorDoesAndKeptAcrossARestart)
 	QuitHost(host);
 }
 
+// A replicant whose code crashes brings down only its host, and the store
+// still holds what it held before that replicant came in.
+TEST(ShelfScriptingTest, ACrashingReplicantLeavesTheStoreAsItWas)
+{
+	unlink(StorePath().c_str());
+	{
+		test::PeerProcess host("ShelfHost");
+		ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+		BMessenger shelf = ShelfMessenger();
+		ASSERT_TRUE(shelf.IsValid());
+		EXPECT_EQ(Create(shelf, PlainArchive("Survivor"), BPoint(10, 15)), B_OK);
+		QuitHost(host);
+	}
+	{
+		test::PeerProcess host("ShelfHost");
+		ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+		BMessenger shelf = ShelfMessenger();
+		ASSERT_TRUE(shelf.IsValid());
+		BMessage archive = LibraryArchive("Crasher");
+		archive.ReplaceString("class", "CrashingReplicant");
+		BMessage create(B_CREATE_PROPERTY);
+		create.AddMessage("data", &archive);
+		create.AddPoint("location", BPoint(10, 55));
+		BMessage reply;
+		// The host dies on it: no answer comes.
+		EXPECT_NE(shelf.SendMessage(&create, &reply, kReplyTimeout, kReplyTimeout), B_OK);
+		EXPECT_TRUE([&] {
+			for (int i = 0; i < 500 && shelf.IsValid(); i++)
+				snooze(10000);
+			return !shelf.IsValid();
+		}()) << "the host is gone";
+	}
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Survivor"}));
+	QuitHost(host);
+}
+
 TEST(ShelfScriptingTest, RefusesWhatItDoesNotKnow)
 {
 	unlink(StorePath().c_str());

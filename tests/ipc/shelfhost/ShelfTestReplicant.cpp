@@ -4,6 +4,8 @@
 #include <Message.h>
 #include <View.h>
 
+#include <cstdlib>
+
 class ShelfTestReplicant : public BView {
 public:
 	ShelfTestReplicant(BMessage* archive) : BView(archive), fCount(0) { archive->FindInt32("count", &fCount); }
@@ -29,4 +31,16 @@ BArchivable* ShelfTestReplicant::Instantiate(BMessage* archive)
 	if (!validate_instantiation(archive, "ShelfTestReplicant"))
 		return NULL;
 	return new ShelfTestReplicant(archive);
+}
+
+// A replicant whose code crashes as soon as it is brought to life.
+class CrashingReplicant : public BView {
+public:
+	CrashingReplicant(BMessage* archive) : BView(archive) {}
+	static BArchivable* Instantiate(BMessage* archive);
+};
+
+BArchivable* CrashingReplicant::Instantiate(BMessage*)
+{
+	abort();
 }

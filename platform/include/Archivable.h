@@ -21,8 +21,9 @@ public:
 typedef BArchivable* (*instantiation_func)(BMessage*);
 
 // Finds the static Instantiate(BMessage*) of the class named in "class" by
-// its symbol in the loaded images and calls it. NULL when none is found or
-// it refuses the archive.
+// its symbol in the loaded images, loading the replicant library of the
+// application named in "add_on" when it must, and calls it. NULL when none
+// is found or it refuses the archive.
 BArchivable* instantiate_object(BMessage* from);
 BArchivable* instantiate_object(BMessage* from, int32* id);
 bool validate_instantiation(BMessage* from, const char* className);

@@ -2,6 +2,7 @@
 
 #include <Message.h>
 
+#include "interface/ReplicantLoader.h"
 #include "kernel/ImageList.h"
 
 #include <cstdlib>
@@ -116,6 +117,12 @@ BArchivable* instantiate_object(BMessage* from, int32* id)
 	if (id != NULL)
 		*id = -1;
 	instantiation_func function = find_instantiation_func(from);
+	// The class may live in the replicant library of the application that
+	// made the archive; only that application's own folder is looked in.
+	const char* signature;
+	if (function == NULL && from != NULL && from->FindString("add_on", &signature) == B_OK &&
+		BPrivate::ReplicantLoader::LoadLibraryFor(signature) == B_OK)
+		function = find_instantiation_func(from);
 	if (function == NULL)
 		return NULL;
 	// Objects made by an add-on's code keep it from being unloaded on request.

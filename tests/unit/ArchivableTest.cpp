@@ -79,3 +79,25 @@ TEST(ArchivableTest, NestedNamesAndRefusals)
 	EXPECT_EQ(instantiate_object(NULL), nullptr);
 	EXPECT_EQ(find_instantiation_func("NoSuchClass"), nullptr);
 }
+
+// The class lives only in the library that the application named in
+// "add_on" names in its resources; the application's executable sits in
+// this test's folder.
+TEST(ArchivableTest, LoadsTheLibraryOfTheApplicationThatMadeTheArchive)
+{
+	BMessage archive;
+	archive.AddString("class", "ShelfTestReplicant");
+	archive.AddString("_name", "FromLibrary");
+	archive.AddRect("_frame", BRect(0, 0, 9, 9));
+	EXPECT_EQ(instantiate_object(&archive), nullptr) << "without \"add_on\" nothing is loaded";
+
+	archive.AddString("add_on", "application/x-vnd.test-shelf-host");
+	BArchivable* object = instantiate_object(&archive);
+	EXPECT_NE(object, nullptr);
+	delete object;
+
+	BMessage elsewhere;
+	elsewhere.AddString("class", "SomethingElse");
+	elsewhere.AddString("add_on", "application/x-vnd.test-shelf-host/../../tmp");
+	EXPECT_EQ(instantiate_object(&elsewhere), nullptr);
+}

@@ -28,31 +28,6 @@ namespace {
 const int kHandleX = 125;
 const int kHandleY = 55;
 
-pid_t Spawn(const std::vector<std::string>& arguments)
-{
-	std::vector<char*> argv;
-	for (const std::string& argument : arguments)
-		argv.push_back(const_cast<char*>(argument.c_str()));
-	argv.push_back(NULL);
-	pid_t pid = -1;
-	if (posix_spawn(&pid, argv[0], NULL, NULL, argv.data(), environ) != 0)
-		return -1;
-	return pid;
-}
-
-void End(pid_t pid, uint32 window)
-{
-	if (pid <= 0)
-		return;
-	if (window != 0)
-		gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
-	int status;
-	if (!gui::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5000000)) {
-		kill(pid, SIGKILL);
-		waitpid(pid, &status, 0);
-	}
-}
-
 std::vector<std::string> Lines(const std::string& path)
 {
 	std::vector<std::string> lines;
@@ -62,22 +37,6 @@ std::vector<std::string> Lines(const std::string& path)
 	return lines;
 }
 
-// Presses at one point, moves in steps to another and releases there.
-void Drag(int fromX, int fromY, int toX, int toY, const std::string& screenshot = "")
-{
-	gui::Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.2 mousedown 1");
-	for (int step = 1; step <= 5; step++) {
-		int x = fromX + (toX - fromX) * step / 5;
-		int y = fromY + (toY - fromY) * step / 5;
-		gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1");
-	}
-	gui::Run("sleep 0.3");
-	if (!screenshot.empty()) {
-		EXPECT_NE(gui::Screenshot(0, screenshot), "");
-	}
-	gui::Run("xdotool mouseup 1");
-}
-
 } // namespace
 
 TEST(DragGuiTest, TheClockDraggedOntoAnotherProcessArrivesThereAndNotOnTheDesktop)
@@ -85,8 +44,8 @@ TEST(DragGuiTest, TheClockDraggedOntoAnotherProcessArrivesThereAndNotOnTheDeskto
 	ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
 	setenv("REPLICANTS_DISPLAY", "x11", 1);
 	std::string drops = test::MakeTemporaryFolder("drops") + "/drops";
-	pid_t demo = Spawn({test::BinFolder() + "/DemoReplicants"});
-	pid_t recorder = Spawn({test::BinFolder() + "/DropRecorder", drops});
+	pid_t demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
+	pid_t recorder = gui::Spawn({test::BinFolder() + "/DropRecorder", drops});
 	ASSERT_GT(demo, 0);
 	ASSERT_GT(recorder, 0);
 	uint32 demoWindow = gui::FindWindowByTitle("Demo Replicants");
@@ -99,7 +58,7 @@ TEST(DragGuiTest, TheClockDraggedOntoAnotherProcessArrivesThereAndNotOnTheDeskto
 		EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(recorderWindow, "_REPLICANTS_MESSENGER").empty(); }));
 		int toX = recorderGeometry.x + 100;
 		int toY = recorderGeometry.y + 120;
-		Drag(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, toX, toY, "drag-clock");
+		EXPECT_TRUE(gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, toX, toY, "drag-clock"));
 		EXPECT_TRUE(gui::WaitUntil([&] { return !Lines(drops).empty(); }));
 		std::vector<std::string> lines = Lines(drops);
 		ASSERT_EQ(lines.size(), 1u);
@@ -111,10 +70,10 @@ TEST(DragGuiTest, TheClockDraggedOntoAnotherProcessArrivesThereAndNotOnTheDeskto
 		// Below both windows: only the root window is there.
 		int emptyX = demoGeometry.x + 100;
 		int emptyY = std::max(demoGeometry.y + demoGeometry.height, recorderGeometry.y + recorderGeometry.height) + 100;
-		Drag(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, emptyX, emptyY);
+		gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, emptyX, emptyY);
 		gui::Run("sleep 1");
 		EXPECT_EQ(Lines(drops).size(), 1u) << "a drop on the desktop was delivered";
 	}
-	End(demo, demoWindow);
-	End(recorder, recorderWindow);
+	gui::EndProgram(demo, demoWindow);
+	gui::EndProgram(recorder, recorderWindow);
 }

@@ -2,13 +2,17 @@
 
 #include <OS.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+
+extern char** environ;
 
 namespace gui {
 
@@ -108,6 +112,45 @@ std::string PixelOf(const std::string& png, int x, int y)
 		std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
 		"}.g)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.b)]' info:");
 	return output;
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments)
+{
+	std::vector<char*> argv;
+	for (const std::string& argument : arguments)
+		argv.push_back(const_cast<char*>(argument.c_str()));
+	argv.push_back(NULL);
+	pid_t pid = -1;
+	if (argv.size() < 2 || posix_spawn(&pid, argv[0], NULL, NULL, argv.data(), environ) != 0)
+		return -1;
+	return pid;
+}
+
+void EndProgram(pid_t pid, uint32 window)
+{
+	if (pid <= 0)
+		return;
+	if (window != 0)
+		Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
+	int status;
+	if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000000)) {
+		kill(pid, SIGKILL);
+		waitpid(pid, &status, 0);
+	}
+}
+
+bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& screenshot)
+{
+	Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.2 mousedown 1");
+	for (int step = 1; step <= 5; step++) {
+		int x = fromX + (toX - fromX) * step / 5;
+		int y = fromY + (toY - fromY) * step / 5;
+		Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1");
+	}
+	Run("sleep 0.3");
+	bool taken = screenshot.empty() || !Screenshot(0, screenshot).empty();
+	Run("xdotool mouseup 1");
+	return taken;
 }
 
 } // namespace gui

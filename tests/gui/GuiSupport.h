@@ -3,6 +3,8 @@
 #include <SupportDefs.h>
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 // Helpers of the GUI tier: the display the fixture started, and the X tools
 // that drive and inspect windows as a person's desktop would.
@@ -42,6 +44,20 @@ std::string Screenshot(uint32 window, const std::string& name);
 
 // The colour of one pixel of a PNG as "r,g,b".
 std::string PixelOf(const std::string& png, int x, int y);
+
+// Starts a program (arguments[0] is its path) with this process's
+// environment; its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& arguments);
+
+// Closes the program's window with the window manager and waits for the
+// program to end, killing it after ten seconds.
+void EndProgram(pid_t pid, uint32 window);
+
+// Presses the pointer at one point, moves it in steps to another and
+// releases it there, as a person drags; a screenshot of the whole screen is
+// taken just before the release when a name is given. False when that
+// screenshot could not be taken.
+bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& screenshot = "");
 
 // Polls until the condition holds; false after the time-out.
 template <typename Condition>

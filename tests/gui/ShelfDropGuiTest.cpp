@@ -28,32 +28,6 @@ const char* const kHostSignature = "application/x-vnd.test-shelf-host";
 const int kHandleX = 125;
 const int kHandleY = 55;
 
-pid_t spawn(const std::vector<std::string>& arguments)
-{
-	std::vector<char*> argv;
-	for (const std::string& argument : arguments)
-		argv.push_back(const_cast<char*>(argument.c_str()));
-	argv.push_back(NULL);
-	pid_t pid = -1;
-	if (posix_spawn(&pid, argv[0], NULL, NULL, argv.data(), environ) != 0)
-		return -1;
-	return pid;
-}
-
-// Closes the window with the window manager and waits for the program.
-void end(pid_t pid, uint32 window)
-{
-	if (pid <= 0)
-		return;
-	if (window != 0)
-		gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
-	int status;
-	if (!gui::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000000)) {
-		kill(pid, SIGKILL);
-		waitpid(pid, &status, 0);
-	}
-}
-
 // The number of replicants on the host's shelf, asked as the inspector asks.
 int32 count_replicants()
 {
@@ -76,26 +50,14 @@ int32 count_replicants()
 	return answer.GetInt32("result", -1);
 }
 
-void drag(int fromX, int fromY, int toX, int toY)
-{
-	gui::Run("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.2 mousedown 1");
-	for (int step = 1; step <= 5; step++) {
-		int x = fromX + (toX - fromX) * step / 5;
-		int y = fromY + (toY - fromY) * step / 5;
-		gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1");
-	}
-	gui::Run("sleep 0.3");
-	gui::Run("xdotool mouseup 1");
-}
-
 } // namespace
 
 TEST(ShelfDropGuiTest, ADraggedReplicantLandsOnTheShelfAndSurvivesARestart)
 {
 	ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
 	setenv("REPLICANTS_DISPLAY", "x11", 1);
-	pid_t demo = spawn({test::BinFolder() + "/DemoReplicants"});
-	pid_t host = spawn({test::BinFolder() + "/ShelfHost", "--display"});
+	pid_t demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
+	pid_t host = gui::Spawn({test::BinFolder() + "/ShelfHost", "--display"});
 	ASSERT_GT(demo, 0);
 	ASSERT_GT(host, 0);
 	uint32 demoWindow = gui::FindWindowByTitle("Demo Replicants");
@@ -110,18 +72,19 @@ TEST(ShelfDropGuiTest, ADraggedReplicantLandsOnTheShelfAndSurvivesARestart)
 	if (found) {
 		EXPECT_TRUE(gui::WaitUntil([&] { return count_replicants() == 0; })) << "the empty shelf answers";
 		EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(hostWindow, "_REPLICANTS_MESSENGER").empty(); }));
-		drag(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, hostGeometry.x + 150, hostGeometry.y + 120);
+		gui::DragPointer(
+			demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, hostGeometry.x + 150, hostGeometry.y + 120);
 		EXPECT_TRUE(gui::WaitUntil([&] { return count_replicants() == 1; })) << "the clock reached the shelf";
 		// It works there: its code came along, and it ticks on the host.
 		gui::Run("sleep 1.2");
 		EXPECT_NE(gui::Screenshot(hostWindow, "shelf-with-clock"), "");
 	}
-	end(host, hostWindow);
+	gui::EndProgram(host, hostWindow);
 
 	// Started again, the host restores the clock from its store.
-	host = spawn({test::BinFolder() + "/ShelfHost", "--display"});
+	host = gui::Spawn({test::BinFolder() + "/ShelfHost", "--display"});
 	hostWindow = gui::FindWindowByTitle("ShelfHost");
 	EXPECT_TRUE(gui::WaitUntil([&] { return count_replicants() == 1; })) << "the store kept the clock";
-	end(host, hostWindow);
-	end(demo, demoWindow);
+	gui::EndProgram(host, hostWindow);
+	gui::EndProgram(demo, demoWindow);
 }

@@ -152,13 +152,23 @@ bool FontCache::FindStyle(const std::string& family, const std::string& style, s
 	if (family.empty())
 		return false;
 	std::lock_guard<std::mutex> lock(fLock);
+	auto known = fStyles.find(std::make_pair(family, style));
+	if (known != fStyles.end()) {
+		if (known->second.first)
+			*actualStyle = known->second.second;
+		return known->second.first;
+	}
 	FcPattern* match = Match(family, style.empty() ? std::string("Regular") : style);
 	if (match == NULL)
 		return false;
 	bool found = HasFamily(match, family);
+	std::string answer;
 	if (found)
-		*actualStyle = !style.empty() && HasStyle(match, style) ? style : PatternString(match, FC_STYLE);
+		answer = !style.empty() && HasStyle(match, style) ? style : PatternString(match, FC_STYLE);
 	FcPatternDestroy(match);
+	fStyles[std::make_pair(family, style)] = std::make_pair(found, answer);
+	if (found)
+		*actualStyle = answer;
 	return found;
 }
 

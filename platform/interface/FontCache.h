@@ -67,6 +67,9 @@ private:
 	void* fLibrary;
 	cairo_font_options_t* fOptions;
 	std::map<std::pair<std::string, std::string>, FontEntry*> fEntries;
+	// What FindStyle answered for each family and style asked for: a shelf
+	// of many views asks the same again and again.
+	std::map<std::pair<std::string, std::string>, std::pair<bool, std::string>> fStyles;
 	std::map<std::pair<std::string, int32>, cairo_font_face_t*> fFaces;
 	std::map<std::tuple<const FontEntry*, float, float, float>, cairo_scaled_font_t*> fScaledFonts;
 	std::vector<std::string> fFamilyNames;

@@ -387,6 +387,53 @@ TEST_F(WindowTest, QuitRequestedFromAnotherThread)
 	EXPECT_FALSE(messenger.LockTarget());
 }
 
+namespace {
+
+// Busy with one message for as long as the test lets it.
+class SlowWindow : public BWindow {
+public:
+	SlowWindow() : BWindow(BRect(10, 10, 109, 109), "slow", B_TITLED_WINDOW, 0) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'slow') {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		busy = true;
+		while (!released)
+			snooze(1000);
+		busy = false;
+	}
+	std::atomic<bool> busy{false};
+	std::atomic<bool> released{false};
+};
+
+} // namespace
+
+TEST_F(WindowTest, ASlowWindowNeverHoldsUpAnother)
+{
+	SlowWindow* slow = new SlowWindow;
+	slow->Show();
+	window->Show();
+	slow->PostMessage('slow');
+	for (int i = 0; i < 500 && !slow->busy; i++)
+		snooze(1000);
+	ASSERT_TRUE(slow->busy);
+
+	// The other window draws and answers while the first is still busy.
+	ASSERT_TRUE(window->Lock());
+	if (BView* child = window->ChildAt(0))
+		child->Invalidate();
+	window->Unlock();
+	EXPECT_EQ(WindowAccess::Sync(window, 1000000), B_OK);
+	EXPECT_TRUE(slow->busy);
+
+	slow->released = true;
+	EXPECT_EQ(WindowAccess::Sync(slow, 5000000), B_OK);
+	if (slow->Lock())
+		slow->Quit();
+}
+
 // Last in this file: from here on there is an application.
 TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 {

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RawPingPong.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -48,44 +50,6 @@ BMessage id_request(int32 index)
 	return request;
 }
 
-bool read_all(int fd, char* buffer, size_t size)
-{
-	while (size > 0) {
-		ssize_t got = read(fd, buffer, size);
-		if (got <= 0)
-			return false;
-		buffer += got;
-		size -= got;
-	}
-	return true;
-}
-
-bool write_all(int fd, const char* buffer, size_t size)
-{
-	while (size > 0) {
-		ssize_t written = write(fd, buffer, size);
-		if (written <= 0)
-			return false;
-		buffer += written;
-		size -= written;
-	}
-	return true;
-}
-
-// The raw peer: reads a length, then that many bytes, and sends them back.
-[[noreturn]] void run_raw_peer(int fd)
-{
-	std::vector<char> buffer;
-	while (true) {
-		uint32 size;
-		if (!read_all(fd, reinterpret_cast<char*>(&size), sizeof(size)))
-			_exit(0);
-		buffer.resize(size);
-		if (!read_all(fd, buffer.data(), size) || !write_all(fd, buffer.data(), size))
-			_exit(0);
-	}
-}
-
 // A window whose view carries a shelf of count plain views.
 BWindow* make_shelf_window(int32 count, BPositionIO* stream, BShelf** shelf)
 {
@@ -112,7 +76,7 @@ BWindow* make_shelf_window(int32 count, BPositionIO* stream, BShelf** shelf)
 		snooze(1000);
 	int32 address[3] = {
 		messenger.Team(), MessengerAccess::LooperToken(messenger), MessengerAccess::HandlerToken(messenger)};
-	if (!write_all(pipeFD, reinterpret_cast<char*>(address), sizeof(address)))
+	if (!bench::write_all(pipeFD, reinterpret_cast<char*>(address), sizeof(address)))
 		_exit(1);
 	while (true)
 		pause();
@@ -120,16 +84,10 @@ BWindow* make_shelf_window(int32 count, BPositionIO* stream, BShelf** shelf)
 
 bool start_peers()
 {
-	int pair[2];
-	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+	pid_t raw;
+	sRawSocket = bench::fork_raw_peer(&raw);
+	if (sRawSocket < 0)
 		return false;
-	pid_t raw = fork();
-	if (raw == 0) {
-		close(pair[0]);
-		run_raw_peer(pair[1]);
-	}
-	close(pair[1]);
-	sRawSocket = pair[0];
 	sChildren.push_back(raw);
 
 	int pipeFDs[2];
@@ -143,7 +101,7 @@ bool start_peers()
 	close(pipeFDs[1]);
 	sChildren.push_back(remote);
 	int32 address[3];
-	bool read = read_all(pipeFDs[0], reinterpret_cast<char*>(address), sizeof(address));
+	bool read = bench::read_all(pipeFDs[0], reinterpret_cast<char*>(address), sizeof(address));
 	close(pipeFDs[0]);
 	if (!read)
 		return false;
@@ -169,15 +127,7 @@ void BM_RawSocket(benchmark::State& state)
 {
 	BMessage request = id_request(kRemoteReplicants - 1);
 	uint32 size = uint32(BPrivate::kFramePrefixSize + request.FlattenedSize());
-	std::vector<char> buffer(sizeof(size) + size, 'r');
-	memcpy(buffer.data(), &size, sizeof(size));
-	std::vector<char> answer(size);
-	for (auto _ : state) {
-		if (!write_all(sRawSocket, buffer.data(), buffer.size()) || !read_all(sRawSocket, answer.data(), size)) {
-			state.SkipWithError("raw ping-pong failed");
-			break;
-		}
-	}
+	bench::run_raw_ping_pong(state, sRawSocket, size);
 }
 
 void BM_SaveShelf(benchmark::State& state)

@@ -266,7 +266,8 @@ uint64 SourceParser::_Integer(int bits, bool isSigned)
 	return magnitude;
 }
 
-double SourceParser::_Double()
+template <typename T>
+T SourceParser::_FloatingPoint()
 {
 	if (_Peek().kind != kNumberToken)
 		_Fail("expected a number");
@@ -275,28 +276,22 @@ double SourceParser::_Double()
 	const char* end = start + token.text.size();
 	if (*start == '+')
 		start++;
-	double value = 0;
+	T value = 0;
 	auto result = std::from_chars(start, end, value);
 	if (result.ptr != end || result.ec != std::errc())
 		_FailAt(token.line, "'" + token.text + "' is not a number that fits");
 	return value;
 }
 
+double SourceParser::_Double()
+{
+	return _FloatingPoint<double>();
+}
+
 float SourceParser::_Float()
 {
-	if (_Peek().kind != kNumberToken)
-		_Fail("expected a number");
-	const Token& token = _Take();
-	const char* start = token.text.data();
-	const char* end = start + token.text.size();
-	if (*start == '+')
-		start++;
 	// Parsed as a float directly: going through double could round twice.
-	float value = 0;
-	auto result = std::from_chars(start, end, value);
-	if (result.ptr != end || result.ec != std::errc())
-		_FailAt(token.line, "'" + token.text + "' is not a number that fits");
-	return value;
+	return _FloatingPoint<float>();
 }
 
 bool SourceParser::_Bool()

@@ -68,6 +68,8 @@ private:
 	uint64 _Integer(int bits, bool isSigned);
 	double _Double();
 	float _Float();
+	template <typename T>
+	T _FloatingPoint();
 	bool _Bool();
 	uint32 _TypeCode();
 	void _AppendScalar(Kind kind, std::vector<uint8>* data);

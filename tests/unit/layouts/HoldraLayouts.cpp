@@ -54,26 +54,9 @@ const MenuRow kMenus[] = {
 	{"Edit", "Paste", 'V', CMD_PASTE},
 };
 
-class HoldraLayouts : public testing::Test {
+class HoldraLayouts : public LayoutWindowTest {
 protected:
-	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
-
-	void SetUp() override
-	{
-		fArchive = ReadLayout("ContainerWindow");
-		ASSERT_NE(fArchive, nullptr);
-		// A new window is locked by its maker until it is shown.
-		fWindow = new BWindow(fArchive.get());
-	}
-
-	void TearDown() override
-	{
-		if (fWindow != NULL && fWindow->Lock())
-			fWindow->Quit();
-	}
-
-	std::unique_ptr<BMessage> fArchive;
-	BWindow* fWindow = NULL;
+	HoldraLayouts() : LayoutWindowTest("ContainerWindow") {}
 };
 
 TEST_F(HoldraLayouts, WindowAttributes)

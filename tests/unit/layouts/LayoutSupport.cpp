@@ -1,5 +1,7 @@
 #include "LayoutSupport.h"
 
+#include "interface/WindowPrivate.h"
+
 #include <Box.h>
 #include <Button.h>
 #include <File.h>
@@ -220,6 +222,25 @@ void ExpectNothingClipped(BWindow* window)
 		if (BBox* box = dynamic_cast<BBox*>(view))
 			ExpectTextFits(view, box->Label(), width - 20, "label");
 	}
+}
+
+void LayoutWindowTest::SetUpTestSuite()
+{
+	BPrivate::SetDisplayBackend("offscreen");
+}
+
+void LayoutWindowTest::SetUp()
+{
+	fArchive = ReadLayout(fLayout);
+	ASSERT_NE(fArchive, nullptr);
+	// A new window is locked by its maker until it is shown.
+	fWindow = new BWindow(fArchive.get());
+}
+
+void LayoutWindowTest::TearDown()
+{
+	if (fWindow != NULL && fWindow->Lock())
+		fWindow->Quit();
 }
 
 void ExpectFont(BView* view, const char* style, float size)

@@ -61,6 +61,21 @@ void ExpectMenus(BMenu* bar, const MenuRow* rows, size_t count);
 // draws (labels, strings, menu titles) fits its frame in the view's font.
 void ExpectNothingClipped(BWindow* window);
 
+// A window built from the layout of that name on the offscreen back end,
+// quit after each test.
+class LayoutWindowTest : public testing::Test {
+protected:
+	LayoutWindowTest(const char* layout) : fLayout(layout) {}
+
+	static void SetUpTestSuite();
+	void SetUp() override;
+	void TearDown() override;
+
+	const char* fLayout;
+	std::unique_ptr<BMessage> fArchive;
+	BWindow* fWindow = NULL;
+};
+
 // The view's font is "Swis721 BT" in that style and size.
 void ExpectFont(BView* view, const char* style, float size);
 

@@ -77,23 +77,9 @@ const MenuRow kMenus[] = {
 	{"Edit", "Paste", 'V', CMD_PASTE},
 };
 
-class SkevoLayouts : public testing::Test {
+class SkevoLayouts : public LayoutWindowTest {
 protected:
-	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
-
-	void SetUp() override
-	{
-		fArchive = ReadLayout("InfoWindow");
-		ASSERT_NE(fArchive, nullptr);
-		// A new window is locked by its maker until it is shown.
-		fWindow = new BWindow(fArchive.get());
-	}
-
-	void TearDown() override
-	{
-		if (fWindow != NULL && fWindow->Lock())
-			fWindow->Quit();
-	}
+	SkevoLayouts() : LayoutWindowTest("InfoWindow") {}
 
 	std::unique_ptr<BMenuField> BuildPopUp()
 	{
@@ -103,9 +89,6 @@ protected:
 			return NULL;
 		return std::unique_ptr<BMenuField>(new BMenuField(archive.get()));
 	}
-
-	std::unique_ptr<BMessage> fArchive;
-	BWindow* fWindow = NULL;
 };
 
 TEST_F(SkevoLayouts, WindowAttributes)

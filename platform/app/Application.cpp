@@ -316,19 +316,29 @@ property_info kApplicationProperties[] = {
 		{B_STRING_TYPE}, {}, {}},
 	{}};
 
-BLooper* window_named(const char* name)
+// The window of that name; B_TIMED_OUT when none of the others has it but
+// one was too busy to be asked, so a caller can tell busy from missing.
+status_t window_named(const char* name, BLooper** found)
 {
+	bool busy = false;
 	for (int32 token : LooperList::Default().WindowTokens()) {
 		BLooper* window;
 		std::shared_ptr<LooperControl> control = LooperList::Default().Find(token, &window);
-		if (control == NULL || control->Lock(kWindowLockTimeout) != B_OK)
+		if (control == NULL)
 			continue;
+		status_t status = control->Lock(kWindowLockTimeout);
+		if (status != B_OK) {
+			busy |= status == B_TIMED_OUT;
+			continue;
+		}
 		bool match = window->Name() != NULL && strcmp(window->Name(), name) == 0;
 		control->lock.Unlock();
-		if (match)
-			return window;
+		if (match) {
+			*found = window;
+			return B_OK;
+		}
 	}
-	return NULL;
+	return busy ? B_TIMED_OUT : B_NAME_NOT_FOUND;
 }
 
 BLooper* window_at(int32 index)
@@ -354,10 +364,13 @@ BLooper* find_window(BMessage* message, BMessage* specifier, int32 form)
 			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
 			return NULL;
 		}
-		window = window_named(name);
-		if (window == NULL) {
+		status_t status = window_named(name, &window);
+		if (status == B_TIMED_OUT) {
+			text = std::string("A window is busy: cannot tell whether one is named \"") + name + "\"";
+			BPrivate::reply_scripting_error(message, status, text.c_str());
+		} else if (status != B_OK) {
 			text = std::string("No window is named \"") + name + "\"";
-			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, text.c_str());
+			BPrivate::reply_scripting_error(message, status, text.c_str());
 		}
 		return window;
 	}

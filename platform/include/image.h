@@ -41,6 +41,13 @@ image_id load_add_on(const char* path);
 // of the objects it instantiated from it is alive.
 status_t unload_add_on(image_id image);
 
+namespace BPrivate {
+// unload_add_on with a bound on each wait for another team: for taking the
+// request and for its answer. B_TIMED_OUT when that team is too busy; the
+// plain form waits at most a second each.
+status_t unload_add_on(image_id image, bigtime_t timeout);
+} // namespace BPrivate
+
 status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** symbolLocation);
 
 // Ids stay the same for the life of the caller; an image that is no longer

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -52,6 +53,30 @@ constinit BFont sFixedFont = FontAccess::Make("Liberation Mono", "Regular", 12, 
 
 const float kMinSize = 0.1f;
 const float kMaxSize = 10000;
+
+// The plain and bold fonts' size may be set by the user, in logical pixels:
+// REPLICANTS_PLAIN_FONT_SIZE. Windows built from layouts then rescale to it.
+const float kMinConfiguredSize = 6;
+const float kMaxConfiguredSize = 72;
+
+bool ConfigurePlainFontSize()
+{
+	const char* value = getenv("REPLICANTS_PLAIN_FONT_SIZE");
+	if (value == NULL || value[0] == '\0')
+		return false;
+	char* end = NULL;
+	float size = strtof(value, &end);
+	if (end == value || *end != '\0' || !(size >= kMinConfiguredSize && size <= kMaxConfiguredSize)) {
+		fprintf(stderr, "REPLICANTS_PLAIN_FONT_SIZE: \"%s\" is not a size from %g to %g; 10 is used\n", value,
+			kMinConfiguredSize, kMaxConfiguredSize);
+		return false;
+	}
+	sPlainFont.SetSize(size);
+	sBoldFont.SetSize(size);
+	return true;
+}
+
+[[maybe_unused]] const bool sPlainFontConfigured = ConfigurePlainFontSize();
 
 bool ContainsWord(const std::string& style, const char* word)
 {
@@ -424,9 +449,23 @@ void font_height_of(const BFont& font, font_height* height)
 		*height = {font.Size() * 0.9f, font.Size() * 0.2f, 0};
 		return;
 	}
-	height->ascent = float(extents.ascent);
-	height->descent = float(extents.descent);
-	height->leading = float(std::fmax(0, extents.height - extents.ascent - extents.descent));
+	double ascent = extents.ascent;
+	double descent = extents.descent;
+	double leading = std::fmax(0, extents.height - ascent - descent);
+	// A face standing in for the layouts' plain face reports that face's
+	// height at any size, split between ascent and descent as its own is;
+	// glyphs and widths stay its own.
+	font_family family;
+	font.GetFamilyAndStyle(&family, NULL);
+	double design = FontCache::DesignLineHeight(family) * font.Size();
+	if (design > 0 && ascent + descent > 0) {
+		double factor = design / (ascent + descent);
+		ascent *= factor;
+		descent *= factor;
+	}
+	height->ascent = float(ascent);
+	height->descent = float(descent);
+	height->leading = float(leading);
 }
 
 float string_width(const BFont& font, const char* string, int32 length)

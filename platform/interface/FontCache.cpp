@@ -24,20 +24,26 @@ namespace BPrivate {
 namespace {
 
 // The names our layouts were drawn with and the metric-compatible faces
-// that stand in for them.
+// that stand in for them. lineHeight is the original face's ascent plus
+// descent in ems where the layouts depend on it, 0 where they do not.
 struct NameMapping {
 	const char* from;
 	const char* to;
+	double lineHeight;
 };
 
+// The layouts' plain face measures 2455 units of a 2048-unit em from ascent
+// to descent (11.9873046875 at size 10, the layouts' "designfsize").
+// Liberation Sans has its glyph widths but only 2288 units of height, which
+// would make every layout shrink its views by 4 %.
 const NameMapping kFamilyMappings[] = {
-	{"Swis721 BT", "Liberation Sans"},
-	{"Dutch801 Rm BT", "Liberation Serif"},
-	{"Courier10 BT", "Liberation Mono"},
+	{"Swis721 BT", "Liberation Sans", 2455.0 / 2048.0},
+	{"Dutch801 Rm BT", "Liberation Serif", 0},
+	{"Courier10 BT", "Liberation Mono", 0},
 };
 
 const NameMapping kStyleMappings[] = {
-	{"Roman", "Regular"},
+	{"Roman", "Regular", 0},
 };
 
 // Scaled fonts kept; a program uses a handful, archives can name any size.
@@ -145,6 +151,15 @@ bool FontCache::IsStandIn(const std::string& family)
 			return true;
 	}
 	return false;
+}
+
+double FontCache::DesignLineHeight(const std::string& family)
+{
+	for (const NameMapping& mapping : kFamilyMappings) {
+		if (strcasecmp(family.c_str(), mapping.to) == 0)
+			return mapping.lineHeight;
+	}
+	return 0;
 }
 
 bool FontCache::FindStyle(const std::string& family, const std::string& style, std::string* actualStyle)

@@ -36,6 +36,10 @@ public:
 	// True for the families the layouts' names map to: they stand for the
 	// platform's faces even where those are not installed.
 	static bool IsStandIn(const std::string& family);
+	// The ascent plus descent, in ems, of the face a stand-in family stands
+	// for, which its fonts report instead of their own; 0 for a family
+	// whose own metrics stand.
+	static double DesignLineHeight(const std::string& family);
 	// False when no installed face has that family. Otherwise actualStyle
 	// is style when the family has it, else the style fontconfig matched;
 	// an empty style asks for the regular one.

@@ -329,7 +329,9 @@ void BMenu::DoLayout()
 			x += itemWidth;
 		}
 		if (fResizeToFit) {
-			float wanted = lineHeight + 2 * kBarPadY;
+			// A bar is as tall as the layouts were drawn with: the font's
+			// height to the nearest pixel, and its padding.
+			float wanted = roundf(metrics.ascent + metrics.descent) + 2 * kBarPadY;
 			if (Bounds().Height() + 1 != wanted) {
 				ResizeTo(Bounds().Width(), wanted - 1);
 				for (BMenuItem* item : fItems)

@@ -8,6 +8,7 @@
 #include <image.h>
 
 #include "ipc/Registry.h"
+#include "kernel/ImageList.h"
 
 #include <algorithm>
 #include <climits>
@@ -99,8 +100,13 @@ status_t ReplicantLoader::LoadLibraryFor(const char* signature)
 	if (!is_valid_signature(signature))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> guard(sLoadedLock);
-	if (sLoaded.count(signature) != 0)
-		return B_OK;
+	// The library may have been unloaded since, on another team's request.
+	auto loaded = sLoaded.find(signature);
+	if (loaded != sLoaded.end()) {
+		if (ImageList::Default().AddOnHandle(loaded->second) != NULL)
+			return B_OK;
+		sLoaded.erase(loaded);
+	}
 
 	std::string executable;
 	status_t status = FindApplication(signature, &executable);

@@ -86,7 +86,7 @@ bool handle_add_on_request(BMessage* message)
 	return true;
 }
 
-status_t unload_remote_add_on(image_id image)
+status_t unload_remote_add_on(image_id image, bigtime_t timeout)
 {
 	image_info info;
 	status_t status = ImageList::Default().GetInfo(image, &info);
@@ -98,7 +98,7 @@ status_t unload_remote_add_on(image_id image)
 	BMessenger application(NULL, key.team, &status);
 	if (status != B_OK)
 		return status;
-	return send_unload_add_on_request(application, info);
+	return send_unload_add_on_request(application, info, timeout);
 }
 
 } // namespace BPrivate

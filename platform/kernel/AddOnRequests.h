@@ -12,8 +12,9 @@ namespace BPrivate {
 // the asker's own. The answer is a B_REPLY with "error".
 enum { B_UNLOAD_ADD_ON_REQUEST = '_UAO' };
 
-// How long an unload waits for the other team to take and answer it.
-constexpr bigtime_t kUnloadRequestTimeout = 5000000;
+// How long an unload waits for the other team to take the request, and
+// again for its answer, unless the caller says otherwise.
+constexpr bigtime_t kUnloadRequestTimeout = 1000000;
 
 status_t make_unload_add_on_request(const image_info& image, BMessage* request);
 
@@ -33,7 +34,7 @@ status_t unload_add_on_for_request(const BMessage* request);
 bool handle_add_on_request(BMessage* message);
 
 // unload_add_on for an image of another team: finds that team's application
-// and asks it.
-status_t unload_remote_add_on(image_id image);
+// and asks it. B_TIMED_OUT when it does not answer in time.
+status_t unload_remote_add_on(image_id image, bigtime_t timeout);
 
 } // namespace BPrivate

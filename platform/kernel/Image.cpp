@@ -110,6 +110,11 @@ image_id load_add_on(const char* path)
 
 status_t unload_add_on(image_id image)
 {
+	return BPrivate::unload_add_on(image, BPrivate::kUnloadRequestTimeout);
+}
+
+status_t BPrivate::unload_add_on(image_id image, bigtime_t timeout)
+{
 	if (image <= 0)
 		return B_BAD_IMAGE_ID;
 	ImageList& list = ImageList::Default();
@@ -123,7 +128,7 @@ status_t unload_add_on(image_id image)
 	BPrivate::ImageKey key;
 	if (!list.FindKey(image, &key) || key.team == ImageList::CurrentTeam())
 		return B_BAD_IMAGE_ID;
-	return BPrivate::unload_remote_add_on(image);
+	return BPrivate::unload_remote_add_on(image, timeout);
 }
 
 status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** symbolLocation)

@@ -17,8 +17,12 @@ BArchivable::BArchivable()
 BArchivable::BArchivable(BMessage*)
 {}
 
+// An object made from an add-on's code holds that add-on loaded until it is
+// gone.
 BArchivable::~BArchivable()
-{}
+{
+	BPrivate::forget_object(this);
+}
 
 status_t BArchivable::Archive(BMessage* into, bool) const
 {

@@ -37,7 +37,7 @@ status_t OpenOwnResources(BResources& resources)
 
 } // namespace
 
-BBitmap* BTranslationUtils::GetBitmap(uint32 type, const char* name)
+BBitmap* BTranslationUtils::GetBitmap(uint32 type, const char* name, BTranslatorRoster*)
 {
 	if (name == NULL)
 		return NULL;
@@ -49,7 +49,7 @@ BBitmap* BTranslationUtils::GetBitmap(uint32 type, const char* name)
 	return data != NULL ? Decode(data, size) : NULL;
 }
 
-BBitmap* BTranslationUtils::GetBitmap(uint32 type, int32 id)
+BBitmap* BTranslationUtils::GetBitmap(uint32 type, int32 id, BTranslatorRoster*)
 {
 	BResources resources;
 	if (OpenOwnResources(resources) != B_OK)
@@ -59,7 +59,7 @@ BBitmap* BTranslationUtils::GetBitmap(uint32 type, int32 id)
 	return data != NULL ? Decode(data, size) : NULL;
 }
 
-BBitmap* BTranslationUtils::GetBitmap(const char* name)
+BBitmap* BTranslationUtils::GetBitmap(const char* name, BTranslatorRoster*)
 {
 	if (name == NULL || name[0] == '\0')
 		return NULL;
@@ -86,7 +86,7 @@ BBitmap* BTranslationUtils::GetBitmap(const char* name)
 	return NULL;
 }
 
-BBitmap* BTranslationUtils::GetBitmapFile(const char* path)
+BBitmap* BTranslationUtils::GetBitmapFile(const char* path, BTranslatorRoster*)
 {
 	if (path == NULL)
 		return NULL;
@@ -96,7 +96,7 @@ BBitmap* BTranslationUtils::GetBitmapFile(const char* path)
 	return GetBitmap(&file);
 }
 
-BBitmap* BTranslationUtils::GetBitmap(BPositionIO* stream)
+BBitmap* BTranslationUtils::GetBitmap(BPositionIO* stream, BTranslatorRoster*)
 {
 	if (stream == NULL)
 		return NULL;

@@ -37,9 +37,9 @@ TEST(FrameworkGuiTest, WindowOpensAndClosingItEndsTheProgram)
 	if (window != 0) {
 		gui::Geometry geometry;
 		ASSERT_TRUE(gui::GetGeometry(window, &geometry));
-		// The layout's frame, rescaled: about 0.96 of (100, 80) here.
-		EXPECT_NEAR(geometry.x, 96, 6);
-		EXPECT_NEAR(geometry.y, 77, 6);
+		// The layout's frame as drawn: the plain font has the layout's height.
+		EXPECT_NEAR(geometry.x, 100, 6);
+		EXPECT_NEAR(geometry.y, 80, 6);
 		gui::Screenshot(window, "framework-window");
 		gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
 	}

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <set>
@@ -34,6 +35,7 @@ namespace {
 constexpr bigtime_t kStartTimeout = 10000000;
 constexpr bigtime_t kRequestTimeout = 5000000;
 constexpr uint32 MSG_DROP_GADGET = 'drop';
+constexpr uint32 MSG_BE_BUSY = 'busy';
 constexpr uid_t kNobody = 65534;
 
 std::string BinFolder()
@@ -365,3 +367,45 @@ TEST(ImageTeamsTest, AnotherTeamUnloadsItsAddOnOnlyWhenIdle)
 	application.SendMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(host.WaitForExit(kStartTimeout));
 }
+
+namespace {
+
+// A team too busy to answer an unload is told so within the bound, which the
+// caller may choose; the plain call waits a second at most.
+TEST(ImageTeamsTest, ABusyTeamAnswersNoUnloadInTime)
+{
+	Child host;
+	ASSERT_TRUE(host.Spawn({BinFolder() + "/ImageAddOnHost", BinFolder() + "/ImageTestAddOn.so"}, true));
+	ASSERT_TRUE(host.WaitForLine("ready", kStartTimeout));
+	const image_info* listed = FindByName(Listing(host.Pid()), "/ImageTestAddOn.so");
+	ASSERT_NE(listed, nullptr);
+	image_id image = listed->id;
+	status_t status;
+	BMessenger application(NULL, host.Pid(), &status);
+	ASSERT_EQ(status, B_OK);
+
+	struct {
+		const char* name;
+		std::function<status_t()> unload;
+	} cases[] = {
+		{"the plain call", [&] { return unload_add_on(image); }},
+		{"with a bound of its own", [&] { return BPrivate::unload_add_on(image, 200000); }},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		// Busy for longer than the plain call waits, shorter than it once did.
+		BMessage busy(MSG_BE_BUSY);
+		busy.AddInt64("microseconds", 2000000);
+		BMessage reply;
+		ASSERT_EQ(application.SendMessage(&busy, &reply, kRequestTimeout, kRequestTimeout), B_OK);
+		EXPECT_EQ(test.unload(), B_TIMED_OUT);
+		// Once the team is idle again it answers for itself.
+		for (int i = 0; i < 100 && test.unload() == B_TIMED_OUT; i++)
+			snooze(50000);
+		EXPECT_EQ(test.unload(), B_BUSY);
+	}
+	application.SendMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(host.WaitForExit(kStartTimeout));
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <Messenger.h>
 #include <Path.h>
 #include <View.h>
+#include <image.h>
 
 #include "PeerProcess.h"
 
@@ -232,6 +233,70 @@ TEST(ShelfScriptingTest, ACrashingReplicantLeavesTheStoreAsItWas)
 	BMessenger shelf = ShelfMessenger();
 	ASSERT_TRUE(shelf.IsValid());
 	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Survivor"}));
+	QuitHost(host);
+}
+
+// The image of the host's replicant library, as another team sees it.
+const image_info* ReplicantLibrary(const std::vector<image_info>& images)
+{
+	for (const image_info& info : images) {
+		std::string name = info.name;
+		if (name.size() >= 28 && name.compare(name.size() - 28, 28, "/libshelf_test_replicants.so") == 0)
+			return &info;
+	}
+	return NULL;
+}
+
+std::vector<image_info> Images(team_id team)
+{
+	std::vector<image_info> images;
+	int32 cookie = 0;
+	image_info info;
+	while (get_next_image_info(team, &cookie, &info) == B_OK)
+		images.push_back(info);
+	return images;
+}
+
+// Unloading a replicant library from another team is refused while a
+// replicant made from it lives, succeeds once the last one is gone, and the
+// next replicant of that library loads it again and comes up live.
+TEST(ShelfScriptingTest, ALibraryUnloadsOnceItsLastReplicantIsGone)
+{
+	unlink(StorePath().c_str());
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	ASSERT_EQ(Create(shelf, LibraryArchive("First"), BPoint(10, 15)), B_OK);
+	ASSERT_EQ(Create(shelf, LibraryArchive("Second"), BPoint(10, 55)), B_OK);
+	std::vector<int32> ids = Ids(shelf);
+	ASSERT_EQ(ids.size(), 2u);
+
+	std::vector<image_info> images = Images(host.Team());
+	const image_info* library = ReplicantLibrary(images);
+	ASSERT_NE(library, nullptr);
+	image_id image = library->id;
+	EXPECT_EQ(unload_add_on(image), B_BUSY);
+	EXPECT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, ids[0])).GetInt32("error", -1), B_OK);
+	EXPECT_EQ(unload_add_on(image), B_BUSY) << "one replicant of it still lives";
+	EXPECT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, ids[1])).GetInt32("error", -1), B_OK);
+	EXPECT_EQ(unload_add_on(image), B_OK);
+	EXPECT_EQ(ReplicantLibrary(Images(host.Team())), nullptr) << "the library is gone from the host at once";
+	image_info info;
+	EXPECT_NE(get_image_info(image, &info), B_OK);
+
+	// A replicant of that library arriving now is live, not a placeholder:
+	// its own code archives it, counting one more.
+	ASSERT_EQ(Create(shelf, LibraryArchive("Again"), BPoint(10, 95)), B_OK);
+	ids = Ids(shelf);
+	ASSERT_EQ(ids.size(), 1u);
+	BMessage archive;
+	ASSERT_EQ(Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive), B_OK);
+	EXPECT_EQ(archive.GetInt32("count", 0), 1);
+	library = ReplicantLibrary(Images(host.Team()));
+	ASSERT_NE(library, nullptr) << "loaded again";
+	EXPECT_EQ(library->id, image) << "the same file keeps its id";
+	EXPECT_EQ(unload_add_on(image), B_BUSY);
 	QuitHost(host);
 }
 

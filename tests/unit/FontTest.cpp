@@ -42,8 +42,17 @@ TEST(FontTest, PlainFontIsLiberationSansTenWithStableHeight)
 	font_height height;
 	be_plain_font->GetHeight(&height);
 	printf("be_plain_font: ascent %.4f descent %.4f leading %.4f\n", height.ascent, height.descent, height.leading);
-	EXPECT_NEAR(height.ascent + height.descent, 11.17, 0.01);
+	// The height the layouts were drawn for; the face's own is 11.17.
+	EXPECT_NEAR(height.ascent + height.descent, 11.9873046875, 0.01 * 11.9873046875);
+	EXPECT_GT(height.ascent, 3 * height.descent);
 	EXPECT_GE(height.leading, 0);
+	font_height bold;
+	be_bold_font->GetHeight(&bold);
+	EXPECT_NEAR(bold.ascent + bold.descent, height.ascent + height.descent, 0.01);
+	// Faces that stand for no layout face keep their own height.
+	font_height fixed;
+	be_fixed_font->GetHeight(&fixed);
+	EXPECT_NEAR(fixed.ascent + fixed.descent, 12 * 1.1328, 0.05);
 
 	BFont big(be_plain_font);
 	big.SetSize(20);

@@ -394,14 +394,29 @@ TEST_F(IELibraryTest, VariableWalksArePreOrderAndFindOnlyPublicHandlers)
 	window->Quit();
 }
 
+// With the plain font as the layouts were drawn, and with a user's larger
+// one, which the window rescales to.
 TEST_F(IELibraryTest, AFrameworkApplicationRunsItsWindowAndQuitsWithIt)
 {
-	std::string output;
-	int status = test::RunCommand(
-		"REPLICANTS_DISPLAY=offscreen timeout -s KILL 30 '" + test::BinFolder() + "/IEFrameworkApp'", &output);
-	EXPECT_EQ(status, 0) << output;
-	EXPECT_EQ(output.find("FAILED"), std::string::npos) << output;
-	EXPECT_NE(output.find("ok Run returned when the last window quit"), std::string::npos) << output;
+	const struct {
+		const char* size;
+		float height;
+	} fonts[] = {{"", 11.9873f}, {"12", 14.3848f}};
+	for (const auto& font : fonts) {
+		SCOPED_TRACE(font.size);
+		std::string output;
+		int status = test::RunCommand(std::string("REPLICANTS_PLAIN_FONT_SIZE=") + font.size +
+				" REPLICANTS_DISPLAY=offscreen timeout -s KILL 30 '" + test::BinFolder() + "/IEFrameworkApp'",
+			&output);
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_EQ(output.find("FAILED"), std::string::npos) << output;
+		EXPECT_NE(output.find("ok Run returned when the last window quit"), std::string::npos) << output;
+		float height = 0;
+		size_t at = output.find("plain font height ");
+		ASSERT_NE(at, std::string::npos) << output;
+		height = std::stof(output.substr(at + 18));
+		EXPECT_NEAR(height, font.height, 0.01 * font.height);
+	}
 }
 
 TEST_F(IELibraryTest, AProgramWithoutResourcesShowsOneAlertAndShutsDown)

@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -32,9 +35,9 @@ struct Identity {
 };
 
 const Identity kPrograms[] = {
-	{"SkevoLayouts", "application/x-vnd.tamo-Skevo", 0, {0, 0, 0, 0, 0}, "Skevo for Replicants",
+	{"SkevoLayouts", "application/x-vnd.test-skevo-layouts", 0, {0, 0, 0, 0, 0}, "Skevo for Replicants",
 		{"InfoWindow", "PopUpMenu"}},
-	{"HoldraLayouts", "application/x-vnd.tamo-Holdra", 1, {1, 0, 0, 2, 0}, "A Container for Replicants",
+	{"HoldraLayouts", "application/x-vnd.test-holdra-layouts", 1, {1, 0, 0, 2, 0}, "A Container for Replicants",
 		{"ContainerWindow", NULL}},
 };
 
@@ -184,6 +187,42 @@ TEST(HoldraResources, DropZonePicture)
 	for (size_t i = 2; i + 1 < size && !progressive; i++)
 		progressive = bytes[i] == 0xff && bytes[i + 1] == 0xc2;
 	EXPECT_TRUE(progressive);
+}
+
+// Launching by a program's signature starts that program and nothing else:
+// no other executable of the build carries it.
+TEST(ProgramSignatures, OnlyTheProgramsCarryThem)
+{
+	const struct {
+		const char* signature;
+		const char* program;
+	} programs[] = {{"application/x-vnd.tamo-Skevo", "Skevo"}, {"application/x-vnd.tamo-Holdra", "Holdra"}};
+	std::string folder = test::BinFolder();
+	DIR* directory = opendir(folder.c_str());
+	ASSERT_NE(directory, nullptr);
+	int checked = 0;
+	while (dirent* entry = readdir(directory)) {
+		std::string path = folder + "/" + entry->d_name;
+		struct stat info;
+		if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0)
+			continue;
+		BResources resources(path.c_str());
+		if (resources.InitCheck() != B_OK)
+			continue;
+		checked++;
+		size_t size = 0;
+		const char* signature = static_cast<const char*>(resources.LoadResource('MIMS', "BEOS:APP_SIG", &size));
+		if (signature == NULL)
+			continue;
+		std::string carried(signature, strnlen(signature, size));
+		for (const auto& program : programs) {
+			if (carried == program.signature) {
+				EXPECT_STREQ(entry->d_name, program.program) << "carries the signature of " << program.program;
+			}
+		}
+	}
+	closedir(directory);
+	EXPECT_GT(checked, 2) << "executables with resources in " << folder;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, testing::ValuesIn(kPrograms),

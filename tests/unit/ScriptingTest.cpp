@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -466,6 +467,47 @@ TEST(ScriptingApplicationTest, TheApplicationResolvesItsWindows)
 		ASSERT_TRUE(window->Lock());
 		window->Quit();
 	}
+}
+
+// A window too busy to say its name is told apart from a missing one.
+TEST(ScriptingApplicationTest, ABusyWindowIsNotAMissingOne)
+{
+	BApplication app(kSignature);
+	BLooper* window = new BLooper("busy");
+	BPrivate::LooperAccess::SetWindow(window, reinterpret_cast<BWindow*>(window));
+	window->Run();
+
+	BMessage busyReply;
+	BMessage freeReply;
+	std::thread client([&] {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("InternalName");
+		request.AddSpecifier("Window", "busy");
+		// Held by another thread for longer than the application waits.
+		std::atomic<bool> held{false};
+		std::thread holder([&] {
+			window->Lock();
+			held = true;
+			snooze(1500000);
+			window->Unlock();
+		});
+		while (!held)
+			snooze(1000);
+		EXPECT_EQ(be_app_messenger.SendMessage(&request, &busyReply, kTimeout, kTimeout), B_OK);
+		holder.join();
+		EXPECT_EQ(be_app_messenger.SendMessage(&request, &freeReply, kTimeout, kTimeout), B_OK);
+		app.Quit();
+	});
+	app.Run();
+	client.join();
+
+	EXPECT_EQ(busyReply.GetInt32("error", B_OK), B_TIMED_OUT);
+	EXPECT_NE(std::string(busyReply.GetString("message", "")).find("busy"), std::string::npos);
+	EXPECT_FALSE(busyReply.HasString("result"));
+	EXPECT_EQ(freeReply.GetInt32("error", -1), B_OK);
+	EXPECT_STREQ(freeReply.GetString("result", ""), "busy");
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
 }
 
 property_info kTableProperties[] = {{"Anything", {}, {}, "takes every command and form", 7, {}, {}, {}},

@@ -179,7 +179,7 @@ TEST(TranslationUtilsTest, ReadsTheProgramsOwnResources)
 		EXPECT_NEAR(double(sum), double(expected), double(expected) * 0.01) << lookup;
 		found++;
 	}
-	EXPECT_EQ(found, 5) << output;
+	EXPECT_EQ(found, 6) << output;
 }
 
 } // namespace

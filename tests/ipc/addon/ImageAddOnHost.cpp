@@ -2,7 +2,8 @@
 // object from it, and answers unload requests from other teams. Once it runs
 // it prints "messenger <hex>" (its application messenger inside a flattened
 // message, for a test that does not go through the roster) and "ready". It
-// drops its object on MSG_DROP_GADGET and quits on B_QUIT_REQUESTED, or after
+// drops its object on MSG_DROP_GADGET, stays busy for a while on
+// MSG_BE_BUSY, and quits on B_QUIT_REQUESTED, or after
 // a minute, so it never outlives a test.
 
 #include <Application.h>
@@ -16,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-enum { MSG_DROP_GADGET = 'drop', MSG_ANNOUNCE = 'anno' };
+enum { MSG_DROP_GADGET = 'drop', MSG_ANNOUNCE = 'anno', MSG_BE_BUSY = 'busy' };
 
 namespace {
 
@@ -42,11 +43,10 @@ HostApplication::HostApplication(const char* addOnPath)
 	: BApplication("application/x-vnd.test-image-host"), fAddOnPath(addOnPath), fGadget(NULL), fTimeLimit(NULL)
 {}
 
-// The object is still here only while its add-on is: unloading needs it gone.
+// The object goes before its add-on's code does.
 HostApplication::~HostApplication()
 {
 	delete fTimeLimit;
-	BPrivate::forget_object(fGadget);
 	delete fGadget;
 }
 
@@ -90,8 +90,13 @@ void HostApplication::MessageReceived(BMessage* message)
 		_Announce();
 		return;
 	}
+	// Answers at once, then keeps the application busy for that long.
+	if (message->what == MSG_BE_BUSY) {
+		message->SendReply(B_REPLY);
+		snooze(message->GetInt64("microseconds", 0));
+		return;
+	}
 	if (message->what == MSG_DROP_GADGET) {
-		BPrivate::forget_object(fGadget);
 		delete fGadget;
 		fGadget = NULL;
 		message->SendReply(B_REPLY);

@@ -67,13 +67,16 @@ public:
 		BButton* inner = dynamic_cast<BButton*>(fWindow->FindView("Inner"));
 		check(inner != NULL && strcmp(inner->Label(), "Press") == 0, "views built from the layout");
 
-		// The layout was drawn for 11.9873046875; the plain font here differs.
+		// The layout was drawn for 11.9873046875: a plain font within 1 % of
+		// that leaves it alone, any other rescales it.
 		font_height height;
 		be_plain_font->GetHeight(&height);
+		printf("plain font height %.4f\n", height.ascent + height.descent);
 		float ratio = (height.ascent + height.descent) / 11.9873046875f;
-		float factor = float(double(ratio) * 1.03);
+		float factor = ratio > 0.99f && ratio < 1.01f ? 1 : float(double(ratio) * 1.03);
 		BRect frame = fWindow->Frame();
-		check(std::fabs(frame.left - float(factor * 100.0 + 0.5)) < 1.01f, "frame rescaled to the plain font");
+		check(std::fabs(frame.left - float(factor * 100.0 + (factor != 1 ? 0.5 : 0))) < 1.01f,
+			"frame rescaled to the plain font");
 		float minWidth, maxWidth, minHeight, maxHeight;
 		fWindow->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
 		check(minWidth == 200 && maxWidth == 600 && minHeight == 150 && maxHeight == 450, "size limits as stored");

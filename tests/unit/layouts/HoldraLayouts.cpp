@@ -209,4 +209,11 @@ TEST_F(HoldraLayouts, RendersTidily)
 	fWindow->Unlock();
 }
 
+// Built as the program builds it, through the framework: the plain font
+// has the height the layout was drawn for, so nothing is rescaled.
+TEST(FrameworkWindow, HoldraOpensAsLaidOut)
+{
+	ExpectFrameworkWindowAsLaidOut("ContainerWindow", "HoldraContainerWindowAsBuilt");
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "interface/WindowPrivate.h"
 
+#include <IEResourceHandler.h>
+#include <IEWindow.h>
+
 #include <Box.h>
 #include <Button.h>
 #include <File.h>
@@ -19,6 +22,9 @@
 
 #include "TestEnvironment.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <typeinfo>
@@ -241,6 +247,47 @@ void LayoutWindowTest::TearDown()
 {
 	if (fWindow != NULL && fWindow->Lock())
 		fWindow->Quit();
+}
+
+void ExpectFrameworkWindowAsLaidOut(const char* layoutName, const char* screenshot)
+{
+	BPrivate::SetDisplayBackend("offscreen");
+	std::unique_ptr<BMessage> layout = ReadLayout(layoutName);
+	ASSERT_NE(layout, nullptr);
+	if (resourcehandler == NULL) {
+		char path[PATH_MAX];
+		entry_ref self;
+		ASSERT_NE(realpath("/proc/self/exe", path), nullptr);
+		ASSERT_EQ(get_ref_for_path(path, &self), B_OK);
+		resourcehandler = new IEResourceHandler(self, NULL);
+	}
+	BWindow* window = new IEWindow(const_cast<char*>(layoutName));
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->Frame(), layout->FindRect("_frame"));
+	BRect bounds = window->Bounds();
+	// Each pixel of the last column and the last row lies in a view that
+	// the window holds directly.
+	auto covered = [&](BPoint point) {
+		for (int32 i = 0; i < window->CountChildren(); i++) {
+			if (window->ChildAt(i)->Frame().Contains(point))
+				return true;
+		}
+		return false;
+	};
+	for (float y = 0; y <= bounds.bottom; y++)
+		EXPECT_TRUE(covered(BPoint(bounds.right, y))) << "bare at the right, y " << y;
+	for (float x = 0; x <= bounds.right; x++)
+		EXPECT_TRUE(covered(BPoint(x, bounds.bottom))) << "bare at the bottom, x " << x;
+	window->Unlock();
+	ExpectNothingClipped(window);
+
+	window->Show();
+	EXPECT_EQ(BPrivate::WindowAccess::Sync(window, kTimeout), B_OK);
+	std::string path = ScreenshotPath(screenshot);
+	EXPECT_EQ(BPrivate::WindowAccess::RenderToPNG(window, path.c_str()), B_OK);
+	printf("screenshot: %s\n", path.c_str());
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
 }
 
 void ExpectFont(BView* view, const char* style, float size)

@@ -76,6 +76,13 @@ protected:
 	BWindow* fWindow = NULL;
 };
 
+// Builds the window as its program builds it: through the framework, from
+// the layout of that name in this program's own resources, rescaled to the
+// plain font. Checks that it opens at the layout's frame with its views
+// reaching every edge (no rescale left a bare strip at the right or the
+// bottom) and nothing clipped, and renders it to the screenshot of that name.
+void ExpectFrameworkWindowAsLaidOut(const char* layout, const char* screenshot);
+
 // The view's font is "Swis721 BT" in that style and size.
 void ExpectFont(BView* view, const char* style, float size);
 

@@ -346,4 +346,11 @@ TEST_F(SkevoLayouts, FileMenuRenders)
 	menuWindow->Unlock();
 }
 
+// Built as the program builds it, through the framework: the plain font
+// has the height the layout was drawn for, so nothing is rescaled.
+TEST(FrameworkWindow, SkevoOpensAsLaidOut)
+{
+	ExpectFrameworkWindowAsLaidOut("InfoWindow", "SkevoInfoWindowAsBuilt");
+}
+
 } // namespace

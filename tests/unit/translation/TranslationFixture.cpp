@@ -57,6 +57,8 @@ int main(int argc, char** argv)
 	}
 	report("type-name", BTranslationUtils::GetBitmap(B_JPEG_FORMAT, "picture"));
 	report("type-id", BTranslationUtils::GetBitmap(B_JPEG_FORMAT, 2));
+	// As programs call it, with no translator roster of their own.
+	report("type-name-roster", BTranslationUtils::GetBitmap(B_JPEG_FORMAT, "picture", NULL));
 	report("name", BTranslationUtils::GetBitmap("progressive"));
 	report("damaged", BTranslationUtils::GetBitmap(B_RAW_TYPE, "damaged"));
 	report("missing", BTranslationUtils::GetBitmap(B_JPEG_FORMAT, "nothing"));

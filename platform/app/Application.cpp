@@ -33,6 +33,10 @@ namespace {
 
 const char kApplicationPrefix[] = "application/";
 
+// How long Run() waits at its end for windows that are still being
+// destroyed; one that hangs must not keep the program from ending.
+constexpr bigtime_t kEndingWindowsTimeout = 10000000;
+
 // "application/" and a subtype of the characters a MIME token may hold.
 bool is_valid_signature(const char* signature)
 {
@@ -144,6 +148,9 @@ thread_id BApplication::Run()
 	}
 	_Loop();
 	fControl->lock.Unlock();
+	// A window that quit by itself on the way here may still be saving
+	// what it keeps; the program must not end under it.
+	BPrivate::LooperList::Default().WaitForEndingWindows(kEndingWindowsTimeout);
 
 	fRunning = false;
 	return self;

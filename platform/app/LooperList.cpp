@@ -1,10 +1,12 @@
 #include "app/LooperList.h"
 
 #include <Message.h>
+#include <OS.h>
 
 #include "app/MessagePrivate.h"
 #include "app/TokenSpace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -42,6 +44,18 @@ void LooperControl::WaitForEnd()
 	fEndCondition.wait(guard, [this] { return fEnded; });
 }
 
+bool LooperControl::WaitForEnd(bigtime_t timeout)
+{
+	std::unique_lock<std::mutex> guard(fEndLock);
+	return fEndCondition.wait_for(guard, std::chrono::microseconds(timeout), [this] { return fEnded; });
+}
+
+bool LooperControl::HasEnded()
+{
+	std::lock_guard<std::mutex> guard(fEndLock);
+	return fEnded;
+}
+
 LooperList& LooperList::Default()
 {
 	// Never destroyed: looper and timer threads may outlive static destruction.
@@ -60,14 +74,37 @@ void LooperList::Remove(int32 token)
 	// The control may die with the entry; it is released outside the lock,
 	// since its queue's messages may answer their senders through this list.
 	std::shared_ptr<LooperControl> control;
+	std::vector<std::shared_ptr<LooperControl>> ended;
 	std::lock_guard<std::mutex> guard(fLock);
 	for (auto entry = fLoopers.begin(); entry != fLoopers.end(); ++entry) {
 		if (entry->token == token) {
+			if (entry->window != NULL)
+				fEndingWindows.push_back(entry->control);
 			control = std::move(entry->control);
 			fLoopers.erase(entry);
 			break;
 		}
 	}
+	for (auto ending = fEndingWindows.begin(); ending != fEndingWindows.end();) {
+		if ((*ending)->HasEnded()) {
+			ended.push_back(std::move(*ending));
+			ending = fEndingWindows.erase(ending);
+		} else {
+			++ending;
+		}
+	}
+}
+
+void LooperList::WaitForEndingWindows(bigtime_t timeout)
+{
+	std::vector<std::shared_ptr<LooperControl>> ending;
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		ending.swap(fEndingWindows);
+	}
+	bigtime_t deadline = system_time() + timeout;
+	for (const std::shared_ptr<LooperControl>& control : ending)
+		control->WaitForEnd(std::max(bigtime_t(0), deadline - system_time()));
 }
 
 std::shared_ptr<LooperControl> LooperList::Find(int32 token, BLooper** looper) const

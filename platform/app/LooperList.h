@@ -34,6 +34,9 @@ struct LooperControl {
 	status_t Lock(bigtime_t timeout);
 	void MarkEnded();
 	void WaitForEnd();
+	// False when the looper had not ended by then.
+	bool WaitForEnd(bigtime_t timeout);
+	bool HasEnded();
 
 	BLocker lock;
 	MessageQueue queue;
@@ -65,6 +68,10 @@ public:
 	int32 CountWindows() const;
 	BWindow* WindowAt(int32 index) const;
 	std::vector<int32> WindowTokens() const;
+	// Waits, at most that long, for the windows that have left the table to
+	// be destroyed: a window that quit by itself may still be saving its
+	// state while the application ends.
+	void WaitForEndingWindows(bigtime_t timeout);
 
 	// Queues a copy of the message for a handler of a looper of this team.
 	// B_BAD_PORT_ID when the looper is gone, B_BAD_HANDLER when the handler
@@ -84,6 +91,8 @@ private:
 
 	mutable std::mutex fLock;
 	std::vector<Entry> fLoopers;
+	// Windows removed from the table whose destruction may not be over.
+	std::vector<std::shared_ptr<LooperControl>> fEndingWindows;
 };
 
 } // namespace BPrivate

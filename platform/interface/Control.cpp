@@ -1,14 +1,29 @@
 #include <Control.h>
 
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <Window.h>
 
+#include "app/Scripting.h"
 #include "interface/ControlLook.h"
 
 #include <cstdlib>
 #include <cstring>
 
 using BPrivate::ControlLook;
+
+namespace {
+
+// What a control answers about itself, by scripting.
+property_info kControlProperties[] = {{"Enabled", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+										  "Whether the control takes input.", 0, {B_BOOL_TYPE}, {}, {}},
+	{"Label", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's label.", 0, {B_STRING_TYPE}, {},
+		{}},
+	{"Value", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's value.", 0, {B_INT32_TYPE}, {},
+		{}},
+	{}};
+
+} // namespace
 
 BControl::BControl(
 	BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags)
@@ -106,7 +121,41 @@ void BControl::AllDetached()
 
 void BControl::MessageReceived(BMessage* message)
 {
-	BView::MessageReceived(message);
+	if (message == NULL)
+		return;
+	int32 form = B_NO_SPECIFIER;
+	const char* property = BPrivate::current_property(message, &form);
+	bool get = message->what == B_GET_PROPERTY;
+	if (property == NULL || form != B_DIRECT_SPECIFIER || (!get && message->what != B_SET_PROPERTY)) {
+		BView::MessageReceived(message);
+		return;
+	}
+	BMessage reply(B_REPLY);
+	status_t status = B_OK;
+	if (strcmp(property, "Enabled") == 0) {
+		bool enabled;
+		if (get)
+			status = reply.AddBool("result", IsEnabled());
+		else if ((status = message->FindBool("data", &enabled)) == B_OK)
+			SetEnabled(enabled);
+	} else if (strcmp(property, "Label") == 0) {
+		const char* label;
+		if (get)
+			status = reply.AddString("result", Label() != NULL ? Label() : "");
+		else if ((status = message->FindString("data", &label)) == B_OK)
+			SetLabel(label);
+	} else if (strcmp(property, "Value") == 0) {
+		int32 value;
+		if (get)
+			status = reply.AddInt32("result", Value());
+		else if ((status = message->FindInt32("data", &value)) == B_OK)
+			SetValue(value);
+	} else {
+		BView::MessageReceived(message);
+		return;
+	}
+	reply.AddInt32("error", status);
+	BPrivate::send_scripting_reply(message, &reply);
 }
 
 void BControl::MakeFocus(bool focus)
@@ -214,10 +263,21 @@ status_t BControl::Invoke(BMessage* message)
 BHandler* BControl::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
+	BPropertyInfo info(kControlProperties);
+	if (message != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
+		return this;
 	return BView::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BControl::GetSupportedSuites(BMessage* data)
 {
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-control");
+	BPropertyInfo info(kControlProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	if (status != B_OK)
+		return status;
 	return BView::GetSupportedSuites(data);
 }

@@ -114,6 +114,42 @@ std::string PixelOf(const std::string& png, int x, int y)
 	return output;
 }
 
+namespace {
+
+std::string Crop(int x, int y, int width, int height)
+{
+	return " -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+		std::to_string(y) + " +repage ";
+}
+
+} // namespace
+
+std::string RegionDigest(const std::string& png, int x, int y, int width, int height)
+{
+	int status;
+	std::string digest = Run("convert " + png + Crop(x, y, width, height) + "rgb:- | md5sum | cut -d' ' -f1", &status);
+	return status == 0 ? digest : "";
+}
+
+int DarkestIn(const std::string& png, int x, int y, int width, int height)
+{
+	int status;
+	std::string level =
+		Run("convert " + png + Crop(x, y, width, height) + "-colorspace gray -format '%[fx:int(255*minima)]' info:",
+			&status);
+	return status == 0 && !level.empty() ? atoi(level.c_str()) : -1;
+}
+
+std::vector<uint32> WindowsOf(pid_t pid)
+{
+	std::vector<uint32> windows;
+	std::istringstream output(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+	uint32 window;
+	while (output >> window)
+		windows.push_back(window);
+	return windows;
+}
+
 pid_t Spawn(const std::vector<std::string>& arguments)
 {
 	std::vector<char*> argv;

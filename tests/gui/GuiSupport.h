@@ -45,6 +45,15 @@ std::string Screenshot(uint32 window, const std::string& name);
 // The colour of one pixel of a PNG as "r,g,b".
 std::string PixelOf(const std::string& png, int x, int y);
 
+// Of a rectangle of a PNG: a digest of its pixels, which changes when any of
+// them does, and the darkest gray level (0 to 255) in it; "" or -1 on
+// failure.
+std::string RegionDigest(const std::string& png, int x, int y, int width, int height);
+int DarkestIn(const std::string& png, int x, int y, int width, int height);
+
+// The visible windows of a process, found by their _NET_WM_PID.
+std::vector<uint32> WindowsOf(pid_t pid);
+
 // Starts a program (arguments[0] is its path) with this process's
 // environment; its pid, or -1.
 pid_t Spawn(const std::vector<std::string>& arguments);

@@ -7,6 +7,7 @@
 #include <Messenger.h>
 
 #include "GuiSupport.h"
+#include "ShelfClient.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,8 @@ const int kHandleY = 55;
 // The number of replicants on the host's shelf, asked as the inspector asks.
 int32 count_replicants()
 {
-	BMessenger application(kHostSignature);
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
-	request.AddSpecifier("View", "ContainerView");
-	request.AddSpecifier("Window", int32(0));
-	BMessage reply;
-	BMessenger shelf;
-	if (application.SendMessage(&request, &reply, 2000000, 2000000) != B_OK ||
-		reply.FindMessenger("result", &shelf) != B_OK)
+	BMessenger shelf = test::ShelfMessenger(BMessenger(kHostSignature), "ContainerView");
+	if (!shelf.IsValid())
 		return -1;
 	BMessage count(B_COUNT_PROPERTIES);
 	count.AddSpecifier("Replicant");

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ namespace test {
 // a process behind, however it ends.
 class PeerProcess {
 public:
-	explicit PeerProcess(const char* program) : fPID(-1), fOutput(-1)
+	explicit PeerProcess(const char* program, std::vector<std::string> arguments = {}) : fPID(-1), fOutput(-1)
 	{
 		char self[PATH_MAX];
 		ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -38,9 +39,12 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_adddup2(&actions, pipeFDs[1], STDOUT_FILENO);
-		char* arguments[] = {const_cast<char*>(path.c_str()), NULL};
+		std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(NULL);
 		pid_t pid;
-		if (posix_spawn(&pid, path.c_str(), &actions, NULL, arguments, environ) == 0)
+		if (posix_spawn(&pid, path.c_str(), &actions, NULL, argv.data(), environ) == 0)
 			fPID = pid;
 		posix_spawn_file_actions_destroy(&actions);
 		close(pipeFDs[1]);
@@ -76,6 +80,29 @@ public:
 			line += c;
 		}
 		return "";
+	}
+
+	// True once it has ended by itself within the time-out, with its exit
+	// status in *status; it is reaped then.
+	bool WaitForExit(bigtime_t timeout, int* status = NULL)
+	{
+		bigtime_t deadline = system_time() + timeout;
+		while (fPID > 0) {
+			int result = 0;
+			pid_t done = waitpid(fPID, &result, WNOHANG);
+			if (done == fPID) {
+				fPID = -1;
+				if (status != NULL)
+					*status = result;
+				return true;
+			}
+			if (done < 0 && errno != EINTR)
+				return false;
+			if (system_time() >= deadline)
+				return false;
+			snooze(10000);
+		}
+		return false;
 	}
 
 	// Kills without reaping: the team stays a zombie, as a crashed one

@@ -12,6 +12,7 @@
 #include <image.h>
 
 #include "PeerProcess.h"
+#include "ShelfClient.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,19 @@
 #include <unistd.h>
 #include <vector>
 
+using test::ByID;
+using test::Create;
+using test::Ids;
+using test::Names;
+using test::PlainArchive;
+using test::Send;
+using test::ZombieArchive;
+
 namespace {
 
 const char* const kHostSignature = "application/x-vnd.test-shelf-host";
 const bigtime_t kStartTimeout = 10000000;
-const bigtime_t kReplyTimeout = 5000000;
+const bigtime_t kReplyTimeout = test::kShelfReplyTimeout;
 
 std::string StorePath()
 {
@@ -33,74 +42,9 @@ std::string StorePath()
 	return path.Path();
 }
 
-BMessage Send(const BMessenger& target, BMessage request)
-{
-	BMessage reply;
-	EXPECT_EQ(target.SendMessage(&request, &reply, kReplyTimeout, kReplyTimeout), B_OK);
-	return reply;
-}
-
 BMessenger ShelfMessenger()
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
-	request.AddSpecifier("View", "ContainerView");
-	request.AddSpecifier("Window", int32(0));
-	BMessenger application(kHostSignature);
-	BMessenger shelf;
-	Send(application, request).FindMessenger("result", &shelf);
-	return shelf;
-}
-
-BMessage ByID(uint32 what, const char* property, int32 id)
-{
-	BMessage request(what);
-	if (property != NULL)
-		request.AddSpecifier(property);
-	BMessage specifier(B_ID_SPECIFIER);
-	specifier.AddInt32("id", id);
-	specifier.AddString("property", "Replicant");
-	request.AddSpecifier(&specifier);
-	return request;
-}
-
-// Every replicant's id, by index until the shelf has no more.
-std::vector<int32> Ids(const BMessenger& shelf)
-{
-	std::vector<int32> ids;
-	for (int32 index = 0; index < 1000; index++) {
-		BMessage request(B_GET_PROPERTY);
-		request.AddSpecifier("ID");
-		request.AddSpecifier("Replicant", index);
-		BMessage reply = Send(shelf, request);
-		int32 id;
-		if (reply.FindInt32("result", &id) != B_OK) {
-			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
-			break;
-		}
-		ids.push_back(id);
-	}
-	return ids;
-}
-
-std::vector<std::string> Names(const BMessenger& shelf)
-{
-	std::vector<std::string> names;
-	for (int32 id : Ids(shelf)) {
-		BMessage reply = Send(shelf, ByID(B_GET_PROPERTY, "Name", id));
-		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
-		names.push_back(reply.GetString("result", "?"));
-	}
-	return names;
-}
-
-status_t Create(const BMessenger& shelf, const BMessage& archive, BPoint location)
-{
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", location);
-	return Send(shelf, create).GetInt32("error", B_ERROR);
+	return test::ShelfMessenger(BMessenger(kHostSignature), "ContainerView");
 }
 
 BMessage LibraryArchive(const char* name)
@@ -110,24 +54,6 @@ BMessage LibraryArchive(const char* name)
 	archive.AddString("_name", name);
 	archive.AddRect("_frame", BRect(0, 0, 39, 19));
 	archive.AddString("add_on", kHostSignature);
-	return archive;
-}
-
-BMessage PlainArchive(const char* name)
-{
-	BView view(BRect(0, 0, 29, 9), name, B_FOLLOW_NONE, B_WILL_DRAW);
-	BMessage archive;
-	view.Archive(&archive);
-	return archive;
-}
-
-BMessage ZombieArchive(const char* name)
-{
-	BMessage archive(B_ARCHIVED_OBJECT);
-	archive.AddString("class", "NoSuchReplicantClass");
-	archive.AddString("_name", name);
-	archive.AddRect("_frame", BRect(0, 0, 59, 29));
-	archive.AddString("add_on", "application/x-vnd.test-nobody");
 	return archive;
 }
 

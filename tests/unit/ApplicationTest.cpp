@@ -266,6 +266,48 @@ TEST(ApplicationTest, QuitRequestedAsksTheWindows)
 	app.RemoveHandler(&allower);
 }
 
+// A window that quits by itself asks the application to quit on the way; the
+// application's Run() returns only once that window is destroyed, so what
+// the window saves when it goes is saved before the program ends.
+TEST(ApplicationTest, RunEndsAfterAWindowThatQuitByItself)
+{
+	class SavingWindow : public BLooper {
+	public:
+		SavingWindow(std::atomic<bool>* saved) : BLooper("window"), fSaved(saved) {}
+		// The request reaches the application while this window is already
+		// gone from its list of windows.
+		~SavingWindow() override
+		{
+			be_app->PostMessage(B_QUIT_REQUESTED);
+			snooze(300000);
+			*fSaved = true;
+		}
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == 'bye ')
+				Quit();
+			else
+				BLooper::MessageReceived(message);
+		}
+
+	private:
+		std::atomic<bool>* fSaved;
+	};
+
+	TestApp app;
+	std::atomic<bool> saved(false);
+	SavingWindow* window = new SavingWindow(&saved);
+	BPrivate::LooperAccess::SetWindow(window, reinterpret_cast<BWindow*>(window));
+	window->Run();
+	app.fOnReady = [window](TestApp*) { window->PostMessage('bye '); };
+	{
+		RunBound bound(&app);
+		app.Run();
+	}
+	EXPECT_TRUE(saved);
+	EXPECT_EQ(app.CountWindows(), 0);
+}
+
 TEST(ApplicationTest, AppInfoAndMessengers)
 {
 	TestApp app;

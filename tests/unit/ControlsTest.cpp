@@ -4,6 +4,7 @@
 #include <Font.h>
 #include <ListView.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <StringView.h>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -230,6 +232,45 @@ TEST_F(ControlsTest, ControlTargetsItsWindowByDefault)
 	BLooper* looper = NULL;
 	EXPECT_EQ(button->Target(&looper), fWindow);
 	EXPECT_EQ(looper, fWindow);
+}
+
+// A control answers for its state by scripting, as tools and other programs
+// see it: enabled, label and value, read and set.
+TEST_F(ControlsTest, ControlsAnswerForTheirState)
+{
+	BButton* button = AddButton(BRect(10, 10, 85, 34), "Go");
+	button->SetEnabled(false);
+	Show();
+	BMessenger window(fWindow);
+	auto request = [&](uint32 what, const char* property, std::function<void(BMessage*)> data = NULL) {
+		BMessage message(what);
+		if (data)
+			data(&message);
+		message.AddSpecifier(property);
+		message.AddSpecifier("View", "button");
+		BMessage reply;
+		EXPECT_EQ(window.SendMessage(&message, &reply, kTimeout, kTimeout), B_OK);
+		return reply;
+	};
+
+	BMessage reply = request(B_GET_PROPERTY, "Enabled");
+	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+	EXPECT_FALSE(reply.GetBool("result", true));
+	EXPECT_STREQ(request(B_GET_PROPERTY, "Label").GetString("result", ""), "Go");
+	EXPECT_EQ(request(B_GET_PROPERTY, "Value").GetInt32("result", -1), 0);
+
+	EXPECT_EQ(
+		request(B_SET_PROPERTY, "Enabled", [](BMessage* m) { m->AddBool("data", true); }).GetInt32("error", -1), B_OK);
+	EXPECT_EQ(request(B_SET_PROPERTY, "Label", [](BMessage* m) { m->AddString("data", "Went"); }).GetInt32("error", -1),
+		B_OK);
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_TRUE(button->IsEnabled());
+	EXPECT_STREQ(button->Label(), "Went");
+	fWindow->Unlock();
+
+	// A set without its data, and a property no control has.
+	EXPECT_NE(request(B_SET_PROPERTY, "Value").GetInt32("error", B_OK), B_OK);
+	EXPECT_NE(request(B_GET_PROPERTY, "Colour").GetInt32("error", B_OK), B_OK);
 }
 
 class LabelProbe : public BView {

@@ -219,6 +219,10 @@ TEST(ProgramSignatures, OnlyTheProgramsCarryThem)
 			if (carried == program.signature) {
 				EXPECT_STREQ(entry->d_name, program.program) << "carries the signature of " << program.program;
 			}
+			// The program itself, once built, carries its own.
+			if (strcmp(entry->d_name, program.program) == 0) {
+				EXPECT_EQ(carried, program.signature);
+			}
 		}
 	}
 	closedir(directory);

@@ -1,0 +1,134 @@
+#include "ContainerApplication.h"
+
+#include "Constants.h"
+#include "ContainerWindow.h"
+
+#include <Directory.h>
+#include <Entry.h>
+#include <File.h>
+#include <FindDirectory.h>
+#include <Path.h>
+#include <Roster.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const mode_t kStoreMode = 0777;
+
+} // namespace
+
+int main()
+{
+	ContainerApplication application;
+	application.Run();
+	return 0;
+}
+
+ContainerApplication::ContainerApplication()
+	: IEApplication("application/x-vnd.tamo-Holdra"), fFile(NULL), fRemove(false), fTest(false), fWindow(NULL)
+{
+	BEntry* entry = archive_file(true);
+	if (entry != NULL) {
+		// A file that failed to open is still handed on: its shelf then
+		// neither restores nor saves.
+		fFile = new BFile(entry, B_READ_WRITE);
+		delete entry;
+	}
+	fWindow = new ContainerWindow(fFile);
+}
+
+ContainerApplication::~ContainerApplication()
+{
+	be_roster->StopWatching(fWatchMessenger);
+	delete fFile;
+	fFile = NULL;
+
+	if (!fRemove || fTest)
+		return;
+	// Emptied, never created: the mode has no create bit.
+	BPath path;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &path, true) != B_OK)
+		return;
+	path.Append(BACKSTORE_PATH, false);
+	BPath folder;
+	if (path.GetParent(&folder) == B_OK)
+		create_directory(folder.Path(), kStoreMode);
+	BEntry entry(path.Path(), false);
+	entry_ref ref;
+	if (entry.GetRef(&ref) != B_OK)
+		return;
+	BFile file;
+	file.SetTo(&ref, B_ERASE_FILE);
+	file.Unset();
+}
+
+BEntry* ContainerApplication::archive_file(bool create)
+{
+	BPath path;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &path, true) != B_OK)
+		return NULL;
+	path.Append(BACKSTORE_PATH, false);
+	if (create) {
+		BPath folder;
+		if (path.GetParent(&folder) == B_OK)
+			create_directory(folder.Path(), kStoreMode);
+		// Made to exist, its content untouched.
+		int fd = open(path.Path(), O_RDWR | O_CLOEXEC);
+		if (fd < 0)
+			fd = creat(path.Path(), kStoreMode);
+		if (fd >= 0)
+			close(fd);
+	}
+	BEntry* entry = new BEntry(path.Path(), false);
+	if (entry->InitCheck() != B_OK) {
+		delete entry;
+		return NULL;
+	}
+	return entry;
+}
+
+void ContainerApplication::ReadyToRun()
+{
+	fWatchMessenger = BMessenger(this);
+	be_roster->StartWatching(fWatchMessenger, B_REQUEST_LAUNCHED | B_REQUEST_QUIT);
+	PostMessage(B_SOME_APP_LAUNCHED);
+}
+
+void ContainerApplication::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case B_SOME_APP_LAUNCHED:
+		case B_SOME_APP_ACTIVATED: {
+			// The buttons end a run for the inspector to see; without it they
+			// are off.
+			if (!fWindow->Lock())
+				break;
+			bool running = be_roster->IsRunning(SKEVO_APP);
+			fWindow->EnableRemoveButton(running);
+			fWindow->EnableTestButton(running);
+			fWindow->Unlock();
+			break;
+		}
+		case B_SOME_APP_QUIT:
+			fTest = false;
+			if (be_roster->IsRunning(SKEVO_APP))
+				break;
+			// The inspector is gone: so is the container, keeping its store.
+			if (fWindow->Lock()) {
+				fWindow->QuitRequested();
+				fWindow->Unlock();
+			}
+			break;
+		case MSG_REMOVE_ALL:
+			fRemove = message->GetBool("Remove", false);
+			break;
+		case MSG_TEST_REPLICANTS:
+			fTest = message->GetBool("Test", false);
+			break;
+		default:
+			BApplication::MessageReceived(message);
+			break;
+	}
+}

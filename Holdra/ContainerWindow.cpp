@@ -1,0 +1,185 @@
+#include "ContainerWindow.h"
+
+#include "ContainerApplication.h"
+#include "ContainerWindowDefs.h"
+#include "TPreferences.h"
+
+#include <Alert.h>
+#include <Application.h>
+#include <Bitmap.h>
+#include <Button.h>
+#include <DataIO.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Shelf.h>
+#include <TranslationUtils.h>
+#include <View.h>
+
+namespace {
+
+const char* const kAboutText = "Holdra 1.0, a container for replicants, by the Holdra developers <holdra@example.org>\n"
+							   "\n"
+							   "Made after the replicant demonstration program of its platform.\n"
+							   "Its window was laid out with the window-resource framework, by the same developers.\n"
+							   "Please read the licence that comes with this program.";
+
+// The menu items and whether an open menu offers them: only About and Quit
+// do anything.
+const struct {
+	uint32 command;
+	bool enabled;
+} kMenuStates[] = {
+	{CMD_NEW, false},
+	{CMD_OPEN, false},
+	{CMD_SAVE, false},
+	{CMD_SAVE_AS, false},
+	{CMD_ABOUT, true},
+	{CMD_QUIT, true},
+	{CMD_UNDO, false},
+	{CMD_CUT, false},
+	{CMD_COPY, false},
+	{CMD_PASTE, false},
+};
+
+} // namespace
+
+ContainerWindow::ContainerWindow(BPositionIO* stream)
+	: IEWindow("ContainerWindow"),
+	  fShelf(NULL),
+	  fStream(NULL),
+	  fContainerView(NULL),
+	  fRemoveButton(NULL),
+	  fTestButton(NULL),
+	  fPrefs(NULL)
+{
+	// The window's thread already runs.
+	Lock();
+	CreateViewBitmap();
+	fStream = stream;
+	fShelf = new BShelf(fStream, fContainerView, true, NULL);
+	fShelf->SetDisplaysZombies(true);
+	// The save at the end goes over the archive just read, from its first
+	// byte.
+	if (fStream != NULL)
+		fStream->Seek(0, SEEK_SET);
+	fRemoveButton = dynamic_cast<BButton*>(FindView("RemoveButton"));
+	fTestButton = dynamic_cast<BButton*>(FindView("TestButton"));
+	GetPrefs();
+	Unlock();
+	Show();
+}
+
+ContainerWindow::~ContainerWindow()
+{
+	SetPrefs();
+	delete fPrefs;
+}
+
+void ContainerWindow::CreateViewBitmap()
+{
+	fContainerView = NULL;
+	BBitmap* picture = BTranslationUtils::GetBitmap('JPEG', "DropZone.jpeg", NULL);
+	fContainerView = FindView("ContainerView");
+	if (picture != NULL) {
+		if (fContainerView != NULL)
+			fContainerView->SetViewBitmap(picture, B_FOLLOW_TOP | B_FOLLOW_LEFT, B_TILE_BITMAP);
+		delete picture;
+	}
+}
+
+void ContainerWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case CMD_NEW:
+		case CMD_OPEN:
+		case CMD_SAVE:
+		case CMD_SAVE_AS:
+		case CMD_UNDO:
+		case CMD_CUT:
+		case CMD_COPY:
+		case CMD_PASTE:
+			break;
+		case CMD_ABOUT:
+			PostMessage(B_ABOUT_REQUESTED);
+			break;
+		case CMD_QUIT:
+			PostMessage(B_QUIT_REQUESTED);
+			break;
+		case CMD_REMOVE_ALL: {
+			// The flag goes first, so the application has it before the quit.
+			BMessage remove(MSG_REMOVE_ALL);
+			remove.AddBool("Remove", true);
+			be_app->PostMessage(&remove, be_app);
+			QuitRequested();
+			break;
+		}
+		case CMD_TEST_REPLICANTS: {
+			BMessage test(MSG_TEST_REPLICANTS);
+			test.AddBool("Test", true);
+			be_app->PostMessage(&test, be_app);
+			QuitRequested();
+			break;
+		}
+		case B_ABOUT_REQUESTED: {
+			BAlert* alert = new BAlert("", kAboutText, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+			alert->Go(NULL);
+			break;
+		}
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+bool ContainerWindow::QuitRequested()
+{
+	be_app->PostMessage(B_QUIT_REQUESTED, be_app);
+	if (fShelf != NULL) {
+		// The shelf writes its replicants into the store as it goes.
+		delete fShelf;
+		fShelf = NULL;
+	}
+	return true;
+}
+
+void ContainerWindow::MenusBeginning()
+{
+	BMenuBar* bar = KeyMenuBar();
+	if (bar == NULL)
+		return;
+	for (const auto& state : kMenuStates) {
+		BMenuItem* item = bar->FindItem(state.command);
+		if (item != NULL)
+			item->SetEnabled(state.enabled);
+	}
+}
+
+void ContainerWindow::GetPrefs()
+{
+	fPrefs = new TPreferences("Holdra/preferences");
+	if (fPrefs->InitCheck() != B_OK)
+		fPrefs->SetRect("WindowFrame", Frame());
+	BRect frame;
+	if (fPrefs->FindRect("WindowFrame", &frame) == B_OK) {
+		ResizeTo(frame.right - frame.left, frame.bottom - frame.top);
+		MoveTo(frame.left, frame.top);
+	}
+}
+
+void ContainerWindow::SetPrefs()
+{
+	if (fPrefs != NULL)
+		fPrefs->SetRect("WindowFrame", Frame());
+}
+
+void ContainerWindow::EnableTestButton(bool enabled)
+{
+	if (fTestButton != NULL)
+		fTestButton->SetEnabled(enabled);
+}
+
+void ContainerWindow::EnableRemoveButton(bool enabled)
+{
+	if (fRemoveButton != NULL)
+		fRemoveButton->SetEnabled(enabled);
+}

@@ -1,0 +1,254 @@
+// The container on a desktop, used as a person uses it: a replicant dragged
+// in by its handle, its menus, shortcuts and buttons, its window resized.
+// The inspector is stood in for by a small application that registers
+// under its signature, so the container keeps running and its buttons are
+// enabled.
+
+#include <AppDefs.h>
+#include <FindDirectory.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Path.h>
+
+#include "GuiSupport.h"
+#include "ShelfClient.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+const char* const kSkevo = "application/x-vnd.tamo-Skevo";
+constexpr bigtime_t kReplyTimeout = 2000000;
+
+// The clock's handle in the demo window's content, and where in the clock
+// it is pressed.
+const int kHandleX = 125;
+const int kHandleY = 55;
+const BPoint kGrabOffset(115, 45);
+// The drop zone's left top in the container window's content: "MainView"
+// at (0, 20), "MainBox" at (9, 11) in it, "ContainerView" at (2, 2) in that.
+const BPoint kDropZoneOrigin(11, 33);
+
+BMessenger ShelfMessenger()
+{
+	return test::ShelfMessenger(BMessenger(kHoldra), "ContainerView");
+}
+
+// The archives of the shelf's replicants, as saved now.
+std::vector<BMessage> Replicants()
+{
+	std::vector<BMessage> archives;
+	BMessenger shelf = ShelfMessenger();
+	for (int32 index = 0; shelf.IsValid() && index < 100; index++) {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("Replicant", index);
+		BMessage reply;
+		BMessage archive;
+		if (shelf.SendMessage(&request, &reply, kReplyTimeout, kReplyTimeout) != B_OK ||
+			reply.FindMessage("result", &archive) != B_OK)
+			break;
+		archives.push_back(archive);
+	}
+	return archives;
+}
+
+bool Ended(pid_t pid, int* status)
+{
+	return gui::WaitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; }, 10000000);
+}
+
+class HoldraGuiTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
+		BPath settings;
+		find_directory(B_USER_SETTINGS_DIRECTORY, &settings, true);
+		std::filesystem::remove_all(std::string(settings.Path()) + "/Holdra");
+		fInspector = gui::Spawn({test::BinFolder() + "/AppStandIn", kSkevo});
+		ASSERT_GT(fInspector, 0);
+	}
+
+	void TearDown() override
+	{
+		if (fInspector > 0) {
+			kill(fInspector, SIGTERM);
+			int status;
+			if (!Ended(fInspector, &status)) {
+				kill(fInspector, SIGKILL);
+				waitpid(fInspector, &status, 0);
+			}
+		}
+	}
+
+	// Starts the container and waits for its window and its shelf.
+	pid_t StartContainer(uint32* window)
+	{
+		pid_t pid = gui::Spawn({test::BinFolder() + "/Holdra"});
+		*window = gui::FindWindowByTitle("Holdra");
+		EXPECT_NE(*window, 0u) << "the container's window did not appear";
+		EXPECT_TRUE(gui::WaitUntil([] { return ShelfMessenger().IsValid(); }));
+		return pid;
+	}
+
+	// The clock ticks: its face differs a second later.
+	void ExpectTicking(uint32 window, BPoint where, const char* name)
+	{
+		gui::Geometry geometry = {};
+		ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+		int x = int(kDropZoneOrigin.x + where.x);
+		int y = int(kDropZoneOrigin.y + where.y);
+		std::string before = gui::Screenshot(window, std::string(name) + "-before");
+		std::string first = gui::RegionDigest(before, x, y, 120, 50);
+		gui::Run("sleep 1.2");
+		std::string after = gui::Screenshot(window, name);
+		EXPECT_NE(gui::RegionDigest(after, x, y, 120, 50), first) << "the clock did not tick: " << after;
+		// And it is the clock, black digits on the drop zone.
+		EXPECT_LT(gui::DarkestIn(after, x, y, 120, 50), 40) << after;
+	}
+
+	pid_t fInspector = -1;
+};
+
+// Dragged in by its handle, the demo clock lands where it was dropped and
+// ticks; "Test Replicants" ends the run and the next start brings it back,
+// ticking.
+TEST_F(HoldraGuiTest, ADraggedClockLandsWhereItWasDroppedAndComesBack)
+{
+	pid_t demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
+	uint32 demoWindow = gui::FindWindowByTitle("Demo Replicants");
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(demoWindow, 0u);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowmove --sync " + std::to_string(window) + " 600 300");
+	gui::Geometry demoGeometry = {}, geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(demoWindow, &demoGeometry));
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(window, "_REPLICANTS_MESSENGER").empty(); }));
+
+	const BPoint drop(150, 110);
+	gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, geometry.x + int(drop.x),
+		geometry.y + int(drop.y), "holdra-dragging-clock");
+	ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the clock reached the drop zone";
+	BPoint landed = drop - kDropZoneOrigin - kGrabOffset;
+	BRect frame = Replicants()[0].FindRect("_frame");
+	EXPECT_NEAR(frame.left, landed.x, 1);
+	EXPECT_NEAR(frame.top, landed.y, 1);
+	EXPECT_STREQ(Replicants()[0].GetString("class", ""), "DemoClock");
+	ExpectTicking(window, landed, "holdra-with-clock");
+
+	// The default button, pressed as a person presses it: (260, 226)-(360,
+	// 256) in "MainView", which starts 20 down.
+	ASSERT_TRUE(gui::ClickAt(window, 310, 261));
+	int status = -1;
+	EXPECT_TRUE(Ended(container, &status)) << "Test Replicants did not end the run";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	gui::EndProgram(demo, demoWindow);
+
+	container = StartContainer(&window);
+	ASSERT_EQ(Replicants().size(), 1u) << "the store kept the clock";
+	EXPECT_EQ(Replicants()[0].FindRect("_frame"), frame);
+	ExpectTicking(window, landed, "holdra-clock-restored");
+	gui::EndProgram(container, window);
+}
+
+// Only About and Quit are offered once a menu has opened; the shortcuts of
+// the others do nothing; About opens an alert that leaves the window
+// responsive; Quit ends the run.
+TEST_F(HoldraGuiTest, MenusAboutAndQuit)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+n");
+	gui::Run("sleep 0.3");
+	EXPECT_EQ(gui::WindowsOf(container).size(), 1u) << "Ctrl+N did something";
+	EXPECT_TRUE(ShelfMessenger().IsValid());
+
+	// Open File; its items sit below the bar, 21 pixels each, separators 9.
+	ASSERT_TRUE(gui::ClickAt(window, 14, 9));
+	gui::Run("sleep 0.4");
+	std::string shot = gui::Screenshot(0, "holdra-file-menu");
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	int left = geometry.x + 24;
+	int top = geometry.y + 20;
+	const struct {
+		const char* label;
+		int y;
+		bool enabled;
+	} items[] = {{"New", 4, false}, {"Open…", 25, false}, {"Save", 55, false}, {"Save As…", 76, false},
+		{"About…", 106, true}, {"Quit", 136, true}};
+	for (const auto& item : items) {
+		int darkest = gui::DarkestIn(shot, left, top + item.y + 3, 40, 15);
+		if (item.enabled)
+			EXPECT_LT(darkest, 60) << item.label << " looks disabled in " << shot;
+		else
+			EXPECT_GT(darkest, 90) << item.label << " looks enabled in " << shot;
+	}
+	gui::Run("xdotool key Escape");
+	gui::Run("sleep 0.2");
+	ASSERT_TRUE(gui::ClickAt(window, 100, 100));
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+a");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(container).size() == 2; })) << "no About alert";
+	gui::Screenshot(0, "holdra-about");
+	// The window goes on answering while the alert is open.
+	EXPECT_TRUE(ShelfMessenger().IsValid());
+	gui::Run("xdotool key Return");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(container).size() == 1; })) << "the alert stayed";
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+q");
+	int status = -1;
+	EXPECT_TRUE(Ended(container, &status)) << "Quit did not end the run";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A bigger window grows the drop zone, which the picture tiles to its
+// corner; the buttons stay at the bottom.
+TEST_F(HoldraGuiTest, AGrownWindowGrowsTheDropZone)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowsize --sync " + std::to_string(window) + " 600 450");
+	gui::Run("sleep 0.4");
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	EXPECT_EQ(geometry.width, 600);
+	EXPECT_EQ(geometry.height, 450);
+	std::string shot = gui::Screenshot(window, "holdra-grown");
+	// The picture's drops are deep blue; the plain view would be gray.
+	auto blue = [&](int x, int y) {
+		std::string pixel = gui::PixelOf(shot, x, y);
+		int r = 0, g = 0, b = 0;
+		sscanf(pixel.c_str(), "%d,%d,%d", &r, &g, &b);
+		return b > r + 10;
+	};
+	int picturePixels = 0;
+	for (int y = 400 - 60; y < 400; y += 3)
+		for (int x = 590 - 60; x < 590; x += 3)
+			picturePixels += blue(x, y);
+	EXPECT_GT(picturePixels, 100) << "no picture at the grown drop zone's corner: " << shot;
+	// The buttons moved down with the bottom edge, 170 pixels, and the drop
+	// zone took their old place.
+	EXPECT_LT(gui::DarkestIn(shot, 275, 246 + 170 + 8, 70, 14), 80) << "no label on the moved button: " << shot;
+	int oldPlace = 0;
+	for (int x = 270; x < 350; x += 4)
+		oldPlace += blue(x, 260);
+	EXPECT_GT(oldPlace, 5) << shot;
+	gui::EndProgram(container, window);
+}
+
+} // namespace

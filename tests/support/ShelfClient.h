@@ -1,0 +1,114 @@
+#pragma once
+
+// Scripting a shelf in another process as the inspector does: the
+// messenger of the shelf of a view of a window of an application, then its
+// replicants by index and by id.
+
+#include <AppDefs.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+constexpr bigtime_t kShelfReplyTimeout = 5000000;
+
+inline BMessage Send(const BMessenger& target, BMessage request)
+{
+	BMessage reply;
+	EXPECT_EQ(target.SendMessage(&request, &reply, kShelfReplyTimeout, kShelfReplyTimeout), B_OK);
+	return reply;
+}
+
+// The messenger of the shelf on that view of window 0; invalid when there is
+// none.
+inline BMessenger ShelfMessenger(const BMessenger& application, const char* view)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Messenger");
+	request.AddSpecifier("Shelf");
+	request.AddSpecifier("View", view);
+	request.AddSpecifier("Window", int32(0));
+	BMessage reply;
+	BMessenger shelf;
+	if (application.SendMessage(&request, &reply, kShelfReplyTimeout, kShelfReplyTimeout) == B_OK)
+		reply.FindMessenger("result", &shelf);
+	return shelf;
+}
+
+inline BMessage ByID(uint32 what, const char* property, int32 id)
+{
+	BMessage request(what);
+	if (property != NULL)
+		request.AddSpecifier(property);
+	BMessage specifier(B_ID_SPECIFIER);
+	specifier.AddInt32("id", id);
+	specifier.AddString("property", "Replicant");
+	request.AddSpecifier(&specifier);
+	return request;
+}
+
+// Every replicant's id, by index until the shelf has no more.
+inline std::vector<int32> Ids(const BMessenger& shelf)
+{
+	std::vector<int32> ids;
+	for (int32 index = 0; index < 1000; index++) {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("ID");
+		request.AddSpecifier("Replicant", index);
+		BMessage reply = Send(shelf, request);
+		int32 id;
+		if (reply.FindInt32("result", &id) != B_OK) {
+			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
+			break;
+		}
+		ids.push_back(id);
+	}
+	return ids;
+}
+
+inline std::vector<std::string> Names(const BMessenger& shelf)
+{
+	std::vector<std::string> names;
+	for (int32 id : Ids(shelf)) {
+		BMessage reply = Send(shelf, ByID(B_GET_PROPERTY, "Name", id));
+		EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+		names.push_back(reply.GetString("result", "?"));
+	}
+	return names;
+}
+
+inline status_t Create(const BMessenger& shelf, const BMessage& archive, BPoint location)
+{
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", location);
+	return Send(shelf, create).GetInt32("error", B_ERROR);
+}
+
+// The archive of a plain view: any host can make it.
+inline BMessage PlainArchive(const char* name)
+{
+	BView view(BRect(0, 0, 29, 9), name, B_FOLLOW_NONE, B_WILL_DRAW);
+	BMessage archive;
+	view.Archive(&archive);
+	return archive;
+}
+
+// An archive whose code nobody has: a host keeps it as a zombie.
+inline BMessage ZombieArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "NoSuchReplicantClass");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(0, 0, 59, 29));
+	archive.AddString("add_on", "application/x-vnd.test-nobody");
+	return archive;
+}
+
+} // namespace test

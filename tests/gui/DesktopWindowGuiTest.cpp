@@ -44,6 +44,8 @@ enum {
 	MSG_ANSWER = 'dupr'
 };
 
+std::atomic<bool> sQuitRequested{false};
+
 class DesktopWindow : public BWindow {
 public:
 	DesktopWindow() : BWindow(BRect(200, 100, 501, 546), "Desktop window test", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
@@ -81,10 +83,10 @@ public:
 		fBox->AddChild(new BScrollView("ReplicantScroll", fReplicants, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, true, true));
 
 		fBox->AddChild(new BStringView(BRect(13, 208, 99, 222), NULL, "Loaded Libraries:"));
-		BListView* libraries = new BListView(BRect(12, 229, 261, 334), "LibraryList");
+		fLibraries = new BListView(BRect(12, 229, 261, 334), "LibraryList");
 		for (const char* name : {"/usr/lib/libone.so", "/usr/lib/libtwo.so"})
-			libraries->AddItem(new BStringItem(name));
-		fBox->AddChild(new BScrollView("LibraryScroll", libraries, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, true, true));
+			fLibraries->AddItem(new BStringItem(name));
+		fBox->AddChild(new BScrollView("LibraryScroll", fLibraries, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, true, true));
 
 		fDelete = new BButton(BRect(16, 173, 91, 197), "DeleteButton", "Delete", new BMessage(CMD_DELETE));
 		fBox->AddChild(fDelete);
@@ -98,9 +100,19 @@ public:
 		fReceived.push_back(*message);
 	}
 
+	// A list does not own its items.
+	~DesktopWindow() override
+	{
+		for (BListView* list : {fReplicants, fLibraries}) {
+			while (list->CountItems() > 0)
+				delete list->RemoveItem(list->CountItems() - 1);
+		}
+	}
+
+	// The window is gone once it has agreed: the test reads the answer here.
 	bool QuitRequested() override
 	{
-		fQuitRequested = true;
+		sQuitRequested = true;
 		return true;
 	}
 
@@ -124,8 +136,8 @@ public:
 	BBox* fBox;
 	BMenuField* fField;
 	BListView* fReplicants;
+	BListView* fLibraries;
 	BButton* fDelete;
-	std::atomic<bool> fQuitRequested{false};
 
 private:
 	std::mutex fLock;
@@ -252,5 +264,5 @@ TEST(DesktopWindowGui, APersonDrivesEveryControl)
 
 	// The window manager's close box.
 	gui::Run("xdotool windowactivate --sync " + std::to_string(native) + " key --clearmodifiers alt+F4");
-	EXPECT_TRUE(gui::WaitUntil([&] { return window->fQuitRequested.load(); }));
+	EXPECT_TRUE(gui::WaitUntil([] { return sQuitRequested.load(); }));
 }

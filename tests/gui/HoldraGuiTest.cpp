@@ -9,6 +9,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
+#include <Resources.h>
 
 #include "GuiSupport.h"
 #include "ShelfClient.h"
@@ -19,7 +20,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +252,40 @@ TEST_F(HoldraGuiTest, AGrownWindowGrowsTheDropZone)
 	for (int x = 270; x < 350; x += 4)
 		oldPlace += blue(x, 260);
 	EXPECT_GT(oldPlace, 5) << shot;
+	gui::EndProgram(container, window);
+}
+
+// Where its picture cannot be decoded, the drop zone shows its plain colour.
+// The program is a copy of the real one whose picture bytes were wiped.
+TEST_F(HoldraGuiTest, WithoutItsPictureTheDropZoneIsPlain)
+{
+	std::string original = test::BinFolder() + "/Holdra";
+	BResources resources(original.c_str());
+	ASSERT_EQ(resources.InitCheck(), B_OK);
+	size_t size = 0;
+	const char* picture = static_cast<const char*>(resources.LoadResource('JPEG', "DropZone.jpeg", &size));
+	ASSERT_NE(picture, nullptr);
+	std::string pictureBytes(picture, size);
+	std::ifstream in(original, std::ios::binary);
+	std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	size_t at = program.find(pictureBytes);
+	ASSERT_NE(at, std::string::npos);
+	program.replace(at, size, std::string(size, '\0'));
+	std::string copy = std::string(getenv("HOME")) + "/Holdra";
+	{
+		std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+		out.write(program.data(), std::streamsize(program.size()));
+	}
+	ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+
+	pid_t container = gui::Spawn({copy});
+	uint32 window = gui::FindWindowByTitle("Holdra");
+	ASSERT_NE(window, 0u);
+	ASSERT_TRUE(gui::WaitUntil([] { return ShelfMessenger().IsValid(); }));
+	gui::Run("sleep 0.3");
+	std::string shot = gui::Screenshot(window, "holdra-without-picture");
+	for (BPoint point : {BPoint(40, 60), BPoint(200, 130), BPoint(360, 220)})
+		EXPECT_EQ(gui::PixelOf(shot, int(point.x), int(point.y)), "216,216,216") << shot;
 	gui::EndProgram(container, window);
 }
 

@@ -411,4 +411,25 @@ TEST_F(HoldraTest, TheLastOfTwoInstancesToQuitDecides)
 	inspector.Quit();
 }
 
+// Roster notices that reach the application after its window has gone do
+// nothing: the run still ends cleanly.
+TEST_F(HoldraTest, NoticesAfterTheWindowIsGoneDoNothing)
+{
+	StandIn inspector(kSkevo);
+	Container container;
+	ASSERT_TRUE(container.WaitUntilUp());
+	ASSERT_EQ(Create(container.Shelf(), PlainArchive("Kept"), BPoint(10, 15)), B_OK);
+	BMessenger application = container.Application();
+	// As the close box does: the window quits, then the application does.
+	container.Command(B_QUIT_REQUESTED);
+	bool delivered = true;
+	for (int i = 0; i < 200 && delivered; i++) {
+		for (uint32 notice : {B_SOME_APP_LAUNCHED, B_SOME_APP_ACTIVATED, B_SOME_APP_QUIT})
+			delivered = delivered && application.SendMessage(notice) == B_OK;
+	}
+	EXPECT_TRUE(container.EndsCleanly());
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Kept"}));
+	inspector.Quit();
+}
+
 } // namespace

@@ -377,7 +377,8 @@ TEST(ImageTeamsTest, ABusyTeamAnswersNoUnloadInTime)
 	Child host;
 	ASSERT_TRUE(host.Spawn({BinFolder() + "/ImageAddOnHost", BinFolder() + "/ImageTestAddOn.so"}, true));
 	ASSERT_TRUE(host.WaitForLine("ready", kStartTimeout));
-	const image_info* listed = FindByName(Listing(host.Pid()), "/ImageTestAddOn.so");
+	std::vector<image_info> images = Listing(host.Pid());
+	const image_info* listed = FindByName(images, "/ImageTestAddOn.so");
 	ASSERT_NE(listed, nullptr);
 	image_id image = listed->id;
 	status_t status;

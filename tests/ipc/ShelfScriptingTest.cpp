@@ -219,7 +219,8 @@ TEST(ShelfScriptingTest, ALibraryUnloadsOnceItsLastReplicantIsGone)
 	BMessage archive;
 	ASSERT_EQ(Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive), B_OK);
 	EXPECT_EQ(archive.GetInt32("count", 0), 1);
-	library = ReplicantLibrary(Images(host.Team()));
+	images = Images(host.Team());
+	library = ReplicantLibrary(images);
 	ASSERT_NE(library, nullptr) << "loaded again";
 	EXPECT_EQ(library->id, image) << "the same file keeps its id";
 	EXPECT_EQ(unload_add_on(image), B_BUSY);

@@ -65,6 +65,7 @@ BLooper::BLooper(BMessage* archive) : BHandler(archive)
 void BLooper::_InitLooper(const char* name)
 {
 	fControl = std::make_shared<LooperControl>(name != NULL ? name : "some looper");
+	fQueueView.reset(new BMessageQueue(&fControl->queue));
 	fPreferred = NULL;
 	fCurrentMessage = NULL;
 	fPollSourcesChanged = true;
@@ -459,6 +460,11 @@ void BLooper::Quit()
 	while (held-- > 0)
 		control->lock.Unlock();
 	control->WaitForEnd();
+}
+
+BMessageQueue* BLooper::MessageQueue() const
+{
+	return fQueueView.get();
 }
 
 bool BLooper::QuitRequested()

@@ -1,6 +1,9 @@
 #include "app/MessageQueue.h"
 
 #include <Message.h>
+#include <MessageQueue.h>
+
+#include <Message.h>
 
 #include <cerrno>
 #include <sys/eventfd.h>
@@ -22,7 +25,7 @@ bool MessageQueue::Push(BMessage* message)
 {
 	bool wake = false;
 	{
-		std::lock_guard<std::mutex> guard(fLock);
+		std::lock_guard<std::recursive_mutex> guard(fLock);
 		if (fClosed || message == NULL)
 			return false;
 		fMessages.push_back(message);
@@ -43,7 +46,7 @@ bool MessageQueue::Push(BMessage* message)
 
 bool MessageQueue::PushFromLoop(BMessage* message)
 {
-	std::lock_guard<std::mutex> guard(fLock);
+	std::lock_guard<std::recursive_mutex> guard(fLock);
 	if (fClosed || message == NULL)
 		return false;
 	fMessages.push_back(message);
@@ -52,7 +55,7 @@ bool MessageQueue::PushFromLoop(BMessage* message)
 
 BMessage* MessageQueue::Pop()
 {
-	std::lock_guard<std::mutex> guard(fLock);
+	std::lock_guard<std::recursive_mutex> guard(fLock);
 	if (fMessages.empty()) {
 		fSignaled = false;
 		return NULL;
@@ -77,7 +80,7 @@ void MessageQueue::Close()
 {
 	std::deque<BMessage*> waiting;
 	{
-		std::lock_guard<std::mutex> guard(fLock);
+		std::lock_guard<std::recursive_mutex> guard(fLock);
 		fClosed = true;
 		waiting.swap(fMessages);
 	}
@@ -89,14 +92,62 @@ void MessageQueue::Close()
 
 bool MessageQueue::IsClosed() const
 {
-	std::lock_guard<std::mutex> guard(fLock);
+	std::lock_guard<std::recursive_mutex> guard(fLock);
 	return fClosed;
 }
 
 int32 MessageQueue::CountMessages() const
 {
-	std::lock_guard<std::mutex> guard(fLock);
+	std::lock_guard<std::recursive_mutex> guard(fLock);
 	return static_cast<int32>(fMessages.size());
 }
 
+BMessage* MessageQueue::FindLocked(uint32 what, int32 index) const
+{
+	if (index < 0)
+		return NULL;
+	for (BMessage* message : fMessages) {
+		if ((what == 0 || message->what == what) && index-- == 0)
+			return message;
+	}
+	return NULL;
+}
+
 } // namespace BPrivate
+
+int32 BMessageQueue::CountMessages() const
+{
+	return fQueue->CountMessages();
+}
+
+bool BMessageQueue::IsEmpty() const
+{
+	return CountMessages() == 0;
+}
+
+BMessage* BMessageQueue::FindMessage(int32 index) const
+{
+	fQueue->Lock();
+	BMessage* message = fQueue->FindLocked(0, index);
+	fQueue->Unlock();
+	return message;
+}
+
+BMessage* BMessageQueue::FindMessage(uint32 what, int32 index) const
+{
+	fQueue->Lock();
+	BMessage* message = fQueue->FindLocked(what, index);
+	fQueue->Unlock();
+	return message;
+}
+
+bool BMessageQueue::Lock()
+{
+	fQueue->Lock();
+	return true;
+}
+
+void BMessageQueue::Unlock()
+{
+	fQueue->Unlock();
+}

@@ -36,11 +36,18 @@ public:
 	bool IsClosed() const;
 	int32 CountMessages() const;
 
+	// What BMessageQueue shows: the index-th waiting message, of any code
+	// when what is 0; the caller holds the queue's lock.
+	BMessage* FindLocked(uint32 what, int32 index) const;
+	void Lock() const { fLock.lock(); }
+	void Unlock() const { fLock.unlock(); }
+
 private:
 	MessageQueue(const MessageQueue&) = delete;
 	MessageQueue& operator=(const MessageQueue&) = delete;
 
-	mutable std::mutex fLock;
+	// Recursive: a BMessageQueue user looks messages up while holding it.
+	mutable std::recursive_mutex fLock;
 	std::deque<BMessage*> fMessages;
 	int fEventFD;
 	bool fSignaled;

@@ -33,7 +33,13 @@ public:
 	virtual void Draw(BRect updateRect);
 	virtual void AttachedToWindow();
 	virtual void FrameResized(float newWidth, float newHeight);
+	// Scripting: count "Item", get "Item" by index (its text), get and set
+	// "Selection" (the selected indexes; setting one selects it, -1 none,
+	// as a click does).
 	virtual void MessageReceived(BMessage* message);
+	virtual BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
+	virtual status_t GetSupportedSuites(BMessage* data);
 	virtual void MouseDown(BPoint where);
 	virtual void KeyDown(const char* bytes, int32 numBytes);
 	virtual void MakeFocus(bool focus = true);
@@ -117,6 +123,7 @@ private:
 	// anything changed.
 	bool _SelectOne(int32 index, bool extend);
 	bool _DeselectAll(int32 exceptFrom, int32 exceptTo);
+	bool _AnswerScripting(BMessage* message);
 	void _SelectionChanged();
 	void _MoveSelection(int32 delta);
 	void _ScrollToItem(int32 index);

@@ -2,6 +2,7 @@
 
 #include <Handler.h>
 #include <List.h>
+#include <MessageQueue.h>
 #include <OS.h>
 
 #include <atomic>
@@ -42,6 +43,9 @@ public:
 	status_t PostMessage(BMessage* message);
 	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = NULL);
 	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = NULL);
+
+	// The messages waiting for the loop.
+	BMessageQueue* MessageQueue() const;
 
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 	virtual void MessageReceived(BMessage* message);
@@ -117,6 +121,7 @@ private:
 	void _DispatchPollSources(const void* pollFDs, size_t count);
 
 	std::shared_ptr<BPrivate::LooperControl> fControl;
+	std::unique_ptr<BMessageQueue> fQueueView;
 	BList fHandlers;
 	BHandler* fPreferred;
 	BMessage* fCurrentMessage;

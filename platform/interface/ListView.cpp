@@ -3,14 +3,17 @@
 #include <Font.h>
 #include <List.h>
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <Window.h>
 
+#include "app/Scripting.h"
 #include "interface/ControlLook.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -760,5 +763,82 @@ void BListView::MessageReceived(BMessage* message)
 		}
 		return;
 	}
+	if (_AnswerScripting(message))
+		return;
 	BView::MessageReceived(message);
+}
+
+namespace {
+
+property_info kListViewProperties[] = {
+	{"Item", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of items.", 0, {B_INT32_TYPE}, {}, {}},
+	{"Item", {B_GET_PROPERTY}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER}, "The text of an item.", 0,
+		{B_STRING_TYPE}, {}, {}},
+	{"Selection", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The selected indexes; setting one selects it alone, -1 selects none.", 0, {B_INT32_TYPE}, {}, {}},
+	{}};
+
+} // namespace
+
+bool BListView::_AnswerScripting(BMessage* message)
+{
+	int32 form = B_NO_SPECIFIER;
+	BMessage specifier;
+	const char* property = BPrivate::current_property(message, &form, &specifier);
+	if (property == NULL)
+		return false;
+	BMessage reply(B_REPLY);
+	status_t status = B_OK;
+	if (strcmp(property, "Item") == 0 && message->what == B_COUNT_PROPERTIES && form == B_DIRECT_SPECIFIER) {
+		status = reply.AddInt32("result", CountItems());
+	} else if (strcmp(property, "Item") == 0 && message->what == B_GET_PROPERTY &&
+		(form == B_INDEX_SPECIFIER || form == B_REVERSE_INDEX_SPECIFIER)) {
+		int32 index = specifier.GetInt32("index", -1);
+		if (form == B_REVERSE_INDEX_SPECIFIER)
+			index = CountItems() - index;
+		BStringItem* item = dynamic_cast<BStringItem*>(ItemAt(index));
+		if (ItemAt(index) == NULL)
+			status = B_BAD_INDEX;
+		else
+			status = reply.AddString("result", item != NULL && item->Text() != NULL ? item->Text() : "");
+	} else if (strcmp(property, "Selection") == 0 && message->what == B_GET_PROPERTY && form == B_DIRECT_SPECIFIER) {
+		for (int32 i = 0; status == B_OK && CurrentSelection(i) >= 0; i++)
+			status = reply.AddInt32("result", CurrentSelection(i));
+	} else if (strcmp(property, "Selection") == 0 && message->what == B_SET_PROPERTY && form == B_DIRECT_SPECIFIER) {
+		int32 index;
+		status = message->FindInt32("data", &index);
+		if (status == B_OK && index >= CountItems())
+			status = B_BAD_INDEX;
+		if (status == B_OK && index < 0)
+			DeselectAll();
+		else if (status == B_OK)
+			Select(index);
+	} else {
+		return false;
+	}
+	reply.AddInt32("error", status);
+	BPrivate::send_scripting_reply(message, &reply);
+	return true;
+}
+
+BHandler* BListView::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+{
+	BPropertyInfo info(kListViewProperties);
+	if (message != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
+		return this;
+	return BView::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+status_t BListView::GetSupportedSuites(BMessage* data)
+{
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-list-view");
+	BPropertyInfo info(kListViewProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	if (status != B_OK)
+		return status;
+	return BView::GetSupportedSuites(data);
 }

@@ -1,6 +1,7 @@
 #include <ListItem.h>
 #include <ListView.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <View.h>
@@ -9,6 +10,8 @@
 #include "interface/WindowPrivate.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include <condition_variable>
 #include <memory>
@@ -215,6 +218,43 @@ TEST_F(ListViewTest, SelectionSendsItsMessageWithTheIndex)
 	fList->DeselectAll();
 	Settle();
 	EXPECT_EQ(fRecorder->Take().size(), 2u);
+}
+
+// A list answers for its items and its selection by scripting; setting the
+// selection selects as a click does, with its message.
+TEST_F(ListViewTest, AnswersForItsItemsAndSelection)
+{
+	fWindow->Unlock();
+	BMessenger window(fWindow);
+	auto request = [&](uint32 what, const char* property, int32 index, int32 data) {
+		BMessage message(what);
+		if (data != INT32_MIN)
+			message.AddInt32("data", data);
+		if (index >= 0)
+			message.AddSpecifier(property, index);
+		else
+			message.AddSpecifier(property);
+		message.AddSpecifier("View", "ReplicantList");
+		BMessage reply;
+		EXPECT_EQ(window.SendMessage(&message, &reply, kTimeout, kTimeout), B_OK);
+		return reply;
+	};
+	EXPECT_EQ(request(B_COUNT_PROPERTIES, "Item", -1, INT32_MIN).GetInt32("result", -1), 5);
+	EXPECT_STREQ(request(B_GET_PROPERTY, "Item", 3, INT32_MIN).GetString("result", ""), "3");
+	EXPECT_EQ(request(B_GET_PROPERTY, "Item", 9, INT32_MIN).GetInt32("error", B_OK), B_BAD_INDEX);
+	EXPECT_FALSE(request(B_GET_PROPERTY, "Selection", -1, INT32_MIN).HasInt32("result"));
+
+	EXPECT_EQ(request(B_SET_PROPERTY, "Selection", -1, 2).GetInt32("error", -1), B_OK);
+	EXPECT_EQ(request(B_GET_PROPERTY, "Selection", -1, INT32_MIN).GetInt32("result", -1), 2);
+	EXPECT_EQ(request(B_SET_PROPERTY, "Selection", -1, 7).GetInt32("error", B_OK), B_BAD_INDEX);
+	EXPECT_EQ(request(B_SET_PROPERTY, "Selection", -1, -1).GetInt32("error", -1), B_OK);
+	EXPECT_FALSE(request(B_GET_PROPERTY, "Selection", -1, INT32_MIN).HasInt32("result"));
+	Settle();
+	std::vector<BMessage> sent = fRecorder->Take();
+	ASSERT_EQ(sent.size(), 2u);
+	EXPECT_EQ(Indexes(sent[0]), std::vector<int32>{2});
+	EXPECT_EQ(Indexes(sent[1]), std::vector<int32>{-1});
+	ASSERT_TRUE(fWindow->Lock());
 }
 
 TEST_F(ListViewTest, MultipleSelectionExtends)

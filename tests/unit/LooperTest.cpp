@@ -3,6 +3,7 @@
 #include <Autolock.h>
 #include <Handler.h>
 #include <Message.h>
+#include <MessageQueue.h>
 #include <Messenger.h>
 
 #include "app/LooperPrivate.h"
@@ -155,6 +156,49 @@ TEST(LooperTest, DispatchesPostedMessagesInOrderOnItsThread)
 		EXPECT_TRUE(looper->fRecorder.fLocked[i]);
 	}
 	QuitLooper(looper);
+}
+
+// What waits behind the message being dispatched can be seen, and is then
+// dispatched as it would have been.
+TEST(LooperTest, TheQueueShowsWhatWaits)
+{
+	class Holder : public BLooper {
+	public:
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == 'hold') {
+				held = true;
+				while (!release)
+					snooze(1000);
+			}
+			seen.push_back(message->what);
+		}
+		std::atomic<bool> held{false};
+		std::atomic<bool> release{false};
+		std::vector<uint32> seen;
+	};
+	Holder* looper = new Holder;
+	BMessageQueue* queue = looper->MessageQueue();
+	ASSERT_NE(queue, nullptr);
+	looper->Run();
+	looper->PostMessage('hold');
+	ASSERT_TRUE(WaitUntil([&] { return looper->held.load(); }));
+	EXPECT_TRUE(queue->IsEmpty());
+	for (uint32 what : {'tick', 'othr', 'tick'})
+		looper->PostMessage(what);
+	EXPECT_EQ(queue->CountMessages(), 3);
+	ASSERT_TRUE(queue->Lock());
+	ASSERT_NE(queue->FindMessage(uint32('tick')), nullptr);
+	EXPECT_EQ(queue->FindMessage('tick', 1), queue->FindMessage(int32(2)));
+	EXPECT_EQ(queue->FindMessage(int32(1))->what, uint32('othr'));
+	EXPECT_EQ(queue->FindMessage('tick', 2), nullptr);
+	EXPECT_EQ(queue->FindMessage('none'), nullptr);
+	queue->Unlock();
+	looper->release = true;
+	ASSERT_TRUE(WaitUntil([&] { return queue->IsEmpty(); }));
+	ASSERT_TRUE(looper->Lock());
+	EXPECT_EQ(looper->seen, (std::vector<uint32>{'hold', 'tick', 'othr', 'tick'}));
+	looper->Quit();
 }
 
 TEST(LooperTest, DispatchesToTheHandlerThePreferredHandlerOrTheLooper)

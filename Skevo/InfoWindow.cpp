@@ -1,0 +1,558 @@
+#include "InfoWindow.h"
+
+#include "Constants.h"
+#include "InfoWindowDefs.h"
+#include "PopUpMenuDefs.h"
+#include "TPreferences.h"
+
+#include <Alert.h>
+#include <Application.h>
+#include <Box.h>
+#include <Button.h>
+#include <File.h>
+#include <Invoker.h>
+#include <ListView.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <MessageQueue.h>
+#include <MessageRunner.h>
+#include <Resources.h>
+#include <Roster.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr bigtime_t kTickPeriod = 500000;
+// Each request waits this long at most for delivery, and again for its
+// reply; all the requests of one message share kMessageBudget. An expired
+// wait counts as a failed send.
+constexpr bigtime_t kRequestTimeout = 1000000;
+constexpr bigtime_t kMessageBudget = 2000000;
+constexpr float kImportStep = 40;
+
+const char* const kImportWarning =
+	"Warning, not all replicants are importable. Importing a replicant can crash the Holdra application. "
+	"Are you willing to give it a try?";
+const char* const kUnloadWarning =
+	"Warning, unloading a library that is still in use is pretty bad. Are you sure you want to unload this "
+	"library?";
+const char* const kAboutText = "Skevo, a replicant inspector, by the Skevo developers <skevo@example.org>\n"
+							   "\n"
+							   "Made after the replicant demonstration program of its platform.\n"
+							   "Its window was laid out with the window-resource framework, by the same developers.\n"
+							   "Please read the licence that covers the code it is based on.";
+
+// The three shelves the inspector looks into.
+const struct {
+	uint32 code;
+	const char* signature;
+	const char* view;
+	const char* window; // NULL: window 0
+} kTargets[] = {
+	{CMD_TARGET_CONTAINER, NULL, "ContainerView", NULL},
+	{CMD_TARGET_DESKBAR, "application/x-vnd.Be-TSKB", "Status", "Deskbar"},
+	{CMD_TARGET_DESKTOP, "application/x-vnd.Be-TRAK", "PoseView", "/boot/home/Desktop"},
+};
+
+// The menu items and whether an open menu offers them: only About and Quit
+// do anything.
+const struct {
+	uint32 command;
+	bool enabled;
+} kMenuStates[] = {
+	{CMD_NEW, false},
+	{CMD_OPEN, false},
+	{CMD_SAVE, false},
+	{CMD_SAVE_AS, false},
+	{CMD_ABOUT, true},
+	{CMD_QUIT, true},
+	{CMD_UNDO, false},
+	{CMD_CUT, false},
+	{CMD_COPY, false},
+	{CMD_PASTE, false},
+};
+
+// The replicant-id specifier: "id", then "property".
+void AddReplicantSpecifier(BMessage* request, int32 id)
+{
+	BMessage specifier(B_ID_SPECIFIER);
+	specifier.AddInt32("id", id);
+	specifier.AddString("property", "Replicant");
+	request->AddSpecifier(&specifier);
+}
+
+} // namespace
+
+IDItem::IDItem(const char* text, int32 id) : BStringItem(text, 0, true), fID(id)
+{}
+
+IDItem::~IDItem()
+{}
+
+bool match_id(BListItem* item, void* data)
+{
+	match_info* info = static_cast<match_info*>(data);
+	if (static_cast<IDItem*>(item)->ID() != info->id)
+		return false;
+	info->found = true;
+	return true;
+}
+
+InfoWindow::InfoWindow()
+	: IEWindow("InfoWindow"),
+	  fTickRunner(NULL),
+	  fImportLocation(10.0f, 15.0f),
+	  fTargetMenu(NULL),
+	  fMainBox(NULL),
+	  fReplicantList(NULL),
+	  fLibraryList(NULL),
+	  fDeleteButton(NULL),
+	  fCopyButton(NULL),
+	  fUnloadButton(NULL),
+	  fPrefs(NULL),
+	  fDeadline(0),
+	  fStaleTicks(0)
+{
+	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
+	// The window's thread already runs.
+	Lock();
+	CreateViews();
+	Unlock();
+}
+
+InfoWindow::~InfoWindow()
+{
+	if (fPrefs != NULL) {
+		SetPrefs();
+		delete fPrefs;
+		fPrefs = NULL;
+	}
+	delete fTickRunner;
+	fTickRunner = NULL;
+	fTarget = BMessenger();
+	// Each list owns its items.
+	EmptyLists();
+}
+
+void InfoWindow::CreateViews()
+{
+	BMessage* archive = ReadMessageFromResource("PopUpMenu");
+	if (archive != NULL) {
+		fTargetMenu = new BMenuField(archive);
+		delete archive;
+	}
+	fMainBox = dynamic_cast<BBox*>(FindView("MainBox"));
+	if (fMainBox != NULL && fTargetMenu != NULL)
+		fMainBox->SetLabel(fTargetMenu);
+	else
+		delete fTargetMenu;
+	if (fMainBox == NULL)
+		fTargetMenu = NULL;
+
+	fReplicantList = dynamic_cast<BListView*>(FindView("ReplicantList"));
+	fLibraryList = dynamic_cast<BListView*>(FindView("LibraryList"));
+	fDeleteButton = dynamic_cast<BButton*>(FindView("DeleteButton"));
+	fCopyButton = dynamic_cast<BButton*>(FindView("CopyButton"));
+	fUnloadButton = dynamic_cast<BButton*>(FindView("UnloadButton"));
+
+	for (const char* name : {"LibraryScroll", "ReplicantScroll"}) {
+		BScrollView* scroll = dynamic_cast<BScrollView*>(FindView(name));
+		BScrollBar* bar = scroll != NULL ? scroll->ScrollBar(B_HORIZONTAL) : NULL;
+		if (bar != NULL) {
+			bar->SetRange(0, 400);
+			bar->SetProportion(0.4f);
+		}
+	}
+}
+
+BMessage* InfoWindow::ReadMessageFromResource(const char* name)
+{
+	BMessage* message = new BMessage;
+	app_info info;
+	BFile file;
+	BResources resources;
+	size_t size = 0;
+	const void* data = NULL;
+	if (be_app->GetAppInfo(&info) == B_OK && file.SetTo(&info.ref, B_READ_ONLY) == B_OK &&
+		resources.SetTo(&file, false) == B_OK)
+		data = resources.LoadResource('ARCV', name, &size);
+	if (data == NULL || message->Unflatten(static_cast<const char*>(data), ssize_t(size)) != B_OK) {
+		delete message;
+		return NULL;
+	}
+	return message;
+}
+
+void InfoWindow::GetPrefs()
+{
+	if (!Lock())
+		return;
+	fPrefs = new TPreferences("Skevo/preferences");
+	if (fPrefs->InitCheck() != B_OK) {
+		fPrefs->SetRect("WindowFrame", Frame());
+		fPrefs->SetInt32("TargetShelf", CMD_TARGET_CONTAINER);
+	}
+	BRect frame;
+	if (fPrefs->FindRect("WindowFrame", &frame) == B_OK) {
+		ResizeTo(frame.right - frame.left, frame.bottom - frame.top);
+		MoveTo(frame.left, frame.top);
+	}
+	int32 target;
+	if (fPrefs->FindInt32("TargetShelf", &target) == B_OK) {
+		// A code that names no target is passed over.
+		BMenuItem* item = fTargetMenu != NULL ? fTargetMenu->Menu()->FindItem(uint32(target)) : NULL;
+		if (item != NULL) {
+			item->SetMarked(true);
+			PostMessage(uint32(target));
+		}
+	}
+	Unlock();
+}
+
+void InfoWindow::SetPrefs()
+{
+	fPrefs->SetRect("WindowFrame", Frame());
+	BMenuItem* marked = fTargetMenu != NULL ? fTargetMenu->Menu()->FindMarked() : NULL;
+	if (marked != NULL)
+		fPrefs->SetInt32("TargetShelf", int32(marked->Command()));
+}
+
+void InfoWindow::MenusBeginning()
+{
+	BMenuBar* bar = KeyMenuBar();
+	if (bar == NULL)
+		return;
+	for (const auto& state : kMenuStates) {
+		BMenuItem* item = bar->FindItem(state.command);
+		if (item != NULL)
+			item->SetEnabled(state.enabled);
+	}
+}
+
+bool InfoWindow::QuitRequested()
+{
+	if (be_app->CountWindows() == 1)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}
+
+void InfoWindow::MessageReceived(BMessage* message)
+{
+	bigtime_t start = system_time();
+	fDeadline = start + kMessageBudget;
+	switch (message->what) {
+		case CMD_DELETE: {
+			int32 id;
+			if (_SelectedID(fReplicantList, &id))
+				DeleteReplicant(id);
+			break;
+		}
+		case CMD_COPY_TO_CONTAINER:
+			_ShowWarning(kImportWarning, "Import", MSG_IMPORT_ANSWER);
+			break;
+		case CMD_TARGET_CONTAINER:
+		case CMD_TARGET_DESKBAR:
+		case CMD_TARGET_DESKTOP:
+			fTarget = MessengerForTarget(message->what);
+			UpdateLists(true);
+			break;
+		case CMD_LIBRARY_SELECTED:
+			if (fUnloadButton != NULL && fLibraryList != NULL)
+				fUnloadButton->SetEnabled(fLibraryList->CurrentSelection() >= 0);
+			break;
+		case CMD_UNLOAD:
+			_ShowWarning(kUnloadWarning, "Unload", MSG_UNLOAD_ANSWER);
+			break;
+		case CMD_ABOUT:
+			PostMessage(B_ABOUT_REQUESTED);
+			break;
+		case CMD_QUIT:
+			PostMessage(B_QUIT_REQUESTED);
+			break;
+		case CMD_REPLICANT_SELECTED: {
+			bool selected = fReplicantList != NULL && fReplicantList->CurrentSelection() >= 0;
+			if (fDeleteButton != NULL)
+				fDeleteButton->SetEnabled(selected);
+			if (fCopyButton != NULL)
+				fCopyButton->SetEnabled(selected);
+			break;
+		}
+		case CMD_LIBRARY_INVOKED:
+		case CMD_REPLICANT_INVOKED:
+		case CMD_NEW:
+		case CMD_OPEN:
+		case CMD_SAVE:
+		case CMD_SAVE_AS:
+		case CMD_UNDO:
+		case CMD_CUT:
+		case CMD_COPY:
+		case CMD_PASTE:
+			break;
+		case B_ABOUT_REQUESTED: {
+			BAlert* alert = new BAlert("", kAboutText, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+			alert->Go(NULL);
+			break;
+		}
+		case MSG_IMPORT_ANSWER: {
+			int32 id;
+			if (message->GetInt32("which", 0) == 1 && _SelectedID(fReplicantList, &id))
+				ImportReplicant(id);
+			break;
+		}
+		case MSG_UNLOAD_ANSWER: {
+			int32 id;
+			if (message->GetInt32("which", 0) == 1 && _SelectedID(fLibraryList, &id))
+				unload_add_on(id);
+			break;
+		}
+		case MSG_TICK:
+			// Ticks that queued up behind a slow refresh or command are
+			// dropped, so what the user asks next never waits behind them.
+			if (fStaleTicks > 0) {
+				fStaleTicks--;
+				break;
+			}
+			UpdateLists(false);
+			break;
+		case MSG_UPDATE_CONTAINER: {
+			BMenuItem* item = fTargetMenu != NULL ? fTargetMenu->Menu()->FindItem(CMD_TARGET_CONTAINER) : NULL;
+			if (item != NULL)
+				item->SetMarked(true);
+			PostMessage(CMD_TARGET_CONTAINER);
+			break;
+		}
+		default:
+			BLooper::MessageReceived(message);
+			return;
+	}
+	if (system_time() - start >= kTickPeriod / 2)
+		fStaleTicks = _CountWaitingTicks();
+}
+
+int32 InfoWindow::_CountWaitingTicks()
+{
+	BMessageQueue* queue = MessageQueue();
+	int32 count = 0;
+	if (queue->Lock()) {
+		while (queue->FindMessage(MSG_TICK, count) != NULL)
+			count++;
+		queue->Unlock();
+	}
+	return count;
+}
+
+bool InfoWindow::_SelectedID(BListView* list, int32* id) const
+{
+	int32 sel = list != NULL ? list->CurrentSelection() : -1;
+	if (!(sel >= 0)) {
+		fprintf(stderr, "InfoWindow: check failed: sel >= 0\n");
+		return false;
+	}
+	IDItem* item = dynamic_cast<IDItem*>(list->ItemAt(sel));
+	if (!item) {
+		fprintf(stderr, "InfoWindow: check failed: item\n");
+		return false;
+	}
+	*id = item->ID();
+	return true;
+}
+
+void InfoWindow::_ShowWarning(const char* text, const char* action, uint32 answer)
+{
+	BAlert* alert = new BAlert("", text, "Cancel", action, NULL, B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_WARNING_ALERT);
+	alert->Go(new BInvoker(new BMessage(answer), this));
+}
+
+status_t InfoWindow::_Send(const BMessenger& target, BMessage* request, BMessage* reply) const
+{
+	bigtime_t left = fDeadline - system_time();
+	if (left <= 0)
+		return B_TIMED_OUT;
+	bigtime_t timeout = std::min(kRequestTimeout, left);
+	return target.SendMessage(request, reply, timeout, timeout);
+}
+
+BMessenger InfoWindow::MessengerForTarget(uint32 code) const
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Messenger");
+	request.AddSpecifier("Shelf");
+	for (const auto& target : kTargets) {
+		if (target.code != code)
+			continue;
+		request.AddSpecifier("View", target.view);
+		if (target.window != NULL)
+			request.AddSpecifier("Window", target.window);
+		else
+			request.AddSpecifier("Window", int32(0));
+		BMessenger application(target.signature != NULL ? target.signature : HOLDRA_APP);
+		BMessage reply;
+		BMessenger shelf;
+		if (_Send(application, &request, &reply) == B_OK)
+			reply.FindMessenger("result", &shelf);
+		return shelf;
+	}
+	return BMessenger();
+}
+
+int32 InfoWindow::GetReplicantAt(int32 index) const
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("ID");
+	request.AddSpecifier("Replicant", index);
+	BMessage reply;
+	status_t status = _Send(fTarget, &request, &reply);
+	if (status != B_OK)
+		return status;
+	int32 id;
+	status = reply.FindInt32("result", &id);
+	return status == B_OK ? id : status;
+}
+
+status_t InfoWindow::GetReplicantName(int32 id, BMessage* reply) const
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Name");
+	AddReplicantSpecifier(&request, id);
+	status_t status = _Send(fTarget, &request, reply);
+	if (status != B_OK)
+		return status;
+	int32 error;
+	status = reply->FindInt32("error", &error);
+	return status != B_OK ? status : error;
+}
+
+bool InfoWindow::IsReplicantLoaded(int32 id) const
+{
+	BMessage scratch;
+	return GetReplicantName(id, &scratch) == B_OK;
+}
+
+status_t InfoWindow::DeleteReplicant(int32 id)
+{
+	BMessage request(B_DELETE_PROPERTY);
+	AddReplicantSpecifier(&request, id);
+	BMessage reply;
+	status_t status = _Send(fTarget, &request, &reply);
+	if (status != B_OK)
+		return status;
+	int32 error;
+	status = reply.FindInt32("error", &error);
+	return status != B_OK ? status : error;
+}
+
+status_t InfoWindow::ImportReplicant(int32 id)
+{
+	BMessage request(B_GET_PROPERTY);
+	AddReplicantSpecifier(&request, id);
+	BMessage reply;
+	status_t status = _Send(fTarget, &request, &reply);
+	if (status != B_OK)
+		return status;
+	int32 error;
+	status = reply.FindInt32("error", &error);
+	if (status != B_OK)
+		return status;
+	if (error != B_OK)
+		return error;
+	BMessage archive;
+	reply.FindMessage("result", &archive);
+
+	BMessenger container = MessengerForTarget(CMD_TARGET_CONTAINER);
+	BMessage create(B_CREATE_PROPERTY);
+	create.AddMessage("data", &archive);
+	create.AddPoint("location", fImportLocation);
+	fImportLocation.y += kImportStep;
+	BMessage createReply;
+	return _Send(container, &create, &createReply);
+}
+
+void InfoWindow::_EmptyList(BListView* list)
+{
+	if (list == NULL)
+		return;
+	while (list->CountItems() > 0)
+		delete list->RemoveItem(list->CountItems() - 1);
+}
+
+void InfoWindow::EmptyLists()
+{
+	_EmptyList(fReplicantList);
+	_EmptyList(fLibraryList);
+}
+
+void InfoWindow::UpdateLists(bool rebuild)
+{
+	if (fReplicantList == NULL || fLibraryList == NULL)
+		return;
+	bool selectionMayHaveChanged = false;
+	if (!fTarget.IsValid()) {
+		EmptyLists();
+		PostMessage(CMD_REPLICANT_SELECTED);
+		PostMessage(CMD_LIBRARY_SELECTED);
+		return;
+	}
+
+	if (rebuild) {
+		EmptyLists();
+		selectionMayHaveChanged = true;
+	} else {
+		for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
+			IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
+			image_info info;
+			if (get_image_info(item->ID(), &info) != B_OK) {
+				fLibraryList->RemoveItem(item);
+				delete item;
+				selectionMayHaveChanged = true;
+			}
+		}
+	}
+
+	team_id team = fTarget.Team();
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(team, &cookie, &image) == B_OK) {
+		match_info match = {image.id, false};
+		fLibraryList->DoForEach(match_id, &match);
+		if (!match.found)
+			fLibraryList->AddItem(new IDItem(image.name, image.id));
+	}
+
+	if (!rebuild) {
+		for (int32 i = fReplicantList->CountItems() - 1; i >= 0; i--) {
+			IDItem* item = static_cast<IDItem*>(fReplicantList->ItemAt(i));
+			if (!IsReplicantLoaded(item->ID())) {
+				fReplicantList->RemoveItem(item);
+				delete item;
+				selectionMayHaveChanged = true;
+			}
+		}
+	}
+
+	for (int32 index = 0;; index++) {
+		int32 id = GetReplicantAt(index);
+		if (id < 0)
+			break;
+		match_info match = {id, false};
+		fReplicantList->DoForEach(match_id, &match);
+		if (match.found)
+			continue;
+		BMessage reply;
+		const char* name;
+		if (GetReplicantName(id, &reply) != B_OK || reply.FindString("result", &name) != B_OK)
+			continue;
+		fReplicantList->AddItem(new IDItem(name, id));
+	}
+
+	if (selectionMayHaveChanged) {
+		PostMessage(CMD_REPLICANT_SELECTED);
+		PostMessage(CMD_LIBRARY_SELECTED);
+	}
+}

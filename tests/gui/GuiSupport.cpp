@@ -150,6 +150,23 @@ std::vector<uint32> WindowsOf(pid_t pid)
 	return windows;
 }
 
+uint32 OpenMenuOf(pid_t pid, bigtime_t timeout)
+{
+	uint32 menu = 0;
+	WaitUntil(
+		[&] {
+			for (uint32 window : WindowsOf(pid)) {
+				if (GetProperty(window, "_NET_WM_WINDOW_TYPE").find("POPUP_MENU") != std::string::npos) {
+					menu = window;
+					return true;
+				}
+			}
+			return false;
+		},
+		timeout);
+	return menu;
+}
+
 pid_t Spawn(const std::vector<std::string>& arguments)
 {
 	std::vector<char*> argv;

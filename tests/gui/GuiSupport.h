@@ -54,6 +54,10 @@ int DarkestIn(const std::string& png, int x, int y, int width, int height);
 // The visible windows of a process, found by their _NET_WM_PID.
 std::vector<uint32> WindowsOf(pid_t pid);
 
+// The open pop-up or menu of a process (a window of the pop-up menu type),
+// 0 when none appears within the time-out.
+uint32 OpenMenuOf(pid_t pid, bigtime_t timeout = 3000000);
+
 // Starts a program (arguments[0] is its path) with this process's
 // environment; its pid, or -1.
 pid_t Spawn(const std::vector<std::string>& arguments);

@@ -23,7 +23,9 @@ namespace test {
 // a process behind, however it ends.
 class PeerProcess {
 public:
-	explicit PeerProcess(const char* program, std::vector<std::string> arguments = {}) : fPID(-1), fOutput(-1)
+	// With errors, its standard error goes into the same pipe.
+	explicit PeerProcess(const char* program, std::vector<std::string> arguments = {}, bool withErrors = false)
+		: fPID(-1), fOutput(-1)
 	{
 		char self[PATH_MAX];
 		ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -39,6 +41,8 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_adddup2(&actions, pipeFDs[1], STDOUT_FILENO);
+		if (withErrors)
+			posix_spawn_file_actions_adddup2(&actions, pipeFDs[1], STDERR_FILENO);
 		std::vector<char*> argv = {const_cast<char*>(path.c_str())};
 		for (std::string& argument : arguments)
 			argv.push_back(argument.data());

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
 	std::string root = pattern;
 	std::string home = root + "/home";
 	std::string config = home + "/.config";
+	std::string cache = home + "/.cache";
 	std::string runtime = root + "/run";
 	std::filesystem::create_directories(config);
 	std::filesystem::create_directories(runtime);
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
 	setenv("HOME", home.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+	// Launch hints live there: a test must not follow, or leave, the user's.
+	setenv("XDG_CACHE_HOME", cache.c_str(), 1);
 	test::SetTemporaryRoot(root);
 
 	signal(SIGALRM, OnWatchdog);

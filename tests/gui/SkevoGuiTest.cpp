@@ -1,0 +1,349 @@
+// The inspector on a desktop, started as a user starts it and driven by
+// clicks and keys: the container it launches, the target pop-up, the lists,
+// the buttons and their alerts, the menus; and its roster rule with a
+// container that runs already, quits, or cannot be started. The desk bar's
+// shelf is stood in for by a small program.
+
+#include <AppDefs.h>
+#include <FindDirectory.h>
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Path.h>
+#include <Roster.h>
+
+#include "GuiSupport.h"
+#include "ShelfClient.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kSkevo = "application/x-vnd.tamo-Skevo";
+const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+const char* const kDeskbar = "application/x-vnd.Be-TSKB";
+const char* const kStranger = "application/x-vnd.test-stranger";
+constexpr bigtime_t kTimeout = 10000000;
+
+// Points in the inspector window's content, from its layout: "MainBox" at
+// (5, 29) in the window, the pop-up's bar, the first row of each list, the
+// buttons.
+const int kPopUpX = 146, kPopUpY = 40;
+const int kFirstReplicantX = 60, kFirstReplicantY = 76;
+const int kDeleteX = 58, kDeleteY = 214;
+const int kCopyX = 180, kCopyY = 214;
+// Pop-up items are 18 pixels high below a 4-pixel border; File menu items
+// 21, separators 9.
+const int kPopUpItem = 18;
+
+std::string SettingsPath(const char* relative)
+{
+	BPath path;
+	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
+	path.Append(relative);
+	return path.Path();
+}
+
+void StoreInspectorTarget(int32 target)
+{
+	BMessage settings;
+	settings.AddInt32("TargetShelf", target);
+	std::filesystem::create_directories(SettingsPath("Skevo"));
+	std::vector<char> bytes(size_t(settings.FlattenedSize()));
+	settings.Flatten(bytes.data(), ssize_t(bytes.size()));
+	std::ofstream file(SettingsPath("Skevo/preferences"), std::ios::binary | std::ios::trunc);
+	file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+int32 CountRunning(const char* signature)
+{
+	BList teams;
+	be_roster->GetAppList(signature, &teams);
+	return teams.CountItems();
+}
+
+BMessenger DeskbarShelf()
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Messenger");
+	request.AddSpecifier("Shelf");
+	request.AddSpecifier("View", "Status");
+	request.AddSpecifier("Window", "Deskbar");
+	BMessage reply;
+	BMessenger shelf;
+	if (BMessenger(kDeskbar).SendMessage(&request, &reply, kTimeout, kTimeout) == B_OK)
+		reply.FindMessenger("result", &shelf);
+	return shelf;
+}
+
+BMessenger ContainerShelf()
+{
+	return test::ShelfMessenger(BMessenger(kHoldra), "ContainerView");
+}
+
+// A request to one of the inspector's views.
+BMessage AskInspector(BMessage request, const char* view)
+{
+	request.AddSpecifier("View", view);
+	request.AddSpecifier("Window", int32(0));
+	BMessage reply;
+	BMessenger(kSkevo).SendMessage(&request, &reply, kTimeout, kTimeout);
+	return reply;
+}
+
+std::vector<std::string> InspectorItems(const char* list)
+{
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Item");
+	std::vector<std::string> items;
+	for (int32 i = 0, n = AskInspector(count, list).GetInt32("result", 0); i < n; i++) {
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Item", i);
+		items.push_back(AskInspector(get, list).GetString("result", "?"));
+	}
+	return items;
+}
+
+bool InspectorListsBecome(const std::vector<std::string>& replicants)
+{
+	return gui::WaitUntil([&] { return InspectorItems("ReplicantList") == replicants; }, kTimeout);
+}
+
+int ButtonEnabled(const char* application, const char* button)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Enabled");
+	request.AddSpecifier("View", button);
+	request.AddSpecifier("Window", int32(0));
+	BMessage reply;
+	bool enabled;
+	if (BMessenger(application).SendMessage(&request, &reply, kTimeout, kTimeout) != B_OK ||
+		reply.FindBool("result", &enabled) != B_OK)
+		return -1;
+	return enabled;
+}
+
+bool Ended(pid_t pid, bigtime_t timeout = kTimeout)
+{
+	int status;
+	return gui::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
+}
+
+class SkevoGuiTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
+		std::filesystem::remove_all(SettingsPath("Skevo"));
+		std::filesystem::remove_all(SettingsPath("Holdra"));
+		// Where the roster remembers where each program was found.
+		std::filesystem::remove_all(std::string(getenv("HOME")) + "/.cache/replicants");
+	}
+
+	// Everything started here ends, and so does what it launched.
+	void TearDown() override
+	{
+		for (pid_t pid : fStarted) {
+			kill(pid, SIGKILL);
+			waitpid(pid, NULL, 0);
+		}
+		BList teams;
+		be_roster->GetAppList(kHoldra, &teams);
+		for (int32 i = 0; i < teams.CountItems(); i++)
+			kill(team_id(reinterpret_cast<intptr_t>(teams.ItemAt(i))), SIGKILL);
+		gui::WaitUntil([] { return CountRunning(kHoldra) == 0; });
+	}
+
+	pid_t Start(const std::vector<std::string>& arguments)
+	{
+		pid_t pid = gui::Spawn(arguments);
+		EXPECT_GT(pid, 0) << arguments[0];
+		fStarted.push_back(pid);
+		return pid;
+	}
+
+	// The desk bar's shelf with one replicant.
+	void StartDeskbar()
+	{
+		Start({test::BinFolder() + "/ShelfStandIn", kDeskbar, "Deskbar", "Status"});
+		ASSERT_TRUE(gui::WaitUntil([] { return DeskbarShelf().IsValid(); }, kTimeout));
+		ASSERT_EQ(test::Create(DeskbarShelf(), test::PlainArchive("Bar clock"), BPoint(2, 2)), B_OK);
+	}
+
+	std::vector<pid_t> fStarted;
+};
+
+// Started with the container not running: it is launched once and the
+// window shown. A person then picks the desk bar in the pop-up, copies its
+// replicant into the container, deletes it, looks at the menus and the
+// About alert, and quits; the container goes with the inspector.
+TEST_F(SkevoGuiTest, APersonUsesTheInspector)
+{
+	StartDeskbar();
+	pid_t inspector = Start({test::BinFolder() + "/Skevo"});
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	uint32 container = gui::FindWindowByTitle("Holdra", kTimeout);
+	ASSERT_NE(window, 0u) << "the inspector's window was not shown";
+	ASSERT_NE(container, 0u) << "the container was not launched";
+	ASSERT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+	EXPECT_EQ(CountRunning(kHoldra), 1);
+	gui::Run("sleep 1");
+	gui::Screenshot(0, "skevo-first-start");
+	EXPECT_EQ(CountRunning(kHoldra), 1) << "launched once";
+	gui::Run("xdotool windowmove --sync " + std::to_string(window) + " 40 60");
+	gui::Run("xdotool windowmove --sync " + std::to_string(container) + " 480 300");
+
+	// The pop-up: "Deskbar", its second item.
+	ASSERT_TRUE(gui::ClickAt(window, kPopUpX, kPopUpY));
+	uint32 menu = gui::OpenMenuOf(inspector);
+	ASSERT_NE(menu, 0u) << "the pop-up did not open";
+	gui::Screenshot(0, "skevo-target-pop-up");
+	ASSERT_TRUE(gui::ClickAt(menu, 30, 4 + kPopUpItem + kPopUpItem / 2));
+	ASSERT_TRUE(InspectorListsBecome({"Bar clock"})) << "the desk bar's replicants are listed";
+	EXPECT_EQ(ButtonEnabled(kSkevo, "DeleteButton"), 0);
+
+	ASSERT_TRUE(gui::ClickAt(window, kFirstReplicantX, kFirstReplicantY));
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kSkevo, "CopyButton") == 1; }));
+	EXPECT_EQ(ButtonEnabled(kSkevo, "DeleteButton"), 1);
+	gui::Screenshot(window, "skevo-deskbar-selected");
+
+	// Copy to Container ..., then "Import", the default button.
+	ASSERT_TRUE(gui::ClickAt(window, kCopyX, kCopyY));
+	ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(inspector).size() == 2; })) << "no import warning";
+	gui::Screenshot(0, "skevo-import-warning");
+	gui::Run("xdotool key Return");
+	EXPECT_TRUE(gui::WaitUntil([] { return test::Ids(ContainerShelf()).size() == 1; }));
+	EXPECT_EQ(test::Names(ContainerShelf()), std::vector<std::string>{"Bar clock"});
+	std::vector<int32> ids = test::Ids(ContainerShelf());
+	ASSERT_EQ(ids.size(), 1u);
+	BMessage archive;
+	test::Send(ContainerShelf(), test::ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive);
+	EXPECT_EQ(archive.FindRect("_frame").LeftTop(), BPoint(10, 15));
+
+	ASSERT_TRUE(gui::ClickAt(window, kDeleteX, kDeleteY));
+	EXPECT_TRUE(gui::WaitUntil([] { return test::Ids(DeskbarShelf()).empty(); })) << "Delete left it on the shelf";
+	EXPECT_TRUE(InspectorListsBecome({}));
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kSkevo, "DeleteButton") == 0; }));
+
+	// Only About and Quit are offered once a menu opens.
+	ASSERT_TRUE(gui::ClickAt(window, 12, 8));
+	menu = gui::OpenMenuOf(inspector);
+	ASSERT_NE(menu, 0u);
+	gui::Run("sleep 0.3");
+	std::string shot = gui::Screenshot(menu, "skevo-file-menu");
+	const struct {
+		const char* label;
+		int y;
+		bool enabled;
+	} items[] = {{"New", 4, false}, {"Open…", 25, false}, {"Save", 55, false}, {"Save As…", 76, false},
+		{"About…", 106, true}, {"Quit", 136, true}};
+	for (const auto& item : items) {
+		int darkest = gui::DarkestIn(shot, 22, item.y + 3, 40, 15);
+		if (item.enabled)
+			EXPECT_LT(darkest, 60) << item.label << " looks disabled in " << shot;
+		else
+			EXPECT_GT(darkest, 90) << item.label << " looks enabled in " << shot;
+	}
+	gui::Run("xdotool key Escape");
+	gui::Run("sleep 0.2");
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+a");
+	ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(inspector).size() == 2; })) << "no About alert";
+	gui::Screenshot(0, "skevo-about");
+	gui::Run("xdotool key Return");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(inspector).size() == 1; }));
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+q");
+	EXPECT_TRUE(Ended(inspector)) << "Quit did not end the inspector";
+	EXPECT_TRUE(gui::WaitUntil([] { return CountRunning(kHoldra) == 0; }, kTimeout)) << "the container stayed";
+}
+
+// With the container running already, the window waits; when the container
+// quits, it is launched again and the window shown.
+TEST_F(SkevoGuiTest, WithTheContainerRunningTheWindowWaitsForItsQuit)
+{
+	Start({test::BinFolder() + "/Holdra"});
+	ASSERT_NE(gui::FindWindowByTitle("Holdra", kTimeout), 0u);
+	ASSERT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+	pid_t inspector = Start({test::BinFolder() + "/Skevo"});
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kHoldra, "TestButton") == 1; }, kTimeout))
+		<< "the container saw the inspector start";
+	EXPECT_EQ(gui::FindWindowByTitle("Skevo", 1500000), 0u) << "shown while the container runs";
+
+	ASSERT_EQ(BMessenger(kHoldra).SendMessage(B_QUIT_REQUESTED), B_OK);
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	EXPECT_NE(window, 0u) << "not shown when the container quit";
+	EXPECT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout)) << "not launched again";
+	EXPECT_EQ(CountRunning(kHoldra), 1);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+q");
+	EXPECT_TRUE(Ended(inspector));
+}
+
+// A container that quits comes back, and the inspector looks into its
+// window again, whatever it was looking at.
+TEST_F(SkevoGuiTest, AContainerThatQuitsIsTargetedAgain)
+{
+	StartDeskbar();
+	StoreInspectorTarget(19);
+	pid_t inspector = Start({test::BinFolder() + "/Skevo"});
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_NE(window, 0u);
+	ASSERT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+	ASSERT_TRUE(InspectorListsBecome({"Bar clock"}));
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Kept"), BPoint(10, 15)), B_OK);
+
+	// "Test Replicants", by message as the button sends it.
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Messenger");
+	request.AddSpecifier("Window", int32(0));
+	BMessenger containerWindow;
+	ASSERT_EQ(test::Send(BMessenger(kHoldra), request).FindMessenger("result", &containerWindow), B_OK);
+	team_id first = containerWindow.Team();
+	ASSERT_EQ(containerWindow.SendMessage(73), B_OK);
+	EXPECT_TRUE(
+		gui::WaitUntil([&] { return ContainerShelf().IsValid() && ContainerShelf().Team() != first; }, kTimeout))
+		<< "the container did not come back";
+	EXPECT_TRUE(InspectorListsBecome({"Kept"})) << "the inspector did not look into the container again";
+	gui::Screenshot(0, "skevo-container-back");
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+q");
+	EXPECT_TRUE(Ended(inspector));
+}
+
+// Where the container cannot be started, the window is shown all the same,
+// and each later notice tries again and targets the container's window.
+TEST_F(SkevoGuiTest, AContainerThatCannotStartStillShowsTheWindow)
+{
+	StartDeskbar();
+	StoreInspectorTarget(19);
+	std::string alone = std::string(getenv("HOME")) + "/alone";
+	std::filesystem::create_directories(alone);
+	std::filesystem::copy_file(test::BinFolder() + "/Skevo", alone + "/Skevo");
+	ASSERT_EQ(chmod((alone + "/Skevo").c_str(), 0755), 0);
+	pid_t inspector = Start({alone + "/Skevo"});
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_NE(window, 0u) << "not shown without a container";
+	ASSERT_TRUE(InspectorListsBecome({"Bar clock"}));
+	EXPECT_EQ(CountRunning(kHoldra), 0);
+
+	pid_t stranger = Start({test::BinFolder() + "/AppStandIn", kStranger});
+	ASSERT_TRUE(gui::WaitUntil([] { return CountRunning(kStranger) == 1; }));
+	kill(stranger, SIGTERM);
+	EXPECT_TRUE(InspectorListsBecome({})) << "the notice did not target the container's window";
+	EXPECT_EQ(CountRunning(kHoldra), 0);
+	EXPECT_EQ(waitpid(inspector, NULL, WNOHANG), 0) << "the inspector ended";
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+q");
+	EXPECT_TRUE(Ended(inspector));
+}
+
+} // namespace

@@ -1,0 +1,530 @@
+// The inspector as a program, against the real container it launches and
+// against a stand-in for the desk bar's shelf that can fail as a real peer
+// can. Everything runs on the offscreen display back end. The inspector's
+// lists and buttons are read, and its selection set, by scripting, as any
+// program may; its commands and alert answers are sent as its controls and
+// alerts send them.
+
+#include <AppDefs.h>
+#include <FindDirectory.h>
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Path.h>
+#include <Roster.h>
+
+#include "PeerProcess.h"
+#include "ShelfClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using test::ByID;
+using test::Create;
+using test::Names;
+using test::PlainArchive;
+using test::Send;
+
+namespace {
+
+const char* const kSkevo = "application/x-vnd.tamo-Skevo";
+const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+const char* const kDeskbar = "application/x-vnd.Be-TSKB";
+const char* const kStranger = "application/x-vnd.test-stranger";
+constexpr bigtime_t kStartTimeout = 10000000;
+// What a change on a shelf may take to show: a tick, and the refresh.
+constexpr bigtime_t kFollowTimeout = 5000000;
+
+// The window's commands and the alerts' answers, as its layouts and alerts
+// send them.
+constexpr uint32 CMD_DELETE = 9;
+constexpr uint32 CMD_COPY_TO_CONTAINER = 13;
+constexpr uint32 CMD_TARGET_DESKBAR = 19;
+constexpr uint32 CMD_QUIT = 83;
+constexpr uint32 MSG_IMPORT_ANSWER = 'dupr';
+constexpr uint32 MSG_UNLOAD_ANSWER = 'unld';
+constexpr uint32 MSG_FAIL_NAMES = 'fnam';
+constexpr uint32 MSG_ANSWER_GARBAGE = 'garb';
+
+std::string SettingsPath(const char* relative)
+{
+	BPath path;
+	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
+	path.Append(relative);
+	return path.Path();
+}
+
+bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollowTimeout)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() >= deadline)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}
+
+BMessage ClockArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "DemoClock");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(0, 0, 119, 49));
+	archive.AddString("add_on", "application/x-vnd.tamo-DemoReplicants");
+	return archive;
+}
+
+BMessage Flag(uint32 what, bool on)
+{
+	BMessage message(what);
+	message.AddBool("on", on);
+	return message;
+}
+
+// The inspector, started as a user starts it.
+class Inspector {
+public:
+	Inspector() : fProcess("Skevo", {}, true) {}
+
+	team_id Team() const { return fProcess.Team(); }
+	BMessenger Application() const { return BMessenger(kSkevo, Team()); }
+
+	// Once it answers for its window.
+	bool WaitUntilUp()
+	{
+		return WaitFor([this] { return Window().IsValid(); }, kStartTimeout);
+	}
+
+	BMessenger Window() const
+	{
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("Messenger");
+		request.AddSpecifier("Window", int32(0));
+		BMessage reply;
+		BMessenger window;
+		if (Application().SendMessage(&request, &reply, kStartTimeout, kStartTimeout) == B_OK)
+			reply.FindMessenger("result", &window);
+		return window;
+	}
+
+	// A request to one of its views, answered within the bound or failed.
+	BMessage Ask(BMessage request, const char* view, bigtime_t timeout = kStartTimeout) const
+	{
+		request.AddSpecifier("View", view);
+		request.AddSpecifier("Window", int32(0));
+		BMessage reply;
+		if (Application().SendMessage(&request, &reply, timeout, timeout) != B_OK)
+			reply.AddInt32("error", B_TIMED_OUT);
+		return reply;
+	}
+
+	std::vector<std::string> Items(const char* list) const
+	{
+		BMessage count(B_COUNT_PROPERTIES);
+		count.AddSpecifier("Item");
+		int32 items = Ask(count, list).GetInt32("result", 0);
+		std::vector<std::string> texts;
+		for (int32 i = 0; i < items; i++) {
+			BMessage get(B_GET_PROPERTY);
+			get.AddSpecifier("Item", i);
+			texts.push_back(Ask(get, list).GetString("result", "?"));
+		}
+		return texts;
+	}
+
+	bool ItemsBecome(const char* list, const std::vector<std::string>& expected)
+	{
+		return WaitFor([&] { return Items(list) == expected; });
+	}
+
+	void Select(const char* list, int32 index)
+	{
+		BMessage set(B_SET_PROPERTY);
+		set.AddInt32("data", index);
+		set.AddSpecifier("Selection");
+		ASSERT_EQ(Ask(set, list).GetInt32("error", -1), B_OK);
+	}
+
+	int Enabled(const char* button) const
+	{
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Enabled");
+		bool enabled;
+		return Ask(get, button).FindBool("result", &enabled) == B_OK ? enabled : -1;
+	}
+
+	bool ButtonsBecome(bool deleteAndCopy, bool unload)
+	{
+		return WaitFor([&] {
+			return Enabled("DeleteButton") == int(deleteAndCopy) && Enabled("CopyButton") == int(deleteAndCopy) &&
+				Enabled("UnloadButton") == int(unload);
+		});
+	}
+
+	void Command(BMessage message) { ASSERT_EQ(Window().SendMessage(&message), B_OK); }
+	void Command(uint32 what) { Command(BMessage(what)); }
+
+	std::string ReadLine(bigtime_t timeout) { return fProcess.ReadLine(timeout); }
+
+	bool EndsCleanly()
+	{
+		int status = -1;
+		return fProcess.WaitForExit(kStartTimeout, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	}
+
+private:
+	test::PeerProcess fProcess;
+};
+
+BMessenger ContainerShelf()
+{
+	return test::ShelfMessenger(BMessenger(kHoldra), "ContainerView");
+}
+
+// The saved settings of the inspector.
+BMessage InspectorSettings()
+{
+	std::ifstream file(SettingsPath("Skevo/preferences"), std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	BMessage settings;
+	settings.Unflatten(bytes.data(), ssize_t(bytes.size()));
+	return settings;
+}
+
+void StoreInspectorSettings(const BMessage& settings)
+{
+	std::filesystem::create_directories(SettingsPath("Skevo"));
+	std::vector<char> bytes(size_t(settings.FlattenedSize()));
+	settings.Flatten(bytes.data(), ssize_t(bytes.size()));
+	std::ofstream file(SettingsPath("Skevo/preferences"), std::ios::binary | std::ios::trunc);
+	file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The desk bar's shelf, stood in for.
+class DeskbarStandIn {
+public:
+	DeskbarStandIn() : fProcess("ShelfStandIn", {kDeskbar, "Deskbar", "Status"})
+	{
+		EXPECT_EQ(fProcess.ReadLine(kStartTimeout), "ready");
+	}
+
+	team_id Team() const { return fProcess.Team(); }
+	BMessenger Shelf() const
+	{
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("Messenger");
+		request.AddSpecifier("Shelf");
+		request.AddSpecifier("View", "Status");
+		request.AddSpecifier("Window", "Deskbar");
+		BMessenger shelf;
+		Send(BMessenger(kDeskbar, Team()), request).FindMessenger("result", &shelf);
+		return shelf;
+	}
+	void Tell(BMessage message) { ASSERT_EQ(BMessenger(kDeskbar, Team()).SendMessage(&message), B_OK); }
+	void Kill() { fProcess.Kill(); }
+
+private:
+	test::PeerProcess fProcess;
+};
+
+std::string RealPath(const std::string& path)
+{
+	char resolved[PATH_MAX];
+	return realpath(path.c_str(), resolved) != NULL ? resolved : path;
+}
+
+std::string BinFolder()
+{
+	return RealPath("/proc/self/exe").substr(0, RealPath("/proc/self/exe").rfind('/'));
+}
+
+class SkevoTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		setenv("REPLICANTS_DISPLAY", "offscreen", 1);
+		std::filesystem::remove_all(SettingsPath("Skevo"));
+		std::filesystem::remove_all(SettingsPath("Holdra"));
+	}
+
+	// Nothing the inspector launched outlives the test.
+	void TearDown() override
+	{
+		BList teams;
+		be_roster->GetAppList(kHoldra, &teams);
+		for (int32 i = 0; i < teams.CountItems(); i++)
+			kill(team_id(reinterpret_cast<intptr_t>(teams.ItemAt(i))), SIGKILL);
+	}
+
+	// Starts the inspector and waits for the container it launches.
+	void Start(Inspector& inspector)
+	{
+		ASSERT_TRUE(inspector.WaitUntilUp());
+		ASSERT_TRUE(WaitFor([] { return ContainerShelf().IsValid(); }, kStartTimeout));
+	}
+};
+
+// The lists fill for the container, follow what is added and removed within
+// a tick, keep their order and the selection, and the buttons follow.
+TEST_F(SkevoTest, TheListsFollowTheContainer)
+{
+	Inspector inspector;
+	Start(inspector);
+	std::vector<std::string> libraries = inspector.Items("LibraryList");
+	ASSERT_FALSE(libraries.empty());
+	EXPECT_EQ(libraries[0], BinFolder() + "/Holdra") << "the container's executable comes first";
+	EXPECT_NE(std::find_if(libraries.begin(), libraries.end(),
+				  [](const std::string& path) { return path.find("/libc.so") != std::string::npos; }),
+		libraries.end());
+	EXPECT_TRUE(inspector.Items("ReplicantList").empty());
+	EXPECT_TRUE(inspector.ButtonsBecome(false, false));
+
+	BMessenger shelf = ContainerShelf();
+	ASSERT_EQ(Create(shelf, PlainArchive("One"), BPoint(10, 15)), B_OK);
+	ASSERT_EQ(Create(shelf, PlainArchive("Two"), BPoint(10, 55)), B_OK);
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"One", "Two"}));
+	inspector.Select("ReplicantList", 1);
+	EXPECT_TRUE(inspector.ButtonsBecome(true, false));
+	inspector.Select("LibraryList", 0);
+	EXPECT_TRUE(inspector.ButtonsBecome(true, true));
+
+	// Taken out above the selection: the selection stays on "Two".
+	std::vector<int32> ids = test::Ids(shelf);
+	ASSERT_EQ(ids.size(), 2u);
+	ASSERT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, ids[0])).GetInt32("error", -1), B_OK);
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Two"}));
+	BMessage selection(B_GET_PROPERTY);
+	selection.AddSpecifier("Selection");
+	EXPECT_EQ(inspector.Ask(selection, "ReplicantList").GetInt32("result", -1), 0);
+	EXPECT_TRUE(inspector.ButtonsBecome(true, true));
+	// The selected one goes: Delete and Copy follow.
+	ASSERT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, ids[1])).GetInt32("error", -1), B_OK);
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+	EXPECT_TRUE(inspector.ButtonsBecome(false, true));
+
+	// A demo replicant brings its library into the container's team.
+	ASSERT_EQ(Create(shelf, ClockArchive("Clock"), BPoint(10, 15)), B_OK);
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Clock"}));
+	EXPECT_TRUE(WaitFor([&] {
+		for (const std::string& path : inspector.Items("LibraryList")) {
+			if (path == BinFolder() + "/libdemo_replicants.so")
+				return true;
+		}
+		return false;
+	})) << "the demo library is listed";
+	// Listed once each, however many ticks went by.
+	std::vector<std::string> listed = inspector.Items("LibraryList");
+	std::vector<std::string> sorted = listed;
+	std::sort(sorted.begin(), sorted.end());
+	EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+	// The container follows the inspector out.
+	EXPECT_TRUE(WaitFor([] { return !be_roster->IsRunning(kHoldra); }, kStartTimeout));
+}
+
+// Delete removes the selected replicant from the shelf; Copy to Container
+// asks first, and "Import" copies the selection it finds then to (10, 15),
+// then (10, 55); "Cancel", a missing answer or a vanished selection do
+// nothing.
+TEST_F(SkevoTest, DeleteAndCopyToContainer)
+{
+	Inspector inspector;
+	Start(inspector);
+	BMessenger shelf = ContainerShelf();
+	ASSERT_EQ(Create(shelf, PlainArchive("Doomed"), BPoint(100, 100)), B_OK);
+	ASSERT_EQ(Create(shelf, PlainArchive("Copied"), BPoint(100, 150)), B_OK);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"Doomed", "Copied"}));
+
+	inspector.Select("ReplicantList", 0);
+	inspector.Command(CMD_DELETE);
+	EXPECT_TRUE(WaitFor([&] { return test::Ids(shelf).size() == 1; }));
+	EXPECT_EQ(Names(shelf), std::vector<std::string>{"Copied"});
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Copied"}));
+
+	inspector.Select("ReplicantList", 0);
+	inspector.Command(CMD_COPY_TO_CONTAINER);
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Window");
+	EXPECT_TRUE(WaitFor([&] { return Send(inspector.Application(), count).GetInt32("result", 0) == 2; }))
+		<< "the import warning opened";
+	BMessage cancel(MSG_IMPORT_ANSWER);
+	cancel.AddInt32("which", 0);
+	inspector.Command(cancel);
+	inspector.Command(MSG_IMPORT_ANSWER);
+	BMessage import(MSG_IMPORT_ANSWER);
+	import.AddInt32("which", 1);
+	inspector.Command(import);
+	inspector.Command(import);
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Copied", "Copied", "Copied"}));
+	std::vector<int32> ids = test::Ids(shelf);
+	ASSERT_EQ(ids.size(), 3u);
+	BPoint expected[] = {BPoint(100, 150), BPoint(10, 15), BPoint(10, 55)};
+	for (size_t i = 0; i < ids.size(); i++) {
+		BMessage archive;
+		ASSERT_EQ(Send(shelf, ByID(B_GET_PROPERTY, NULL, ids[i])).FindMessage("result", &archive), B_OK);
+		EXPECT_EQ(archive.FindRect("_frame").LeftTop(), expected[i]) << i;
+	}
+
+	// The selection gone by the time "Import" is pressed.
+	inspector.Select("ReplicantList", -1);
+	inspector.Command(import);
+	EXPECT_EQ(inspector.ReadLine(kStartTimeout), "InfoWindow: check failed: sel >= 0");
+	snooze(600000);
+	EXPECT_EQ(test::Ids(shelf).size(), 3u);
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// Unloading the demo library is refused while its replicant lives, and
+// succeeds once it is gone; the list shows either outcome.
+TEST_F(SkevoTest, UnloadIsRefusedWhileTheLibraryIsInUse)
+{
+	Inspector inspector;
+	Start(inspector);
+	BMessenger shelf = ContainerShelf();
+	ASSERT_EQ(Create(shelf, ClockArchive("Clock"), BPoint(10, 15)), B_OK);
+	std::string library = BinFolder() + "/libdemo_replicants.so";
+	int32 index = -1;
+	ASSERT_TRUE(WaitFor([&] {
+		std::vector<std::string> items = inspector.Items("LibraryList");
+		auto found = std::find(items.begin(), items.end(), library);
+		index = found == items.end() ? -1 : int32(found - items.begin());
+		return index >= 0;
+	}));
+	BMessage unload(MSG_UNLOAD_ANSWER);
+	unload.AddInt32("which", 1);
+	inspector.Select("LibraryList", index);
+	inspector.Command(unload);
+	snooze(1200000);
+	std::vector<std::string> items = inspector.Items("LibraryList");
+	EXPECT_NE(std::find(items.begin(), items.end(), library), items.end()) << "refused while the clock lives";
+
+	ASSERT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, test::Ids(shelf)[0])).GetInt32("error", -1), B_OK);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+	items = inspector.Items("LibraryList");
+	index = int32(std::find(items.begin(), items.end(), library) - items.begin());
+	ASSERT_LT(index, int32(items.size()));
+	inspector.Select("LibraryList", index);
+	inspector.Command(unload);
+	EXPECT_TRUE(WaitFor([&] {
+		std::vector<std::string> now = inspector.Items("LibraryList");
+		return !now.empty() && std::find(now.begin(), now.end(), library) == now.end();
+	})) << "gone once unloaded";
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// The settings: made at the first quit; a stored target is targeted at
+// once; a stored frame of another size keeps the fixed size; an unknown
+// target code is passed over.
+TEST_F(SkevoTest, SettingsChooseTheFrameAndTheTarget)
+{
+	{
+		Inspector inspector;
+		Start(inspector);
+		inspector.Command(CMD_QUIT);
+		EXPECT_TRUE(inspector.EndsCleanly());
+		BMessage settings = InspectorSettings();
+		EXPECT_EQ(settings.FindRect("WindowFrame"), BRect(285, 93, 587, 540));
+		EXPECT_EQ(settings.GetInt32("TargetShelf", -1), 17);
+	}
+
+	DeskbarStandIn deskbar;
+	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("Clock on the bar"), BPoint(2, 2)), B_OK);
+	BMessage stored;
+	stored.AddRect("WindowFrame", BRect(100, 120, 700, 720));
+	stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
+	StoreInspectorSettings(stored);
+	{
+		Inspector inspector;
+		Start(inspector);
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Clock on the bar"}));
+		std::vector<std::string> libraries = inspector.Items("LibraryList");
+		ASSERT_FALSE(libraries.empty());
+		EXPECT_EQ(libraries[0], BinFolder() + "/ShelfStandIn");
+		inspector.Command(CMD_QUIT);
+		EXPECT_TRUE(inspector.EndsCleanly());
+		BMessage settings = InspectorSettings();
+		EXPECT_EQ(settings.FindRect("WindowFrame"), BRect(100, 120, 402, 567)) << "held at 302 by 447";
+		EXPECT_EQ(settings.GetInt32("TargetShelf", -1), CMD_TARGET_DESKBAR);
+	}
+
+	stored.ReplaceInt32("TargetShelf", 99);
+	StoreInspectorSettings(stored);
+	{
+		Inspector inspector;
+		Start(inspector);
+		snooze(1200000);
+		EXPECT_TRUE(inspector.Items("ReplicantList").empty()) << "no target was chosen";
+		EXPECT_TRUE(inspector.Items("LibraryList").empty());
+		inspector.Command(CMD_QUIT);
+		EXPECT_TRUE(inspector.EndsCleanly());
+		EXPECT_EQ(InspectorSettings().GetInt32("TargetShelf", -1), 17) << "the pop-up kept its marked item";
+	}
+}
+
+// A target that stops answering, answers garbage, refuses names or dies:
+// the window keeps answering, the replicant list empties, and fills again
+// when the target is well.
+TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
+{
+	DeskbarStandIn deskbar;
+	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("First"), BPoint(2, 2)), B_OK);
+	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("Second"), BPoint(2, 22)), B_OK);
+	BMessage stored;
+	stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
+	StoreInspectorSettings(stored);
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
+
+	struct {
+		const char* name;
+		std::function<void()> fail;
+		std::function<void()> heal;
+	} faults[] = {
+		{"stopped", [&] { kill(deskbar.Team(), SIGSTOP); }, [&] { kill(deskbar.Team(), SIGCONT); }},
+		{"garbage", [&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, true)); },
+			[&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, false)); }},
+		{"names refused", [&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, true)); },
+			[&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, false)); }},
+	};
+	for (const auto& fault : faults) {
+		SCOPED_TRACE(fault.name);
+		fault.fail();
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+		// The window answers at once between refreshes, however slow they
+		// are: well within one refresh's bound of about two seconds.
+		for (int i = 0; i < 5; i++) {
+			BMessage get(B_GET_PROPERTY);
+			get.AddSpecifier("Enabled");
+			EXPECT_EQ(inspector.Ask(get, "DeleteButton", 3000000).GetInt32("error", -1), B_OK);
+		}
+		fault.heal();
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
+	}
+
+	deskbar.Kill();
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+	EXPECT_TRUE(inspector.ItemsBecome("LibraryList", {}));
+	EXPECT_TRUE(inspector.ButtonsBecome(false, false));
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+} // namespace

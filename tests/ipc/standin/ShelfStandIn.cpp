@@ -1,0 +1,133 @@
+// Stands in for a program whose shelf the inspector scripts, in the ways a
+// real one can fail: "ShelfStandIn SIGNATURE WINDOW VIEW" registers under the
+// signature at run time (it carries no resources) with one window of that
+// name whose view of that name carries a shelf kept in memory. Messages to
+// the application switch its faults on and off, each with a bool "on":
+// MSG_FAIL_NAMES makes the shelf refuse every "Name" request,
+// MSG_ANSWER_GARBAGE makes it answer every request with fields of the wrong
+// types. It prints "ready" once it counts as running and quits on
+// B_QUIT_REQUESTED or after a minute.
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <Shelf.h>
+#include <View.h>
+#include <Window.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum { MSG_FAIL_NAMES = 'fnam', MSG_ANSWER_GARBAGE = 'garb' };
+constexpr bigtime_t kLifetime = 60000000;
+
+std::atomic<bool> sFailNames{false};
+std::atomic<bool> sAnswerGarbage{false};
+
+// "Name" of "Replicant" ...: the request's specifier below the current one.
+bool AsksForName(const BMessage* message)
+{
+	BMessage below(*message);
+	int32 index;
+	BMessage specifier;
+	int32 form;
+	const char* property = NULL;
+	return below.PopSpecifier() == B_OK && below.GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK &&
+		property != NULL && strcmp(property, "Name") == 0;
+}
+
+class StandInShelf : public BShelf {
+public:
+	StandInShelf(BView* view) : BShelf(view, true, NULL) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		int32 index;
+		BMessage specifier;
+		int32 form;
+		const char* property = NULL;
+		bool scripting = message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK;
+		if (scripting && sAnswerGarbage) {
+			BMessage reply(B_REPLY);
+			reply.AddString("result", "garbage");
+			reply.AddString("error", "garbage");
+			reply.AddFloat("id", 1.5f);
+			message->SendReply(&reply);
+			return;
+		}
+		if (scripting && sFailNames && AsksForName(message)) {
+			BMessage reply(B_REPLY);
+			reply.AddInt32("error", B_ERROR);
+			message->SendReply(&reply);
+			return;
+		}
+		BShelf::MessageReceived(message);
+	}
+};
+
+class StandIn : public BApplication {
+public:
+	StandIn(const char* signature) : BApplication(signature), fTimeLimit(NULL) {}
+	~StandIn() override { delete fTimeLimit; }
+
+	void ReadyToRun() override
+	{
+		BMessage quit(B_QUIT_REQUESTED);
+		fTimeLimit = new BMessageRunner(be_app_messenger, &quit, kLifetime, 1);
+		printf("ready\n");
+		fflush(stdout);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == MSG_FAIL_NAMES)
+			sFailNames = message->GetBool("on", false);
+		else if (message->what == MSG_ANSWER_GARBAGE)
+			sAnswerGarbage = message->GetBool("on", false);
+		else
+			BApplication::MessageReceived(message);
+	}
+
+private:
+	BMessageRunner* fTimeLimit;
+};
+
+class ShelfWindow : public BWindow {
+public:
+	ShelfWindow(const char* name, const char* viewName)
+		: BWindow(BRect(100, 100, 399, 299), name, B_TITLED_WINDOW, B_QUIT_ON_WINDOW_CLOSE), fShelf(NULL)
+	{
+		BView* view = new BView(Bounds(), viewName, B_FOLLOW_ALL, B_WILL_DRAW);
+		AddChild(view);
+		fShelf = new StandInShelf(view);
+	}
+
+	// The shelf goes before its view.
+	bool QuitRequested() override
+	{
+		delete fShelf;
+		fShelf = NULL;
+		return true;
+	}
+
+private:
+	StandInShelf* fShelf;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 4) {
+		fprintf(stderr, "usage: ShelfStandIn SIGNATURE WINDOW VIEW\n");
+		return 2;
+	}
+	StandIn application(argv[1]);
+	(new ShelfWindow(argv[2], argv[3]))->Show();
+	application.Run();
+	return 0;
+}

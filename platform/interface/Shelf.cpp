@@ -269,6 +269,12 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	BView* view = NULL;
 	if (status == B_OK)
 		status = ReplicantLoader::Instantiate(&replicant->archive, &view);
+	// What is no view is refused when it comes; from the store it is kept
+	// as a zombie, so its bytes are written back.
+	if (status == B_BAD_TYPE && !fromStore) {
+		delete replicant;
+		return status;
+	}
 	if (status == B_OK && fView != NULL) {
 		if (location != NULL)
 			view->MoveTo(*location);

@@ -301,6 +301,33 @@ TEST(ShelfScriptingTest, RefusesWhatIsNoViewBeforeMakingIt)
 	QuitHost(host);
 }
 
+// Before, the shelf took both big replicants, could then not write its
+// store, and after a restart not even the small one was back.
+TEST(ShelfScriptingTest, ACreateThatWouldOverfillTheStoreAnswersAnError)
+{
+	unlink(StorePath().c_str());
+	std::string payload(40 * 1024 * 1024, 'p');
+	BMessage big = ZombieArchive("Big");
+	big.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	{
+		test::PeerProcess host("ShelfHost");
+		ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+		BMessenger shelf = ShelfMessenger();
+		ASSERT_TRUE(shelf.IsValid());
+		EXPECT_EQ(Create(shelf, PlainArchive("Small"), BPoint(10, 15)), B_OK);
+		EXPECT_EQ(Create(shelf, big, BPoint(10, 55)), B_OK);
+		EXPECT_EQ(Create(shelf, big, BPoint(10, 95)), B_NO_MEMORY);
+		EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Small", "Big"}));
+		QuitHost(host);
+	}
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Small", "Big"}));
+	QuitHost(host);
+}
+
 TEST(ShelfScriptingTest, RefusesWhatItDoesNotKnow)
 {
 	unlink(StorePath().c_str());

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ status_t Connection::Connect(const std::string& path, bigtime_t deadline, std::u
 	if (path.size() >= sizeof(address.sun_path))
 		return B_NAME_TOO_LONG;
 	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+	// connect() follows a symbolic link: the name is checked first, each
+	// time, since it can be swapped after the messenger was made.
+	struct stat info;
+	if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+		return B_BAD_PORT_ID;
+	if (info.st_uid != getuid())
+		return B_NOT_ALLOWED;
 
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 	if (fd < 0)

@@ -374,4 +374,39 @@ TEST_F(TransportTest, FramesFromAnotherUserAreRefused)
 	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 }
 
+// Before, only the messenger's making looked at the port: a new connection
+// followed a link put in the socket's place to whatever it named.
+TEST_F(TransportTest, APortSwappedForALinkIsNotFollowed)
+{
+	BMessage reply;
+	ASSERT_EQ(Echo(fHandler, &reply), B_OK);
+	BPrivate::Transport::CloseConnections();
+
+	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), MessengerAccess::LooperToken(fHandler));
+	std::string decoyPath = BPrivate::RuntimeFolder::Path() + "/decoy";
+	int decoy = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	ASSERT_GE(decoy, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", decoyPath.c_str());
+	ASSERT_EQ(bind(decoy, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(decoy, 8), 0);
+	ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
+	ASSERT_EQ(symlink(decoyPath.c_str(), path.c_str()), 0);
+
+	BMessage request('ECHO');
+	EXPECT_EQ(fHandler.SendMessage(&request, BMessenger(), kSecond), B_BAD_PORT_ID);
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, kSecond, kSecond), B_BAD_PORT_ID);
+	int accepted = accept4(decoy, NULL, NULL, SOCK_CLOEXEC);
+	EXPECT_LT(accepted, 0) << "the link was followed";
+	if (accepted >= 0)
+		close(accepted);
+
+	unlink(path.c_str());
+	ASSERT_EQ(rename((path + ".real").c_str(), path.c_str()), 0);
+	close(decoy);
+	unlink(decoyPath.c_str());
+	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -231,6 +233,20 @@ void Connection::Close()
 	if (fd >= 0)
 		close(fd);
 	fClosed = true;
+}
+
+bool Connection::IsDrained() const
+{
+	int pending = 0;
+	int fd = fFD.load();
+	return fd < 0 || fClosed || ioctl(fd, SIOCOUTQ, &pending) != 0 || pending == 0;
+}
+
+FrameReader* Connection::Replies()
+{
+	if (fReplies == NULL)
+		fReplies = std::make_unique<FrameReader>();
+	return fReplies.get();
 }
 
 bool Connection::IsOpen() const

@@ -45,6 +45,16 @@ public:
 	bool IsOpen() const;
 	int FD() const { return fFD; }
 
+	// True once the peer has read every byte written here (or the
+	// connection is gone): closing it then cannot let a later message on
+	// another connection overtake one still on its way.
+	bool IsDrained() const;
+
+	// What the sender keeps of the replies that came on this connection,
+	// from one request to the next: a reply whose wait timed out is still
+	// read, and skipped, by the next request.
+	FrameReader* Replies();
+
 private:
 	Connection(const Connection&) = delete;
 	Connection& operator=(const Connection&) = delete;
@@ -52,6 +62,7 @@ private:
 	mutable std::mutex fWriteLock;
 	std::atomic<int> fFD;
 	std::atomic<bool> fClosed;
+	std::unique_ptr<FrameReader> fReplies;
 };
 
 // Deadlines from time-outs, saturating at B_INFINITE_TIMEOUT.

@@ -150,6 +150,8 @@ void Port::_Read(int fd)
 	}
 	if (readStatus != B_OK)
 		_Drop(fd);
+	else
+		peer->reader.Trim();
 }
 
 status_t Port::_Deliver(

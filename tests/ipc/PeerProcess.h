@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -100,5 +101,21 @@ private:
 	pid_t fPID;
 	int fOutput;
 };
+
+// What ipc_peer prints once both its loopers listen: "<team> <looper>
+// <handler> <other looper>".
+struct PeerTokens {
+	int team = -1;
+	int looper = -1;
+	int handler = -1;
+	int other = -1;
+};
+
+inline bool ReadPeerTokens(PeerProcess& peer, bigtime_t timeout, PeerTokens* tokens)
+{
+	std::string line = peer.ReadLine(timeout);
+	return sscanf(line.c_str(), "%d %d %d %d", &tokens->team, &tokens->looper, &tokens->handler, &tokens->other) == 4 &&
+		tokens->team == peer.Team();
+}
 
 } // namespace test

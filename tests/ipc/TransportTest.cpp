@@ -73,13 +73,11 @@ class TransportTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		std::string line = fPeer.ReadLine(10 * kSecond);
-		int team, looper, handler, other;
-		ASSERT_EQ(sscanf(line.c_str(), "%d %d %d %d", &team, &looper, &handler, &other), 4) << line;
-		ASSERT_EQ(team, fPeer.Team());
-		MessengerAccess::Set(&fHandler, team, looper, handler);
-		MessengerAccess::Set(&fPreferred, team, looper, BPrivate::B_PREFERRED_TOKEN);
-		MessengerAccess::Set(&fOther, team, other, BPrivate::B_PREFERRED_TOKEN);
+		test::PeerTokens peer;
+		ASSERT_TRUE(test::ReadPeerTokens(fPeer, 10 * kSecond, &peer));
+		MessengerAccess::Set(&fHandler, peer.team, peer.looper, peer.handler);
+		MessengerAccess::Set(&fPreferred, peer.team, peer.looper, BPrivate::B_PREFERRED_TOKEN);
+		MessengerAccess::Set(&fOther, peer.team, peer.other, BPrivate::B_PREFERRED_TOKEN);
 
 		fLooper = new BLooper("test looper");
 		fRecorder = new RecordingHandler;

@@ -3,6 +3,7 @@
 #include <Errors.h>
 
 #include "ipc/Frame.h"
+#include "ipc/ReplyWriter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,9 @@ namespace {
 
 // A connect refused for a full backlog is tried again after this.
 constexpr bigtime_t kConnectRetry = 1000;
+// What a peer may leave unread before it is dropped. One frame is always
+// taken whole when nothing waits before it, so a large reply still goes.
+constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
 // Milliseconds for poll() until the deadline; -1 waits without end.
 int poll_timeout(bigtime_t deadline)
@@ -150,13 +154,81 @@ status_t Connection::Write(const void* data, size_t size, bigtime_t deadline)
 				continue;
 		}
 		// Part of a frame may be out: the connection can carry nothing more.
-		// The descriptor itself stays until Close(), so its number is
-		// never reused under a thread that still holds it.
-		shutdown(fFD, SHUT_RDWR);
-		fClosed = true;
+		_Fail();
 		return status;
 	}
 	return B_OK;
+}
+
+status_t Connection::Post(std::vector<char> frame)
+{
+	bool watch = false;
+	{
+		std::lock_guard<std::mutex> guard(fWriteLock);
+		if (fClosed)
+			return B_BAD_PORT_ID;
+		if (!fQueued.empty() && fQueuedBytes + frame.size() > kMaxQueuedBytes) {
+			_Fail();
+			return B_BAD_PORT_ID;
+		}
+		watch = fQueued.empty();
+		fQueuedBytes += frame.size();
+		fQueued.push_back(std::move(frame));
+		if (!_WriteQueued())
+			return B_BAD_PORT_ID;
+		watch = watch && !fQueued.empty();
+	}
+	if (watch)
+		ReplyWriter::Default().Watch(shared_from_this());
+	return B_OK;
+}
+
+bool Connection::Flush()
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	return !fClosed && _WriteQueued();
+}
+
+bool Connection::HasQueued() const
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	return !fClosed && !fQueued.empty();
+}
+
+// Called with the write lock held.
+bool Connection::_WriteQueued()
+{
+	while (!fQueued.empty()) {
+		const std::vector<char>& frame = fQueued.front();
+		ssize_t written =
+			send(fFD, frame.data() + fQueuedOffset, frame.size() - fQueuedOffset, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+			return true;
+		if (written <= 0) {
+			_Fail();
+			return false;
+		}
+		fQueuedOffset += size_t(written);
+		if (fQueuedOffset == frame.size()) {
+			fQueuedBytes -= frame.size();
+			fQueued.pop_front();
+			fQueuedOffset = 0;
+		}
+	}
+	return true;
+}
+
+// Called with the write lock held. The descriptor stays until Close(), so
+// its number is never reused under a thread that still holds it.
+void Connection::_Fail()
+{
+	shutdown(fFD, SHUT_RDWR);
+	fClosed = true;
+	fQueued.clear();
+	fQueuedOffset = 0;
+	fQueuedBytes = 0;
 }
 
 status_t Connection::ReadFrame(
@@ -233,6 +305,9 @@ void Connection::Close()
 	if (fd >= 0)
 		close(fd);
 	fClosed = true;
+	fQueued.clear();
+	fQueuedBytes = 0;
+	fQueuedOffset = 0;
 }
 
 bool Connection::IsDrained() const

@@ -9,14 +9,20 @@
 
 #include "PeerProcess.h"
 #include "app/MessengerPrivate.h"
+#include "ipc/Frame.h"
+#include "ipc/RuntimeFolder.h"
 #include "ipc/Transport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using BPrivate::MessengerAccess;
@@ -142,6 +148,81 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 		kSenders, kLarge >> 20);
 	// Far less than one large frame per connection.
 	EXPECT_LT(after, before + kLarge / 2);
+}
+
+// A raw connection to a port, as a peer of ours that sends and never reads.
+int ConnectRaw(const std::string& path)
+{
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+// Before, each reply to a peer that did not read held the looper up to five
+// seconds, and eight such peers kept it from answering anyone for 30 s.
+TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
+{
+	constexpr int kPeers = 8;
+	constexpr int kRequests = 100;
+	std::string path = BPrivate::RuntimeFolder::PortPath(fHandler.Team(), MessengerAccess::LooperToken(fHandler));
+	// Each request asks for a reply of 256 KiB: far more in all than a
+	// socket holds, and more than a peer may leave unread.
+	BMessage echo('ECHO');
+	std::string payload(256 * 1024, 'e');
+	echo.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	auto sendRequests = [&](int fd, int first, int count) {
+		for (int request = first; request < first + count; request++) {
+			BPrivate::FrameHeader header;
+			header.flags = BPrivate::B_FRAME_WANTS_REPLY;
+			header.looperToken = MessengerAccess::LooperToken(fHandler);
+			header.handlerToken = MessengerAccess::HandlerToken(fHandler);
+			header.channel = uint64(request + 1);
+			std::vector<char> frame;
+			ASSERT_EQ(BPrivate::BuildFrame(header, &echo, &frame), B_OK);
+			// A looper that stalls leaves the socket full: the send gives up.
+			send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+		}
+	};
+	// Enough requests for replies that fill each peer's socket.
+	constexpr int kFirst = 4;
+	std::vector<int> peers;
+	for (int i = 0; i < kPeers; i++) {
+		int fd = ConnectRaw(path);
+		ASSERT_GE(fd, 0);
+		peers.push_back(fd);
+		timeval sendTimeout = {0, 200000};
+		setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+		sendRequests(fd, 0, kFirst);
+	}
+
+	// Answered at once, bounded far below what the stalls took before.
+	BMessage request('ECHO');
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, 5 * kSecond, 3 * kSecond), B_OK);
+	printf(
+		"answered after %lld ms beside %d peers that never read\n", (long long)(system_time() - start) / 1000, kPeers);
+	for (int fd : peers)
+		sendRequests(fd, kFirst, kRequests - kFirst);
+
+	// Each of them was dropped once its queue was full: after what was
+	// already in its socket comes the end.
+	for (int fd : peers) {
+		timeval timeout = {5, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		char buffer[65536];
+		ssize_t got;
+		while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+		}
+		EXPECT_TRUE(got == 0 || errno == ECONNRESET) << "the peer was not dropped";
+		close(fd);
+	}
 }
 
 } // namespace

@@ -238,15 +238,7 @@ TEST(ShelfScriptingTest, ACrashingReplicantLeavesTheStoreAsItWas)
 
 int CountThreads(team_id team)
 {
-	std::string folder = "/proc/" + std::to_string(team) + "/task";
-	DIR* tasks = opendir(folder.c_str());
-	if (tasks == NULL)
-		return -1;
-	int count = 0;
-	while (dirent* entry = readdir(tasks))
-		count += entry->d_name[0] != '.' ? 1 : 0;
-	closedir(tasks);
-	return count;
+	return test::CountTeamEntries(team, "task");
 }
 
 int32 CountWindows()

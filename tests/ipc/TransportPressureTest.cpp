@@ -18,7 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -41,6 +44,14 @@ protected:
 	}
 
 	void TearDown() override { BPrivate::Transport::CloseConnections(); }
+
+	std::string PortPath() const
+	{
+		return BPrivate::RuntimeFolder::PortPath(fHandler.Team(), MessengerAccess::LooperToken(fHandler));
+	}
+
+	// Raw connections to the port, as many as it lets be made.
+	std::vector<int> Crowd(int count) const;
 
 	test::PeerProcess fPeer{"ipc_peer"};
 	BMessenger fHandler;
@@ -164,13 +175,25 @@ int ConnectRaw(const std::string& path)
 	return fd;
 }
 
+std::vector<int> TransportPressureTest::Crowd(int count) const
+{
+	std::vector<int> crowd;
+	for (int i = 0; i < count; i++) {
+		int fd = ConnectRaw(PortPath());
+		if (fd < 0)
+			break;
+		crowd.push_back(fd);
+	}
+	return crowd;
+}
+
 // Before, each reply to a peer that did not read held the looper up to five
 // seconds, and eight such peers kept it from answering anyone for 30 s.
 TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 {
 	constexpr int kPeers = 8;
 	constexpr int kRequests = 100;
-	std::string path = BPrivate::RuntimeFolder::PortPath(fHandler.Team(), MessengerAccess::LooperToken(fHandler));
+	std::string path = PortPath();
 	// Each request asks for a reply of 256 KiB: far more in all than a
 	// socket holds, and more than a peer may leave unread.
 	BMessage echo('ECHO');
@@ -223,6 +246,91 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 		EXPECT_TRUE(got == 0 || errno == ECONNRESET) << "the peer was not dropped";
 		close(fd);
 	}
+}
+
+int CountDescriptors(team_id team)
+{
+	return test::CountTeamEntries(team, "fd");
+}
+
+// CPU time a team has used, user and system, in microseconds.
+bigtime_t CPUTime(team_id team)
+{
+	std::string path = "/proc/" + std::to_string(team) + "/stat";
+	FILE* file = fopen(path.c_str(), "re");
+	if (file == NULL)
+		return -1;
+	char buffer[1024];
+	size_t size = fread(buffer, 1, sizeof(buffer) - 1, file);
+	fclose(file);
+	buffer[size] = '\0';
+	// The fields after the name, which may hold anything, in parentheses.
+	const char* at = strrchr(buffer, ')');
+	unsigned long user = 0;
+	unsigned long system = 0;
+	if (at == NULL || sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+		return -1;
+	return bigtime_t(user + system) * 1000000 / sysconf(_SC_CLK_TCK);
+}
+
+// Before, at the descriptor limit accept4() failed, the listening socket
+// stayed readable and the looper spun at full speed for as long as that
+// lasted.
+TEST_F(TransportPressureTest, AtTheDescriptorLimitThePortNeitherSpinsNorStops)
+{
+	constexpr int kCrowd = 64;
+	constexpr bigtime_t kWindow = kSecond;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	int open = CountDescriptors(fPeer.Team());
+	ASSERT_GT(open, 0);
+	rlimit limit = {rlim_t(open + 16), rlim_t(open + 16)};
+	ASSERT_EQ(prlimit(fPeer.Team(), RLIMIT_NOFILE, &limit, NULL), 0);
+
+	std::vector<int> crowd = Crowd(kCrowd);
+	ASSERT_EQ(crowd.size(), size_t(kCrowd));
+	// The peer has taken what it could and sits at its limit.
+	snooze(kWindow / 5);
+	bigtime_t cpu = CPUTime(fPeer.Team());
+	snooze(kWindow);
+	cpu = CPUTime(fPeer.Team()) - cpu;
+	printf("peer used %lld ms of CPU in %lld ms at its descriptor limit\n", (long long)cpu / 1000,
+		(long long)kWindow / 1000);
+	EXPECT_LT(cpu, kWindow / 5);
+
+	// A peer already connected is answered.
+	EXPECT_EQ(fHandler.SendMessage(&echo, &reply, 2 * kSecond, 2 * kSecond), B_OK);
+
+	// Once descriptors are free again, a new connection is taken.
+	for (int fd : crowd)
+		close(fd);
+	status_t status = B_ERROR;
+	std::thread([&] { status = fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond); }).join();
+	EXPECT_EQ(status, B_OK);
+}
+
+// A crowd of connections takes no more than a bounded share of the port's
+// team, and those already connected are answered meanwhile.
+TEST_F(TransportPressureTest, APortKeepsABoundedNumberOfConnections)
+{
+	constexpr int kCap = 256;
+	constexpr int kCrowd = kCap + 64;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	int open = CountDescriptors(fPeer.Team());
+	std::vector<int> crowd = Crowd(kCrowd);
+	ASSERT_EQ(crowd.size(), size_t(kCrowd));
+	EXPECT_EQ(fHandler.SendMessage(&echo, &reply, 2 * kSecond, 2 * kSecond), B_OK);
+	int held = CountDescriptors(fPeer.Team()) - open;
+	printf("peer holds %d of %d connections\n", held, kCrowd);
+	EXPECT_LE(held, kCap);
+	for (int fd : crowd)
+		close(fd);
+	status_t status = B_ERROR;
+	std::thread([&] { status = fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond); }).join();
+	EXPECT_EQ(status, B_OK);
 }
 
 } // namespace

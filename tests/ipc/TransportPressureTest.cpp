@@ -34,6 +34,14 @@ namespace {
 
 constexpr bigtime_t kSecond = 1000000;
 
+// The sanitizer's allocator holds on to what is freed, so resident memory
+// tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentIsMeasured = false;
+#else
+constexpr bool kResidentIsMeasured = true;
+#endif
+
 class TransportPressureTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -158,7 +166,9 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 	printf("peer resident: %zu MiB before, %zu MiB after %d idle senders of %zu MiB each\n", before >> 20, after >> 20,
 		kSenders, kLarge >> 20);
 	// Far less than one large frame per connection.
-	EXPECT_LT(after, before + kLarge / 2);
+	if (kResidentIsMeasured) {
+		EXPECT_LT(after, before + kLarge / 2);
+	}
 }
 
 // A raw connection to a port, as a peer of ours that sends and never reads.

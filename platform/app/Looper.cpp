@@ -12,6 +12,7 @@
 #include "app/TokenSpace.h"
 #include "ipc/Port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -338,7 +339,7 @@ void BLooper::_Loop()
 		}
 		for (pollfd& entry : pollFDs)
 			entry.revents = 0;
-		int timeout = dispatched == kDispatchBatch ? 0 : -1;
+		int timeout = dispatched == kDispatchBatch ? 0 : _PollTimeout();
 		int ready = poll(pollFDs.data(), pollFDs.size(), timeout);
 		if (ready < 0) {
 			if (errno == EINTR || errno == EAGAIN)
@@ -349,6 +350,8 @@ void BLooper::_Loop()
 			queue.ClearSignal();
 		if (ready > 0 && pollFDs.size() > 1)
 			_DispatchPollSources(pollFDs.data() + 1, pollFDs.size() - 1);
+		if (!fTerminating && !fPollTimers.empty())
+			_DispatchPollTimers();
 	}
 
 	// Told to end, the loop still holds the lock from that message on, so
@@ -547,6 +550,48 @@ status_t BLooper::_AddPollSource(int fd, short events, std::function<void(short 
 	fPollSources.push_back(PollSource{fd, events, std::move(callback)});
 	fPollSourcesChanged = true;
 	return B_OK;
+}
+
+status_t BLooper::_AddPollTimer(bigtime_t when, std::function<void()> callback)
+{
+	if (!callback)
+		return B_BAD_VALUE;
+	if (fRunning && fControl->thread != find_thread(NULL))
+		return B_NOT_ALLOWED;
+	fPollTimers.push_back(PollTimer{when, std::move(callback)});
+	return B_OK;
+}
+
+int BLooper::_PollTimeout() const
+{
+	if (fPollTimers.empty())
+		return -1;
+	bigtime_t first = fPollTimers.front().when;
+	for (const PollTimer& timer : fPollTimers)
+		first = std::min(first, timer.when);
+	bigtime_t left = first - system_time();
+	// Rounded up, so that the timer is due when poll() returns.
+	return left <= 0 ? 0 : int(std::min<bigtime_t>((left + 999) / 1000, 1000000));
+}
+
+void BLooper::_DispatchPollTimers()
+{
+	bigtime_t now = system_time();
+	std::vector<std::function<void()>> due;
+	for (auto timer = fPollTimers.begin(); timer != fPollTimers.end();) {
+		if (timer->when <= now) {
+			due.push_back(std::move(timer->callback));
+			timer = fPollTimers.erase(timer);
+		} else
+			++timer;
+	}
+	for (std::function<void()>& callback : due) {
+		fControl->lock.Lock();
+		callback();
+		if (fTerminating)
+			return;
+		fControl->lock.Unlock();
+	}
 }
 
 status_t BLooper::_RemovePollSource(int fd)

@@ -17,6 +17,12 @@ struct LooperAccess {
 		return looper->_AddPollSource(fd, events, std::move(callback));
 	}
 	static status_t RemovePollSource(BLooper* looper, int fd) { return looper->_RemovePollSource(fd); }
+	// Calls back once, on the looper's thread with the looper locked, at
+	// the system_time() given or soon after; added like a poll source.
+	static status_t AddPollTimer(BLooper* looper, bigtime_t when, std::function<void()> callback)
+	{
+		return looper->_AddPollTimer(when, std::move(callback));
+	}
 	static void SetWindow(BLooper* looper, BWindow* window) { LooperList::Default().SetWindow(looper, window); }
 	static int32 Token(const BLooper* looper) { return looper->_LooperToken(); }
 };

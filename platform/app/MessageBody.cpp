@@ -243,10 +243,12 @@ const char* MessageField::ItemData(int32 index, size_t* size) const
 {
 	if (fixedSize) {
 		*size = itemSize;
-		return fixedData.data() + size_t(index) * itemSize;
+		return data.data() + size_t(index) * itemSize;
 	}
-	*size = items[index].size();
-	return items[index].data();
+	size_t start = offsets[index];
+	size_t end = size_t(index) + 1 < offsets.size() ? offsets[index + 1] : data.size();
+	*size = end - start;
+	return data.data() + start;
 }
 
 uint8 MessageField::MaxDepth() const
@@ -331,17 +333,15 @@ status_t MessageBody::AddItem(
 		// The count is a hint only; a large one must not cost much.
 		if (countHint > 1) {
 			size_t hint = std::min<size_t>(countHint, 1024);
-			if (fixedSize)
-				field->fixedData.reserve(std::min<size_t>(hint * size, 64 * 1024));
-			else
-				field->items.reserve(hint);
+			field->data.reserve(std::min<size_t>(hint * size, 64 * 1024));
+			if (!fixedSize)
+				field->offsets.reserve(hint);
 		}
 	}
 
-	if (field->fixedSize)
-		field->fixedData.append(static_cast<const char*>(data), size);
-	else
-		field->items.emplace_back(static_cast<const char*>(data), size);
+	if (!field->fixedSize)
+		field->offsets.push_back(field->data.size());
+	field->data.append(static_cast<const char*>(data), size);
 	if (type == B_MESSAGE_TYPE)
 		field->depths.push_back(depth);
 	field->count++;
@@ -371,11 +371,14 @@ status_t MessageBody::ReplaceItem(
 	if (field->fixedSize) {
 		if (size != field->itemSize)
 			return B_BAD_VALUE;
-		memcpy(&field->fixedData[size_t(index) * size], data, size);
+		memcpy(&field->data[size_t(index) * size], data, size);
 	} else {
-		field->dataBytes -= field->items[index].size();
-		field->items[index].assign(static_cast<const char*>(data), size);
-		field->dataBytes += size;
+		size_t oldSize;
+		field->ItemData(index, &oldSize);
+		field->data.replace(field->offsets[index], oldSize, static_cast<const char*>(data), size);
+		for (size_t i = size_t(index) + 1; i < field->offsets.size(); i++)
+			field->offsets[i] = field->offsets[i] - oldSize + size;
+		field->dataBytes = field->dataBytes - oldSize + size;
 	}
 	if (type == B_MESSAGE_TYPE)
 		field->depths[index] = depth;
@@ -402,11 +405,13 @@ status_t MessageBody::RemoveItem(const char* name, int32 index)
 	}
 
 	size_t size;
-	field->ItemData(index, &size);
-	if (field->fixedSize)
-		field->fixedData.erase(size_t(index) * size, size);
-	else
-		field->items.erase(field->items.begin() + index);
+	const char* at = field->ItemData(index, &size);
+	field->data.erase(size_t(at - field->data.data()), size);
+	if (!field->fixedSize) {
+		field->offsets.erase(field->offsets.begin() + index);
+		for (size_t i = size_t(index); i < field->offsets.size(); i++)
+			field->offsets[i] -= size;
+	}
 	if (!field->depths.empty())
 		field->depths.erase(field->depths.begin() + index);
 	field->count--;

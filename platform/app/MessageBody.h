@@ -16,18 +16,19 @@ namespace BPrivate {
 // The field that holds the specifier stack.
 extern const char* const kSpecifiersField;
 
-// One named field: values of one type. Fixed-size values are kept back to
-// back in one buffer; the others each in a buffer of their own. Either way a
-// value's bytes stay put until its field changes, which is what FindData
-// promises.
+// One named field: values of one type, kept back to back in one buffer, so
+// that a value costs its bytes and, unless the field is of fixed size, one
+// offset. A value's bytes stay put until its field changes, which is what
+// FindData promises.
 struct MessageField {
 	std::string name;
 	type_code type = 0;
 	bool fixedSize = false;
 	size_t itemSize = 0;
 	int32 count = 0;
-	std::string fixedData;
-	std::vector<std::string> items;
+	std::string data;
+	// Fields of any size: where each value starts in data.
+	std::vector<size_t> offsets;
 	// The bytes of all values together, to size the flattened form quickly.
 	size_t dataBytes = 0;
 	// Message fields: how deep the nesting below each value goes.

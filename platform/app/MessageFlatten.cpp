@@ -32,6 +32,9 @@ const size_t kItemLengthSize = 4;
 // The least a field can take: its header and one value of one byte, or of
 // none with its length.
 const size_t kMinFieldSize = kFieldHeaderSize + 4;
+// What a field costs in memory beside its name and values: the field, its
+// place in the message's list and in its index by name.
+const size_t kFieldCost = sizeof(MessageField) + 96;
 
 class Writer {
 public:
@@ -216,8 +219,14 @@ status_t parse_flattened_message(
 				return B_BAD_DATA;
 		}
 	}
-	if (fieldCount > reader.Remaining() / kMinFieldSize)
+	if (fieldCount > reader.Remaining() / kMinFieldSize || fieldCount > B_MESSAGE_MAX_FIELDS)
 		return B_BAD_DATA;
+	// The values' bytes cost at most the message's length; what each field
+	// and value costs beyond them is added up before it is spent, so a
+	// message of many tiny values is refused before it takes much memory.
+	size_t cost = total + sizeof(MessageBody) + size_t(fieldCount) * kFieldCost;
+	if (body != NULL && cost > B_MESSAGE_MAX_UNFLATTENED_COST)
+		return B_NO_MEMORY;
 
 	// Without a body the names still must be unique, or a message that
 	// passed the check could fail to unflatten later.
@@ -255,6 +264,12 @@ status_t parse_flattened_message(
 
 		bool fixedSize = (fieldFlags & kFieldFixedSize) != 0;
 		std::unique_ptr<MessageField> field;
+		// A count the bytes left cannot hold is refused below as bad data.
+		if (body != NULL && count <= reader.Remaining() / (fixedSize ? 1 : kItemLengthSize)) {
+			cost += nameLength + size_t(count) * ((fixedSize ? 0 : sizeof(size_t)) + (type == B_MESSAGE_TYPE ? 1 : 0));
+			if (cost > B_MESSAGE_MAX_UNFLATTENED_COST)
+				return B_NO_MEMORY;
+		}
 		if (body != NULL) {
 			field = std::make_unique<MessageField>();
 			field->name.assign(name, nameLength);
@@ -286,17 +301,17 @@ status_t parse_flattened_message(
 			}
 			if (field) {
 				field->itemSize = itemSize;
-				field->fixedData.assign(bytes, size_t(count) * itemSize);
-				field->dataBytes = field->fixedData.size();
+				field->data.assign(bytes, size_t(count) * itemSize);
+				field->dataBytes = field->data.size();
 			}
 		} else {
 			if (count > reader.Remaining() / kItemLengthSize)
 				return B_BAD_DATA;
-			if (field) {
-				field->items.reserve(count);
-				if (type == B_MESSAGE_TYPE)
-					field->depths.reserve(count);
-			}
+			// Checked first, then copied into one buffer of the right size.
+			Reader values = reader;
+			size_t valueBytes = 0;
+			if (field && type == B_MESSAGE_TYPE)
+				field->depths.reserve(count);
 			for (uint32 item = 0; item < count; item++) {
 				uint32 itemLength = 0;
 				const char* bytes = NULL;
@@ -307,12 +322,22 @@ status_t parse_flattened_message(
 				if (status != B_OK)
 					return status;
 				fieldDepth = std::max(fieldDepth, itemDepth);
-				if (field) {
-					field->items.emplace_back(bytes, itemLength);
-					field->dataBytes += itemLength;
-					if (type == B_MESSAGE_TYPE)
-						field->depths.push_back(itemDepth);
+				valueBytes += itemLength;
+				if (field && type == B_MESSAGE_TYPE)
+					field->depths.push_back(itemDepth);
+			}
+			if (field) {
+				field->data.reserve(valueBytes);
+				field->offsets.reserve(count);
+				for (uint32 item = 0; item < count; item++) {
+					uint32 itemLength = 0;
+					const char* bytes = NULL;
+					values.Get(&itemLength);
+					values.GetBytes(itemLength, &bytes);
+					field->offsets.push_back(field->data.size());
+					field->data.append(bytes, itemLength);
 				}
+				field->dataBytes = valueBytes;
 			}
 		}
 		maxDepth = std::max(maxDepth, fieldDepth);
@@ -387,11 +412,13 @@ void MessageBody::FlattenTo(uint32 what, char* buffer, size_t size) const
 		writer.PutBytes(field->name.data(), field->name.size());
 		if (field->fixedSize) {
 			writer.Put(uint32(field->itemSize));
-			writer.PutBytes(field->fixedData.data(), field->fixedData.size());
+			writer.PutBytes(field->data.data(), field->data.size());
 		} else {
-			for (const std::string& item : field->items) {
-				writer.Put(uint32(item.size()));
-				writer.PutBytes(item.data(), item.size());
+			for (int32 item = 0; item < field->count; item++) {
+				size_t itemSize;
+				const char* bytes = field->ItemData(item, &itemSize);
+				writer.Put(uint32(itemSize));
+				writer.PutBytes(bytes, itemSize);
 			}
 		}
 	}

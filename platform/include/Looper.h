@@ -98,6 +98,10 @@ private:
 		short events;
 		std::function<void(short)> callback;
 	};
+	struct PollTimer {
+		bigtime_t when;
+		std::function<void()> callback;
+	};
 
 	BLooper(const BLooper&) = delete;
 	BLooper& operator=(const BLooper&) = delete;
@@ -119,6 +123,10 @@ private:
 	status_t _AddPollSource(int fd, short events, std::function<void(short revents)> callback);
 	status_t _RemovePollSource(int fd);
 	void _DispatchPollSources(const void* pollFDs, size_t count);
+	status_t _AddPollTimer(bigtime_t when, std::function<void()> callback);
+	// Milliseconds for poll() until the first timer, -1 without one.
+	int _PollTimeout() const;
+	void _DispatchPollTimers();
 
 	std::shared_ptr<BPrivate::LooperControl> fControl;
 	std::unique_ptr<BMessageQueue> fQueueView;
@@ -126,6 +134,7 @@ private:
 	BHandler* fPreferred;
 	BMessage* fCurrentMessage;
 	std::vector<PollSource> fPollSources;
+	std::vector<PollTimer> fPollTimers;
 	std::unique_ptr<BPrivate::Port> fPort;
 	bool fPollSourcesChanged;
 	std::atomic<bool> fRunning;

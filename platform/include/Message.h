@@ -289,3 +289,8 @@ private:
 // Upper bounds of the flattened form: what Unflatten refuses.
 #define B_MESSAGE_MAX_FLATTENED_SIZE (64 * 1024 * 1024)
 #define B_MESSAGE_MAX_NESTING 64
+// What one message may hold and cost once unflattened: fields in one message
+// (nested ones each count their own), and memory for the whole, estimated
+// before anything is allocated. See FlattenedMessage.md.
+#define B_MESSAGE_MAX_FIELDS 65536
+#define B_MESSAGE_MAX_UNFLATTENED_COST (2 * B_MESSAGE_MAX_FLATTENED_SIZE)

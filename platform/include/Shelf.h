@@ -31,10 +31,14 @@ struct ShelfReplicant;
 //   "be:unreadable"  raw, optional: bytes the shelf found and could not read,
 //                    a foreign or damaged stream or entry, kept to be written
 //                    back as they came
+//   any other field  kept as it came and written back byte for byte
 // A replicant whose code cannot be found or whose archive cannot be made
 // into a view is a zombie: shown as a placeholder when the shelf displays
 // zombies, hidden otherwise, and its archive is written back byte for byte.
 // Nothing the stream held is dropped: the shelf writes back what it read.
+// The message stays within B_MESSAGE_MAX_FLATTENED_SIZE, so it can always be
+// read back: a replicant that would take it past that is refused. A damaged
+// stream too large to be kept within it is never written over.
 //
 // The shelf must be deleted, with the window locked, before its view.
 class BShelf : public BHandler {
@@ -50,7 +54,10 @@ public:
 
 	// Writes the replicants into the stream from its current position and
 	// seeks back there, so a later save, or the one at deletion, goes over
-	// it; B_NO_INIT without a stream.
+	// it; B_NO_INIT without a stream. The bytes past the old end are written
+	// first, so a write that fails (a full disk) leaves the old store as it
+	// was; its error is returned. B_NOT_ALLOWED when the stream holds
+	// unreadable bytes too many to keep.
 	status_t Save();
 
 	void SetDisplaysZombies(bool displays);
@@ -64,6 +71,8 @@ public:
 
 	// Instantiates the archive as a child of the view with its left top at
 	// location (the view's coordinates). The archive stays the caller's.
+	// B_NO_MEMORY when the store would grow past its bound, B_BAD_TYPE for an
+	// archive of something that is no view.
 	status_t AddReplicant(BMessage* archive, BPoint location);
 	status_t DeleteReplicant(int32 index);
 	status_t DeleteReplicant(BView* replicant);
@@ -88,7 +97,9 @@ private:
 
 	void _Init(BView* view, bool allowDrags);
 	void _Restore();
-	status_t _WriteStore(BDataIO* stream) const;
+	status_t _FlattenStore(bool current, std::vector<char>* bytes) const;
+	size_t _StoreSize() const;
+	status_t _WriteStore();
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
 	void _RemoveAt(int32 index);
@@ -100,6 +111,10 @@ private:
 	off_t fStreamStart;
 	std::vector<BPrivate::ShelfReplicant*> fReplicants;
 	std::vector<std::vector<char>> fUnreadable;
+	// Fields of the store the shelf does not know, written back as they came.
+	BMessage* fKeptFields;
+	// B_OK, or why the stream must not be written over.
+	status_t fWriteStatus;
 	uint32 fNextID;
 	bool fDisplaysZombies;
 	bool fAllowsDragging;

@@ -94,28 +94,71 @@ private:
 				space = paragraph.size();
 			std::string word = paragraph.substr(position, space - position);
 			position = space + 1;
-			std::string candidate = line.empty() ? word : line + " " + word;
-			if (font.StringWidth(candidate.c_str()) <= width || line.empty()) {
-				line = candidate;
-			} else {
+			any = true;
+			if (!line.empty()) {
+				std::string candidate = line + " " + word;
+				if (font.StringWidth(candidate.c_str(), int32(candidate.size())) <= width) {
+					line = candidate;
+					continue;
+				}
 				lines.push_back(line);
-				line = word;
 			}
 			// A single word too wide for a line is broken between characters.
-			while (font.StringWidth(line.c_str()) > width && line.size() > 1) {
-				size_t cut = line.size();
-				while (cut > 1 && font.StringWidth(line.substr(0, cut).c_str()) > width) {
-					cut--;
-					while (cut > 1 && (uint8(line[cut]) & 0xc0) == 0x80)
-						cut--;
-				}
-				lines.push_back(line.substr(0, cut));
-				line = line.substr(cut);
+			size_t at = 0;
+			while (true) {
+				size_t cut = _FittingPrefix(font, word.data() + at, word.size() - at, width);
+				if (cut == word.size() - at)
+					break;
+				lines.push_back(word.substr(at, cut));
+				at += cut;
 			}
-			any = true;
+			line = word.substr(at);
 		}
 		if (any || paragraph.empty())
 			lines.push_back(line);
+	}
+
+	// How many bytes of the text, at least one character, fit the width.
+	// Prefixes are measured at doubling lengths, then halved between the
+	// last that fit and the first that did not, so breaking a long word
+	// costs about its length times the log of a line's.
+	static size_t _FittingPrefix(const BFont& font, const char* text, size_t length, float width)
+	{
+		auto boundary = [text, length](size_t at) {
+			while (at > 0 && at < length && (uint8(text[at]) & 0xc0) == 0x80)
+				at--;
+			return at;
+		};
+		auto fits = [&font, text, width](size_t size) { return font.StringWidth(text, int32(size)) <= width; };
+		if (length == 0)
+			return 0;
+		size_t good = 1;
+		while (good < length && (uint8(text[good]) & 0xc0) == 0x80)
+			good++;
+		if (good >= length || !fits(good))
+			return good;
+		size_t bad = length;
+		for (size_t step = good;; step *= 2) {
+			size_t next = boundary(std::min(length, good + step));
+			if (next <= good)
+				break;
+			if (!fits(next)) {
+				bad = next;
+				break;
+			}
+			good = next;
+			if (good == length)
+				return length;
+		}
+		while (true) {
+			size_t middle = boundary(good + (bad - good) / 2);
+			if (middle <= good)
+				return good;
+			if (fits(middle))
+				good = middle;
+			else
+				bad = middle;
+		}
 	}
 
 	std::string fText;

@@ -9,6 +9,7 @@
 
 #include "ipc/Registry.h"
 #include "kernel/ImageList.h"
+#include "support/ClassInfo.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <vector>
 
@@ -154,6 +156,16 @@ status_t ReplicantLoader::Instantiate(BMessage* archive, BView** view)
 			return status;
 		if (find_instantiation_func(archive) == NULL)
 			return B_NAME_NOT_FOUND;
+	}
+	// A window, a looper or an alert would open or start something as it is
+	// made: the class is checked for a view before anything is constructed.
+	const char* className;
+	for (int32 i = 0; archive->FindString("class", i, &className) == B_OK; i++) {
+		if (find_instantiation_func(className) == NULL)
+			continue;
+		if (!class_derives_from(className, typeid(BView)))
+			return B_BAD_TYPE;
+		break;
 	}
 	BArchivable* object = instantiate_object(archive);
 	if (object == NULL)

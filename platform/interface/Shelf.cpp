@@ -14,9 +14,11 @@
 #include "interface/ReplicantLoader.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
+#include "support/StatusName.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -46,6 +48,8 @@ const int32 kStoreFormat = 1;
 const char* const kFormatField = "be:format";
 const char* const kReplicantField = "be:replicant";
 const char* const kUnreadableField = "be:unreadable";
+// The store's header and the headers of its own fields, with room to spare.
+constexpr size_t kStoreOverhead = 256;
 
 // Frames past this are no frame a screen could show; such an archive is
 // refused rather than laid out.
@@ -153,6 +157,8 @@ void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
 	fStreamStart = fStream != NULL ? fStream->Position() : 0;
+	fKeptFields = new BMessage(kStoreWhat);
+	fWriteStatus = B_OK;
 	fNextID = 1;
 	fDisplaysZombies = false;
 	fAllowsDragging = allowDrags;
@@ -166,8 +172,12 @@ void BShelf::_Init(BView* view, bool allowDrags)
 
 BShelf::~BShelf()
 {
-	if (fStream != NULL)
-		_WriteStore(fStream);
+	// Nobody is left to tell: a store that could not be written stays as it
+	// was, and standard error says so.
+	status_t status = fStream != NULL ? _WriteStore() : B_OK;
+	if (status != B_OK)
+		fprintf(stderr, "shelf: the store was not written: %s\n", BPrivate::status_name(status).c_str());
+	delete fKeptFields;
 	for (ShelfReplicant* replicant : fReplicants) {
 		if (replicant->view != NULL) {
 			replicant->view->RemoveSelf();
@@ -188,7 +198,14 @@ void BShelf::_Restore()
 		return;
 	BMessage store;
 	status_t status = store.Unflatten(fStream);
-	if (status == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat) {
+	type_code type;
+	bool known = status == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat;
+	// A field of ours with another type is no store of ours.
+	for (const char* field : {kReplicantField, kUnreadableField}) {
+		if (known && store.GetInfo(field, &type) == B_OK && type != B_RAW_TYPE)
+			known = false;
+	}
+	if (known) {
 		const void* data;
 		ssize_t size;
 		for (int32 i = 0; store.FindData(kReplicantField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
@@ -207,33 +224,46 @@ void BShelf::_Restore()
 			const char* bytes = static_cast<const char*>(data);
 			fUnreadable.emplace_back(bytes, bytes + size);
 		}
+		*fKeptFields = store;
+		for (const char* field : {kFormatField, kReplicantField, kUnreadableField})
+			fKeptFields->RemoveName(field);
 		return;
 	}
 
 	// A foreign or damaged stream: its bytes are kept whole, so writing the
-	// shelf back loses none of them.
+	// shelf back loses none of them. More than a store can hold are never
+	// written over.
 	off_t size = 0;
 	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
 		return;
-	off_t length = std::min<off_t>(size - fStreamStart, B_MESSAGE_MAX_FLATTENED_SIZE / 2);
-	std::vector<char> bytes(static_cast<size_t>(length));
-	ssize_t read = fStream->ReadAt(fStreamStart, bytes.data(), bytes.size());
-	if (read <= 0)
+	if (size - fStreamStart > off_t(B_MESSAGE_MAX_FLATTENED_SIZE - kStoreOverhead)) {
+		fWriteStatus = B_NOT_ALLOWED;
+		fprintf(stderr, "shelf: the store is damaged and too large to keep; it will not be written over\n");
 		return;
-	bytes.resize(size_t(read));
+	}
+	std::vector<char> bytes(static_cast<size_t>(size - fStreamStart));
+	ssize_t read = fStream->ReadAt(fStreamStart, bytes.data(), bytes.size());
+	if (read < 0 || size_t(read) != bytes.size()) {
+		fWriteStatus = read < 0 ? status_t(read) : B_IO_ERROR;
+		return;
+	}
 	fUnreadable.push_back(std::move(bytes));
 }
 
-status_t BShelf::_WriteStore(BDataIO* stream) const
+// The store in bytes: with each live replicant's archive made now when
+// current is true, else with what each last saved.
+status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 {
-	BMessage store(kStoreWhat);
+	BMessage store(*fKeptFields);
+	store.what = kStoreWhat;
 	status_t status = store.AddInt32(kFormatField, kStoreFormat);
 	for (const ShelfReplicant* replicant : fReplicants) {
 		if (status != B_OK)
 			break;
 		std::vector<char> bytes;
 		BMessage archive;
-		if (replicant->zombie || current_archive(replicant, &archive) != B_OK || flatten(archive, &bytes) != B_OK)
+		if (!current || replicant->zombie || current_archive(replicant, &archive) != B_OK ||
+			flatten(archive, &bytes) != B_OK)
 			bytes = replicant->flat;
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
 	}
@@ -244,7 +274,57 @@ status_t BShelf::_WriteStore(BDataIO* stream) const
 	}
 	if (status != B_OK)
 		return status;
-	return store.Flatten(stream);
+	ssize_t size = store.FlattenedSize();
+	if (size < 0 || size_t(size) > B_MESSAGE_MAX_FLATTENED_SIZE)
+		return B_NO_MEMORY;
+	return flatten(store, out);
+}
+
+// What the store takes with what each replicant last saved.
+size_t BShelf::_StoreSize() const
+{
+	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
+	for (const ShelfReplicant* replicant : fReplicants)
+		size += sizeof(uint32) + replicant->flat.size();
+	for (const std::vector<char>& bytes : fUnreadable)
+		size += sizeof(uint32) + bytes.size();
+	return size;
+}
+
+status_t BShelf::_WriteStore()
+{
+	if (fWriteStatus != B_OK)
+		return fWriteStatus;
+	std::vector<char> bytes;
+	// Replicants that grew since they came may not all fit as they are now;
+	// then each goes as it last saved, which was bounded when it came.
+	status_t status = _FlattenStore(true, &bytes);
+	if (status == B_NO_MEMORY)
+		status = _FlattenStore(false, &bytes);
+	if (status != B_OK)
+		return status;
+
+	// What goes past the old end is written first: should that fail, the
+	// file is cut back and the old store is left as it was. What then goes
+	// over the old bytes takes no new room.
+	off_t start = fStream->Position();
+	off_t oldSize = 0;
+	if (start < 0 || fStream->GetSize(&oldSize) != B_OK)
+		return B_IO_ERROR;
+	size_t inPlace = size_t(std::clamp<off_t>(oldSize - start, 0, off_t(bytes.size())));
+	if (inPlace < bytes.size()) {
+		size_t rest = bytes.size() - inPlace;
+		ssize_t written = fStream->WriteAt(start + off_t(inPlace), bytes.data() + inPlace, rest);
+		if (written < 0 || size_t(written) != rest) {
+			fStream->SetSize(oldSize);
+			return written < 0 ? status_t(written) : B_DEVICE_FULL;
+		}
+	}
+	ssize_t written = inPlace > 0 ? fStream->WriteAt(start, bytes.data(), inPlace) : 0;
+	if (written < 0 || size_t(written) != inPlace)
+		return written < 0 ? status_t(written) : B_IO_ERROR;
+	fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
+	return B_OK;
 }
 
 status_t BShelf::Save()
@@ -252,7 +332,7 @@ status_t BShelf::Save()
 	if (fStream == NULL)
 		return B_NO_INIT;
 	off_t start = fStream->Position();
-	status_t status = _WriteStore(fStream);
+	status_t status = _WriteStore();
 	// Saved again, or at deletion, the archive goes over this one.
 	fStream->Seek(start, SEEK_SET);
 	return status;
@@ -269,6 +349,12 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	BView* view = NULL;
 	if (status == B_OK)
 		status = ReplicantLoader::Instantiate(&replicant->archive, &view);
+	// What is no view is refused when it comes; from the store it is kept
+	// as a zombie, so its bytes are written back.
+	if (status == B_BAD_TYPE && !fromStore) {
+		delete replicant;
+		return status;
+	}
 	if (status == B_OK && fView != NULL) {
 		if (location != NULL)
 			view->MoveTo(*location);
@@ -335,6 +421,11 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 	if (flatten(replicant->archive, &replicant->flat) != B_OK) {
 		delete replicant;
 		return B_BAD_VALUE;
+	}
+	// A store that no longer fits its bound could not be read back.
+	if (_StoreSize() + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
+		delete replicant;
+		return B_NO_MEMORY;
 	}
 	return _AddReplicant(replicant, false, &location);
 }

@@ -3,12 +3,16 @@
 #include <Errors.h>
 
 #include "ipc/Frame.h"
+#include "ipc/ReplyWriter.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +22,9 @@ namespace {
 
 // A connect refused for a full backlog is tried again after this.
 constexpr bigtime_t kConnectRetry = 1000;
+// What a peer may leave unread before it is dropped. One frame is always
+// taken whole when nothing waits before it, so a large reply still goes.
+constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 
 // Milliseconds for poll() until the deadline; -1 waits without end.
 int poll_timeout(bigtime_t deadline)
@@ -85,6 +92,14 @@ status_t Connection::Connect(const std::string& path, bigtime_t deadline, std::u
 		return B_NAME_TOO_LONG;
 	memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
+	// connect() follows a symbolic link: the name is checked first, each
+	// time, since it can be swapped after the messenger was made.
+	struct stat info;
+	if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+		return B_BAD_PORT_ID;
+	if (info.st_uid != getuid())
+		return B_NOT_ALLOWED;
+
 	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return B_NO_MORE_FDS;
@@ -139,13 +154,81 @@ status_t Connection::Write(const void* data, size_t size, bigtime_t deadline)
 				continue;
 		}
 		// Part of a frame may be out: the connection can carry nothing more.
-		// The descriptor itself stays until Close(), so its number is
-		// never reused under a thread that still holds it.
-		shutdown(fFD, SHUT_RDWR);
-		fClosed = true;
+		_Fail();
 		return status;
 	}
 	return B_OK;
+}
+
+status_t Connection::Post(std::vector<char> frame)
+{
+	bool watch = false;
+	{
+		std::lock_guard<std::mutex> guard(fWriteLock);
+		if (fClosed)
+			return B_BAD_PORT_ID;
+		if (!fQueued.empty() && fQueuedBytes + frame.size() > kMaxQueuedBytes) {
+			_Fail();
+			return B_BAD_PORT_ID;
+		}
+		watch = fQueued.empty();
+		fQueuedBytes += frame.size();
+		fQueued.push_back(std::move(frame));
+		if (!_WriteQueued())
+			return B_BAD_PORT_ID;
+		watch = watch && !fQueued.empty();
+	}
+	if (watch)
+		ReplyWriter::Default().Watch(shared_from_this());
+	return B_OK;
+}
+
+bool Connection::Flush()
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	return !fClosed && _WriteQueued();
+}
+
+bool Connection::HasQueued() const
+{
+	std::lock_guard<std::mutex> guard(fWriteLock);
+	return !fClosed && !fQueued.empty();
+}
+
+// Called with the write lock held.
+bool Connection::_WriteQueued()
+{
+	while (!fQueued.empty()) {
+		const std::vector<char>& frame = fQueued.front();
+		ssize_t written =
+			send(fFD, frame.data() + fQueuedOffset, frame.size() - fQueuedOffset, MSG_NOSIGNAL | MSG_DONTWAIT);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+			return true;
+		if (written <= 0) {
+			_Fail();
+			return false;
+		}
+		fQueuedOffset += size_t(written);
+		if (fQueuedOffset == frame.size()) {
+			fQueuedBytes -= frame.size();
+			fQueued.pop_front();
+			fQueuedOffset = 0;
+		}
+	}
+	return true;
+}
+
+// Called with the write lock held. The descriptor stays until Close(), so
+// its number is never reused under a thread that still holds it.
+void Connection::_Fail()
+{
+	shutdown(fFD, SHUT_RDWR);
+	fClosed = true;
+	fQueued.clear();
+	fQueuedOffset = 0;
+	fQueuedBytes = 0;
 }
 
 status_t Connection::ReadFrame(
@@ -222,6 +305,23 @@ void Connection::Close()
 	if (fd >= 0)
 		close(fd);
 	fClosed = true;
+	fQueued.clear();
+	fQueuedBytes = 0;
+	fQueuedOffset = 0;
+}
+
+bool Connection::IsDrained() const
+{
+	int pending = 0;
+	int fd = fFD.load();
+	return fd < 0 || fClosed || ioctl(fd, SIOCOUTQ, &pending) != 0 || pending == 0;
+}
+
+FrameReader* Connection::Replies()
+{
+	if (fReplies == NULL)
+		fReplies = std::make_unique<FrameReader>();
+	return fReplies.get();
 }
 
 bool Connection::IsOpen() const

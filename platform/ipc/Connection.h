@@ -3,9 +3,11 @@
 #include <OS.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -16,7 +18,7 @@ struct FrameHeader;
 // reply waited for without a deadline ever blocks in a call on it. Writes are whole: a frame is never left half-written
 // to a live connection except when it fails, and then the connection is closed. Several threads may write (replies);
 // Close(), called by the owner only, ends the waits of the others at once.
-class Connection {
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
 	// Takes the descriptor.
 	explicit Connection(int fd);
@@ -32,6 +34,18 @@ public:
 	// connection is closed.
 	status_t Write(const void* data, size_t size, bigtime_t deadline);
 
+	// Sends a whole frame without ever waiting: what the peer cannot take
+	// now is queued and written as it reads (by the ReplyWriter). A peer
+	// that lets its queue grow past a bound is dropped: B_BAD_PORT_ID, and
+	// the connection is closed. The receiving side answers this way, so a
+	// peer that never reads holds up nobody. Only for a connection owned by
+	// a shared_ptr.
+	status_t Post(std::vector<char> frame);
+	// Writes what is queued, as far as the peer takes it: false once the
+	// connection failed (it is closed then).
+	bool Flush();
+	bool HasQueued() const;
+
 	// Waits for the next frame. B_BAD_PORT_ID when the peer closes,
 	// B_BAD_DATA for a malformed frame, B_TIMED_OUT.
 	status_t ReadFrame(
@@ -45,13 +59,31 @@ public:
 	bool IsOpen() const;
 	int FD() const { return fFD; }
 
+	// True once the peer has read every byte written here (or the
+	// connection is gone): closing it then cannot let a later message on
+	// another connection overtake one still on its way.
+	bool IsDrained() const;
+
+	// What the sender keeps of the replies that came on this connection,
+	// from one request to the next: a reply whose wait timed out is still
+	// read, and skipped, by the next request.
+	FrameReader* Replies();
+
 private:
 	Connection(const Connection&) = delete;
 	Connection& operator=(const Connection&) = delete;
 
+	bool _WriteQueued();
+	void _Fail();
+
 	mutable std::mutex fWriteLock;
 	std::atomic<int> fFD;
 	std::atomic<bool> fClosed;
+	std::unique_ptr<FrameReader> fReplies;
+	std::deque<std::vector<char>> fQueued;
+	// How much of the first queued frame is out already.
+	size_t fQueuedOffset = 0;
+	size_t fQueuedBytes = 0;
 };
 
 // Deadlines from time-outs, saturating at B_INFINITE_TIMEOUT.

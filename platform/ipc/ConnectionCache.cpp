@@ -8,10 +8,10 @@ namespace BPrivate {
 
 namespace {
 
-// Enough for a few threads talking to one port at once; more are made on
-// demand and closed when given back.
-constexpr size_t kIdlePerPort = 4;
-// Ports of teams long gone would otherwise keep their descriptors.
+// Ports of teams long gone, and threads that ended, would otherwise keep
+// their descriptors. Only a connection whose bytes have all been read is
+// closed to stay within it: one still on its way could be overtaken by the
+// next message on a new one.
 constexpr size_t kIdleTotal = 64;
 
 } // namespace
@@ -27,13 +27,10 @@ status_t ConnectionCache::Acquire(
 {
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		auto found = fIdle.find(path);
-		if (found != fIdle.end() && !found->second.empty()) {
-			*connection = std::move(found->second.back());
-			found->second.pop_back();
-			if (found->second.empty())
-				fIdle.erase(found);
-			fIdleCount--;
+		auto found = fIdle.find(std::make_pair(path, find_thread(NULL)));
+		if (found != fIdle.end()) {
+			*connection = std::move(found->second.connection);
+			fIdle.erase(found);
 			*reused = true;
 			return B_OK;
 		}
@@ -48,35 +45,30 @@ void ConnectionCache::Release(const std::string& path, std::unique_ptr<Connectio
 		return;
 	std::unique_ptr<Connection> evicted;
 	std::lock_guard<std::mutex> guard(fLock);
-	std::vector<std::unique_ptr<Connection>>& idle = fIdle[path];
-	if (idle.size() >= kIdlePerPort)
-		return;
-	if (fIdleCount >= kIdleTotal) {
-		// Some other port's connection goes, the one at hand is kept.
+	auto key = std::make_pair(path, find_thread(NULL));
+	if (fIdle.size() >= kIdleTotal && fIdle.count(key) == 0) {
+		auto oldest = fIdle.end();
 		for (auto other = fIdle.begin(); other != fIdle.end(); ++other) {
-			if (other->first != path && !other->second.empty()) {
-				evicted = std::move(other->second.back());
-				other->second.pop_back();
-				if (other->second.empty())
-					fIdle.erase(other);
-				fIdleCount--;
-				break;
-			}
+			if ((oldest == fIdle.end() || other->second.lastUse < oldest->second.lastUse) &&
+				other->second.connection->IsDrained())
+				oldest = other;
 		}
-		if (evicted == NULL)
-			return;
+		if (oldest != fIdle.end()) {
+			evicted = std::move(oldest->second.connection);
+			fIdle.erase(oldest);
+		}
 	}
-	idle.push_back(std::move(connection));
-	fIdleCount++;
+	Idle& idle = fIdle[key];
+	idle.connection = std::move(connection);
+	idle.lastUse = ++fClock;
 }
 
 void ConnectionCache::Clear()
 {
-	std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
+	std::map<std::pair<std::string, thread_id>, Idle> idle;
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		idle.swap(fIdle);
-		fIdleCount = 0;
 	}
 }
 

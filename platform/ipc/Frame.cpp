@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <endian.h>
+#include <new>
+#include <sys/mman.h>
 
 namespace BPrivate {
 
@@ -12,6 +14,7 @@ namespace {
 constexpr size_t kHeaderSize = kFramePrefixSize - 4;
 // The buffer starts at this and doubles only as far as bytes really come.
 constexpr size_t kInitialBuffer = 64 * 1024;
+constexpr size_t kMappedBuffer = 1024 * 1024;
 
 void put16(char* at, uint16 value)
 {
@@ -79,8 +82,13 @@ status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vec
 	return B_OK;
 }
 
-FrameReader::FrameReader() : fStart(0), fEnd(0)
+FrameReader::FrameReader() : fData(NULL), fCapacity(0), fStart(0), fEnd(0)
 {}
+
+FrameReader::~FrameReader()
+{
+	_Release();
+}
 
 char* FrameReader::Space(size_t* size)
 {
@@ -90,26 +98,81 @@ char* FrameReader::Space(size_t* size)
 	// A frame whose length is known may need more room, but the buffer
 	// grows by doubling what it holds, never straight to a claimed length.
 	if (fEnd - fStart >= 4) {
-		size_t frame = 4 + size_t(get32(fBuffer.data() + fStart));
+		size_t frame = 4 + size_t(get32(fData + fStart));
 		if (frame > kInitialBuffer)
 			wanted = std::min(frame, std::max(kInitialBuffer, 2 * (fEnd - fStart)));
 	}
-	if (fStart > 0 && fBuffer.size() - fStart < wanted) {
-		memmove(fBuffer.data(), fBuffer.data() + fStart, fEnd - fStart);
+	if (fStart > 0 && fCapacity - fStart < wanted) {
+		memmove(fData, fData + fStart, fEnd - fStart);
 		fEnd -= fStart;
 		fStart = 0;
 	}
-	if (fBuffer.size() < fStart + wanted)
-		fBuffer.resize(fStart + wanted);
-	if (fBuffer.size() - fEnd < 1)
-		fBuffer.resize(fBuffer.size() * 2);
-	*size = fBuffer.size() - fEnd;
-	return fBuffer.data() + fEnd;
+	if (fCapacity < fStart + wanted)
+		_Resize(fStart + wanted);
+	if (fCapacity - fEnd < 1)
+		_Resize(fCapacity * 2);
+	*size = fCapacity - fEnd;
+	return fData + fEnd;
+}
+
+// Large buffers are mapped rather than taken from the heap: the heap would
+// keep their pages once they are given back, the kernel takes them.
+void FrameReader::_Resize(size_t capacity)
+{
+	size_t held = fEnd - fStart;
+	if (fStart > 0 && held > 0)
+		memmove(fData, fData + fStart, held);
+	fStart = 0;
+	fEnd = held;
+	bool mapped = fCapacity >= kMappedBuffer;
+	char* data;
+	if (capacity >= kMappedBuffer && mapped) {
+		void* moved = mremap(fData, fCapacity, capacity, MREMAP_MAYMOVE);
+		if (moved == MAP_FAILED)
+			throw std::bad_alloc();
+		fData = static_cast<char*>(moved);
+		fCapacity = capacity;
+		return;
+	}
+	if (capacity >= kMappedBuffer) {
+		void* made = mmap(NULL, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (made == MAP_FAILED)
+			throw std::bad_alloc();
+		data = static_cast<char*>(made);
+	} else
+		data = new char[capacity];
+	if (held > 0)
+		memcpy(data, fData, held);
+	_Release();
+	fData = data;
+	fCapacity = capacity;
+}
+
+void FrameReader::_Release()
+{
+	if (fData == NULL)
+		return;
+	if (fCapacity >= kMappedBuffer)
+		munmap(fData, fCapacity);
+	else
+		delete[] fData;
+	fData = NULL;
+	fCapacity = 0;
+}
+
+void FrameReader::Trim()
+{
+	size_t held = fEnd - fStart;
+	if (held == 0) {
+		_Release();
+		fStart = fEnd = 0;
+	} else if (fCapacity > kInitialBuffer && held <= kInitialBuffer / 2)
+		_Resize(kInitialBuffer);
 }
 
 void FrameReader::Commit(size_t size)
 {
-	fEnd += std::min(size, fBuffer.size() - fEnd);
+	fEnd += std::min(size, fCapacity - fEnd);
 }
 
 status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodySize)
@@ -117,7 +180,7 @@ status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodyS
 	size_t available = fEnd - fStart;
 	if (available < 4)
 		return B_WOULD_BLOCK;
-	const char* at = fBuffer.data() + fStart;
+	const char* at = fData + fStart;
 	size_t length = get32(at);
 	if (length < kHeaderSize || length > kFrameMaxLength)
 		return B_BAD_DATA;

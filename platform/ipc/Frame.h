@@ -53,6 +53,9 @@ status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vec
 class FrameReader {
 public:
 	FrameReader();
+	~FrameReader();
+	FrameReader(const FrameReader&) = delete;
+	FrameReader& operator=(const FrameReader&) = delete;
 
 	// Room for at least minimum bytes at the end of the buffer, for read().
 	char* Space(size_t* size);
@@ -64,9 +67,17 @@ public:
 	bool IsEmpty() const { return fStart == fEnd; }
 	// Forgets what it holds but keeps its buffer.
 	void Reset() { fStart = fEnd = 0; }
+	// Gives back the buffer once it holds nothing, or one grown for a large
+	// frame once what it holds is small again, so that a connection at rest
+	// costs no buffer at all. Bodies returned by Next() are gone after it.
+	void Trim();
 
 private:
-	std::vector<char> fBuffer;
+	void _Resize(size_t capacity);
+	void _Release();
+
+	char* fData;
+	size_t fCapacity;
 	size_t fStart;
 	size_t fEnd;
 };

@@ -29,6 +29,12 @@ namespace {
 // Connections taken per wake-up of the listening socket, so a crowd of
 // connecting peers cannot keep the looper from its messages.
 constexpr int kAcceptBatch = 16;
+// Connections one port keeps at most. Beyond it new ones wait in the
+// backlog, and are refused once that is full, until one of these closes.
+constexpr size_t kMaxConnections = 256;
+// Out of descriptors, the port stops listening for this long: the
+// listening socket stays readable, and polling it would only spin.
+constexpr bigtime_t kAcceptRetry = 100000;
 
 } // namespace
 
@@ -76,15 +82,27 @@ std::unique_ptr<Port> Port::Open(BLooper* looper)
 		unlink(path.c_str());
 		return NULL;
 	}
-	Port* self = port.get();
-	if (LooperAccess::AddPollSource(looper, fd, POLLIN, [self](short) { self->_Accept(); }) != B_OK)
+	if (!port->_Listen(true))
 		return NULL;
 	return port;
 }
 
 Port::Port(BLooper* looper, int32 token, int fd, std::string path)
-	: fLooper(looper), fToken(token), fListenFD(fd), fPath(std::move(path))
+	: fLooper(looper), fToken(token), fListenFD(fd), fPath(std::move(path)), fListening(false), fRetrying(false)
 {}
+
+bool Port::_Listen(bool listen)
+{
+	if (listen == fListening)
+		return true;
+	if (!listen) {
+		LooperAccess::RemovePollSource(fLooper, fListenFD);
+		fListening = false;
+		return true;
+	}
+	fListening = LooperAccess::AddPollSource(fLooper, fListenFD, POLLIN, [this](short) { _Accept(); }) == B_OK;
+	return fListening;
+}
 
 Port::~Port()
 {
@@ -95,17 +113,24 @@ Port::~Port()
 		entry.second->connection->Close();
 	}
 	fConnections.clear();
-	LooperAccess::RemovePollSource(fLooper, fListenFD);
+	_Listen(false);
 	close(fListenFD);
 }
 
 void Port::_Accept()
 {
 	for (int i = 0; i < kAcceptBatch; i++) {
+		if (fConnections.size() >= kMaxConnections) {
+			// Taken up again when one of them closes.
+			_Listen(false);
+			return;
+		}
 		int fd = accept4(fListenFD, NULL, NULL, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (fd < 0) {
 			if (errno == EINTR || errno == ECONNABORTED)
 				continue;
+			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+				_PauseListening();
 			return;
 		}
 		ucred peer;
@@ -150,6 +175,8 @@ void Port::_Read(int fd)
 	}
 	if (readStatus != B_OK)
 		_Drop(fd);
+	else
+		peer->reader.Trim();
 }
 
 status_t Port::_Deliver(
@@ -208,6 +235,21 @@ void Port::_Drop(int fd)
 	LooperAccess::RemovePollSource(fLooper, fd);
 	found->second->connection->Close();
 	fConnections.erase(found);
+	// A descriptor is free again, and there is room.
+	if (!fRetrying)
+		_Listen(true);
+}
+
+void Port::_PauseListening()
+{
+	_Listen(false);
+	if (fRetrying)
+		return;
+	fRetrying = LooperAccess::AddPollTimer(fLooper, system_time() + kAcceptRetry, [this] {
+		fRetrying = false;
+		if (fConnections.size() < kMaxConnections)
+			_Listen(true);
+	}) == B_OK;
 }
 
 } // namespace BPrivate

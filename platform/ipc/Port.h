@@ -18,8 +18,10 @@ struct FrameHeader;
 // opened on the looper's thread when the loop starts and watched by that
 // loop, with every accepted connection, through the looper's poll sources;
 // no thread of its own. Each complete frame becomes a message in the
-// looper's queue. Deleting the port (on the same thread) closes every
-// connection and removes the socket file.
+// looper's queue. It keeps at most a few hundred connections, and stops
+// listening, without spinning, while the team is out of descriptors.
+// Deleting the port (on the same thread) closes every connection and
+// removes the socket file.
 class Port {
 public:
 	// NULL when the runtime folder is refused or the socket cannot be made;
@@ -34,7 +36,11 @@ private:
 	Port(const Port&) = delete;
 	Port& operator=(const Port&) = delete;
 
+	// Watches the listening socket, or stops.
+	bool _Listen(bool listen);
 	void _Accept();
+	// Out of descriptors: listens again a little later.
+	void _PauseListening();
 	void _Read(int fd);
 	// B_BAD_DATA when the frame is a fault of the connection.
 	status_t _Deliver(
@@ -46,6 +52,8 @@ private:
 	int fListenFD;
 	std::string fPath;
 	std::map<int, std::shared_ptr<PeerConnection>> fConnections;
+	bool fListening;
+	bool fRetrying;
 };
 
 } // namespace BPrivate

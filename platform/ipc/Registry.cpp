@@ -258,7 +258,15 @@ status_t Registry::ReadRegistration(int folderFd, const char* name, AppRegistrat
 	team_id team;
 	if (!ParseFileName(name, &team))
 		return B_BAD_VALUE;
-	int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	// Without O_NONBLOCK a FIFO of that name would hold the caller for ever.
+	int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+	struct stat info;
+	if (fd < 0 ? errno == ELOOP : fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
+		if (fd >= 0)
+			close(fd);
+		fprintf(stderr, "roster: %s in the runtime folder is no registration of ours, skipped\n", name);
+		return B_BAD_VALUE;
+	}
 	if (fd < 0)
 		return B_ENTRY_NOT_FOUND;
 

@@ -14,11 +14,14 @@ namespace BPrivate {
 
 namespace {
 
-// A waiting sender reads its connection; one that stops reading must not
-// hold the replying looper for ever, whatever time-out the reply names.
-constexpr bigtime_t kReplyWriteBound = 5000000;
-// The B_NO_REPLY of a dying path is sent from a destructor: short.
-constexpr bigtime_t kNoReplyTimeout = 1000000;
+// Replies are posted: queued when the sender does not read them at once,
+// never waited for (Connection::Post).
+void post_reply(Connection* connection, const FrameHeader& header, const BMessage* reply)
+{
+	std::vector<char> frame;
+	if (BuildFrame(header, reply, &frame) == B_OK)
+		connection->Post(std::move(frame));
+}
 
 } // namespace
 
@@ -35,9 +38,7 @@ RemoteReplyPath::~RemoteReplyPath()
 	FrameHeader header;
 	header.flags = B_FRAME_IS_REPLY;
 	header.channel = fChannel;
-	std::vector<char> frame;
-	if (BuildFrame(header, &noReply, &frame) == B_OK)
-		fConnection->Write(frame.data(), frame.size(), deadline_after(kNoReplyTimeout));
+	post_reply(fConnection.get(), header, &noReply);
 }
 
 status_t RemoteReplyPath::Deliver(BMessage* reply, bigtime_t timeout)
@@ -63,7 +64,7 @@ status_t RemoteReplyPath::Deliver(BMessage* reply, bigtime_t timeout)
 	status_t status = BuildFrame(header, reply, &frame);
 	if (status != B_OK)
 		return status;
-	return fConnection->Write(frame.data(), frame.size(), deadline_after(std::min(timeout, kReplyWriteBound)));
+	return fConnection->Post(std::move(frame));
 }
 
 void RemoteReplyPath::Refuse(status_t status)
@@ -74,9 +75,7 @@ void RemoteReplyPath::Refuse(status_t status)
 	header.flags = B_FRAME_IS_REPLY | B_FRAME_STATUS_ONLY;
 	header.channel = fChannel;
 	header.status = status;
-	std::vector<char> frame;
-	if (BuildFrame(header, NULL, &frame) == B_OK)
-		fConnection->Write(frame.data(), frame.size(), deadline_after(kNoReplyTimeout));
+	post_reply(fConnection.get(), header, NULL);
 }
 
 } // namespace BPrivate

@@ -133,18 +133,21 @@ status_t Transport::SendRequest(team_id team, int32 looperToken, int32 handlerTo
 
 	// The reply comes on this connection, which nobody else uses meanwhile.
 	bigtime_t deadline = deadline_after(replyTimeout);
-	// Kept per thread, so a request does not pay for a fresh buffer.
-	static thread_local FrameReader reader;
-	reader.Reset();
+	FrameReader* reader = connection->Replies();
 	while (true) {
 		FrameHeader answer;
 		const char* body;
 		size_t bodySize;
-		status = connection->ReadFrame(&reader, &answer, &body, &bodySize, deadline);
-		// A connection that timed out may still get that reply later: it is
-		// closed rather than given back.
+		status = connection->ReadFrame(reader, &answer, &body, &bodySize, deadline);
 		if (status == B_BAD_DATA)
 			return B_BAD_PORT_ID;
+		// A connection that timed out may still get that reply later; it is
+		// kept all the same, since this thread's next message must follow
+		// on it, and the late reply is skipped then.
+		if (status == B_TIMED_OUT) {
+			reader->Trim();
+			ConnectionCache::Default().Release(path, std::move(connection));
+		}
 		if (status != B_OK)
 			return status;
 		if ((answer.flags & B_FRAME_IS_REPLY) == 0 || answer.channel != header.channel)
@@ -159,8 +162,8 @@ status_t Transport::SendRequest(team_id team, int32 looperToken, int32 handlerTo
 				MessageAccess::SetDelivered(reply, true);
 			}
 		}
-		if (reader.IsEmpty())
-			ConnectionCache::Default().Release(path, std::move(connection));
+		reader->Trim();
+		ConnectionCache::Default().Release(path, std::move(connection));
 		return status;
 	}
 }

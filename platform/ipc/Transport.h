@@ -15,9 +15,12 @@ namespace BPrivate {
 // written there as one frame. BMessenger uses this for every target that is
 // not in this team, so most code never calls it directly.
 //
-// Connections are made on first use and kept per port for reuse; a broken
-// one is dropped and the send retried once on a fresh connection. The
-// listening peer must run as this user (SO_PEERCRED), else nothing is sent.
+// Connections are made on first use and kept per port and per thread for
+// reuse, so that what one thread sends to one port arrives in the order
+// sent; a broken one is dropped and the send retried once on a fresh
+// connection. The port must be a socket of this user's (checked on the name
+// before each new connection, and on the listening peer by SO_PEERCRED),
+// else nothing is sent.
 //
 // Replies: a request that waits for its reply gets it on the connection it
 // was sent on. A message sent without waiting names a reply messenger (the

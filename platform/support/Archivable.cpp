@@ -4,6 +4,7 @@
 
 #include "interface/ReplicantLoader.h"
 #include "kernel/ImageList.h"
+#include "support/ClassInfo.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -52,24 +53,11 @@ namespace {
 // The mangled name of "Class::Instantiate(BMessage*)", nested names included.
 bool mangled_instantiate_name(const char* className, std::string* symbol)
 {
-	std::string name = className;
-	std::string nested;
-	size_t start = 0;
-	while (start <= name.size()) {
-		size_t end = name.find("::", start);
-		std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-		if (part.empty())
-			return false;
-		for (char c : part) {
-			if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-				return false;
-		}
-		nested += std::to_string(part.size()) + part;
-		if (end == std::string::npos)
-			break;
-		start = end + 2;
-	}
-	*symbol = "_ZN" + nested + "11InstantiateEP8BMessage";
+	std::string parts;
+	bool nested;
+	if (!BPrivate::mangle_class_name(className, &parts, &nested))
+		return false;
+	*symbol = "_ZN" + parts + "11InstantiateEP8BMessage";
 	return true;
 }
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -131,5 +133,36 @@ private:
 	pid_t fPID;
 	int fOutput;
 };
+
+// How many entries a team has in one of its folders of /proc ("task" for
+// its threads, "fd" for its descriptors); -1 once it is gone.
+inline int CountTeamEntries(team_id team, const char* folder)
+{
+	std::string path = "/proc/" + std::to_string(team) + "/" + folder;
+	DIR* entries = opendir(path.c_str());
+	if (entries == NULL)
+		return -1;
+	int count = 0;
+	while (dirent* entry = readdir(entries))
+		count += entry->d_name[0] != '.' ? 1 : 0;
+	closedir(entries);
+	return count;
+}
+
+// What ipc_peer prints once both its loopers listen: "<team> <looper>
+// <handler> <other looper>".
+struct PeerTokens {
+	int team = -1;
+	int looper = -1;
+	int handler = -1;
+	int other = -1;
+};
+
+inline bool ReadPeerTokens(PeerProcess& peer, bigtime_t timeout, PeerTokens* tokens)
+{
+	std::string line = peer.ReadLine(timeout);
+	return sscanf(line.c_str(), "%d %d %d %d", &tokens->team, &tokens->looper, &tokens->handler, &tokens->other) == 4 &&
+		tokens->team == peer.Team();
+}
 
 } // namespace test

@@ -29,6 +29,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,6 +455,47 @@ TEST_F(RosterTest, SecondSingleLaunchInstanceHandsOverAndExits)
 		EXPECT_EQ(CountTeams(kSingleSignature), 1);
 		EXPECT_EQ(be_roster->TeamFor(kSingleSignature), first);
 	}
+}
+
+// Before, the registration was opened for reading before its type was
+// checked, and a FIFO of that name held every new application for ever.
+TEST_F(RosterTest, WhatIsNoRegistrationIsSkippedAndHoldsNobody)
+{
+	int folderFd;
+	ASSERT_EQ(BPrivate::RuntimeFolder::Open(&folderFd), B_OK);
+	close(folderFd);
+	std::string folder = BPrivate::RuntimeFolder::Path();
+	std::string fifo = folder + "/2000000000.app";
+	std::string directory = folder + "/2000000001.app";
+	std::string link = folder + "/2000000002.app";
+	std::string target = folder + "/target";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+	ASSERT_TRUE(test::WriteFile(target, "not a registration", 18));
+	ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+	int errorPipe = -1;
+	pid_t single = Start("RosterSingleApp", {}, &errorPipe);
+	ASSERT_TRUE(WaitRegistered(single));
+	EXPECT_TRUE(be_roster->IsRunning(kSingleSignature));
+	EXPECT_TRUE(BMessenger(kSingleSignature).IsValid());
+	EXPECT_EQ(CountTeams(kSingleSignature), 1);
+
+	kill(single, SIGKILL);
+	WaitForEnd(single, kEndTimeout);
+	std::string told;
+	char text[4096];
+	ssize_t length;
+	while ((length = read(errorPipe, text, sizeof(text))) > 0)
+		told.append(text, size_t(length));
+	close(errorPipe);
+	EXPECT_NE(told.find("2000000000.app"), std::string::npos) << told;
+	EXPECT_NE(told.find("2000000001.app"), std::string::npos) << told;
+	EXPECT_NE(told.find("2000000002.app"), std::string::npos) << told;
+	unlink(fifo.c_str());
+	rmdir(directory.c_str());
+	unlink(link.c_str());
+	unlink(target.c_str());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -224,6 +225,90 @@ TEST(ShelfScriptingTest, ALibraryUnloadsOnceItsLastReplicantIsGone)
 	ASSERT_NE(library, nullptr) << "loaded again";
 	EXPECT_EQ(library->id, image) << "the same file keeps its id";
 	EXPECT_EQ(unload_add_on(image), B_BUSY);
+	QuitHost(host);
+}
+
+int CountThreads(team_id team)
+{
+	return test::CountTeamEntries(team, "task");
+}
+
+int32 CountWindows()
+{
+	BMessage request(B_COUNT_PROPERTIES);
+	request.AddSpecifier("Window");
+	return Send(BMessenger(kHostSignature), request).GetInt32("result", -1);
+}
+
+// Archives of classes that are no view are refused before anything of them
+// is made: no window opens, no thread starts, and a class whose making
+// would kill the host never runs.
+TEST(ShelfScriptingTest, RefusesWhatIsNoViewBeforeMakingIt)
+{
+	unlink(StorePath().c_str());
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	int32 windows = CountWindows();
+	EXPECT_EQ(windows, 1);
+
+	BMessage window(B_ARCHIVED_OBJECT);
+	window.AddString("class", "BWindow");
+	window.AddRect("_frame", BRect(50, 50, 249, 149));
+	window.AddString("_title", "Opened by a drop");
+	BMessage looper(B_ARCHIVED_OBJECT);
+	looper.AddString("class", "BLooper");
+	looper.AddString("_name", "Started by a drop");
+	BMessage alert(B_ARCHIVED_OBJECT);
+	alert.AddString("class", "BAlert");
+	alert.AddString("_text", "Shown by a drop");
+	alert.AddString("_button", "OK");
+	BMessage trap = LibraryArchive("Trap");
+	trap.ReplaceString("class", "ShelfTestLooper");
+	struct {
+		const char* name;
+		BMessage archive;
+	} cases[] = {{"window", window}, {"looper", looper}, {"alert", alert}, {"library looper", trap}};
+	for (auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		int threads = CountThreads(host.Team());
+		EXPECT_EQ(Create(shelf, entry.archive, BPoint(10, 10)), B_BAD_TYPE);
+		ASSERT_TRUE(shelf.IsValid());
+		EXPECT_TRUE(Ids(shelf).empty());
+		EXPECT_EQ(CountWindows(), windows);
+		EXPECT_EQ(CountThreads(host.Team()), threads);
+	}
+	// A view still comes in.
+	EXPECT_EQ(Create(shelf, LibraryArchive("Welcome"), BPoint(10, 15)), B_OK);
+	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Welcome"}));
+	QuitHost(host);
+}
+
+// Before, the shelf took both big replicants, could then not write its
+// store, and after a restart not even the small one was back.
+TEST(ShelfScriptingTest, ACreateThatWouldOverfillTheStoreAnswersAnError)
+{
+	unlink(StorePath().c_str());
+	std::string payload(40 * 1024 * 1024, 'p');
+	BMessage big = ZombieArchive("Big");
+	big.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	{
+		test::PeerProcess host("ShelfHost");
+		ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+		BMessenger shelf = ShelfMessenger();
+		ASSERT_TRUE(shelf.IsValid());
+		EXPECT_EQ(Create(shelf, PlainArchive("Small"), BPoint(10, 15)), B_OK);
+		EXPECT_EQ(Create(shelf, big, BPoint(10, 55)), B_OK);
+		EXPECT_EQ(Create(shelf, big, BPoint(10, 95)), B_NO_MEMORY);
+		EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Small", "Big"}));
+		QuitHost(host);
+	}
+	test::PeerProcess host("ShelfHost");
+	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
+	BMessenger shelf = ShelfMessenger();
+	ASSERT_TRUE(shelf.IsValid());
+	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Small", "Big"}));
 	QuitHost(host);
 }
 

@@ -73,13 +73,11 @@ class TransportTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		std::string line = fPeer.ReadLine(10 * kSecond);
-		int team, looper, handler, other;
-		ASSERT_EQ(sscanf(line.c_str(), "%d %d %d %d", &team, &looper, &handler, &other), 4) << line;
-		ASSERT_EQ(team, fPeer.Team());
-		MessengerAccess::Set(&fHandler, team, looper, handler);
-		MessengerAccess::Set(&fPreferred, team, looper, BPrivate::B_PREFERRED_TOKEN);
-		MessengerAccess::Set(&fOther, team, other, BPrivate::B_PREFERRED_TOKEN);
+		test::PeerTokens peer;
+		ASSERT_TRUE(test::ReadPeerTokens(fPeer, 10 * kSecond, &peer));
+		MessengerAccess::Set(&fHandler, peer.team, peer.looper, peer.handler);
+		MessengerAccess::Set(&fPreferred, peer.team, peer.looper, BPrivate::B_PREFERRED_TOKEN);
+		MessengerAccess::Set(&fOther, peer.team, peer.other, BPrivate::B_PREFERRED_TOKEN);
 
 		fLooper = new BLooper("test looper");
 		fRecorder = new RecordingHandler;
@@ -371,6 +369,41 @@ TEST_F(TransportTest, FramesFromAnotherUserAreRefused)
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 
 	BMessage reply;
+	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+}
+
+// Before, only the messenger's making looked at the port: a new connection
+// followed a link put in the socket's place to whatever it named.
+TEST_F(TransportTest, APortSwappedForALinkIsNotFollowed)
+{
+	BMessage reply;
+	ASSERT_EQ(Echo(fHandler, &reply), B_OK);
+	BPrivate::Transport::CloseConnections();
+
+	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), MessengerAccess::LooperToken(fHandler));
+	std::string decoyPath = BPrivate::RuntimeFolder::Path() + "/decoy";
+	int decoy = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	ASSERT_GE(decoy, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", decoyPath.c_str());
+	ASSERT_EQ(bind(decoy, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(decoy, 8), 0);
+	ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
+	ASSERT_EQ(symlink(decoyPath.c_str(), path.c_str()), 0);
+
+	BMessage request('ECHO');
+	EXPECT_EQ(fHandler.SendMessage(&request, BMessenger(), kSecond), B_BAD_PORT_ID);
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, kSecond, kSecond), B_BAD_PORT_ID);
+	int accepted = accept4(decoy, NULL, NULL, SOCK_CLOEXEC);
+	EXPECT_LT(accepted, 0) << "the link was followed";
+	if (accepted >= 0)
+		close(accepted);
+
+	unlink(path.c_str());
+	ASSERT_EQ(rename((path + ".real").c_str(), path.c_str()), 0);
+	close(decoy);
+	unlink(decoyPath.c_str());
 	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 }
 

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -274,4 +276,64 @@ TEST(AlertTest, LayoutAndScreenshots)
 	cairo_destroy(context);
 	EXPECT_EQ(cairo_surface_write_to_png(sheet, (folder + "/alerts.png").c_str()), CAIRO_STATUS_SUCCESS);
 	cairo_surface_destroy(sheet);
+}
+
+// A long word is broken into lines in about linear time: before, each cut
+// measured the whole prefix again character by character, and 8,000
+// characters took longer than ten seconds.
+TEST(AlertTest, LongUnbrokenTextIsWrappedWithinABound)
+{
+	constexpr bigtime_t kBound = 20000000;
+	struct {
+		const char* name;
+		std::string text;
+	} cases[] = {
+		{"one long word", std::string(64000, 'W')},
+		{"long words between short ones", "a " + std::string(30000, 'm') + " b c " + std::string(30000, 'i') + " d"},
+		{"two-byte characters",
+			[] {
+				std::string text;
+				for (int i = 0; i < 20000; i++)
+					text += "\xc3\xa9";
+				return text;
+			}()},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		BMessage archive;
+		archive.AddString("class", "BAlert");
+		archive.AddString("_text", entry.text.c_str());
+		archive.AddString("_button", "OK");
+		// Made on a thread of its own, so a wrap that never ends fails the
+		// test at the bound instead of hanging it.
+		struct Result {
+			std::mutex lock;
+			std::condition_variable done;
+			std::string text;
+			float height = 0;
+			bool finished = false;
+		};
+		auto result = std::make_shared<Result>();
+		std::thread([result, archive]() mutable {
+			BAlert* alert = dynamic_cast<BAlert*>(BAlert::Instantiate(&archive));
+			std::lock_guard<std::mutex> guard(result->lock);
+			if (alert != NULL && alert->Lock()) {
+				result->text = alert->Text();
+				result->height = alert->Bounds().Height();
+				alert->Quit();
+			}
+			result->finished = true;
+			result->done.notify_all();
+		}).detach();
+		std::unique_lock<std::mutex> guard(result->lock);
+		bool finished =
+			result->done.wait_for(guard, std::chrono::microseconds(kBound), [&result] { return result->finished; });
+		if (!finished) {
+			ADD_FAILURE() << "the alert was not laid out within the bound";
+			return;
+		}
+		EXPECT_EQ(result->text, entry.text);
+		// Many lines: the text is as tall as its breaking makes it.
+		EXPECT_GT(result->height, 1000);
+	}
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -349,4 +350,74 @@ TEST(MessageFlattenTest, LargeValuesRoundTrip)
 	// A value that no flattened message could hold is refused when added.
 	std::string tooLarge(B_MESSAGE_MAX_FLATTENED_SIZE + 1, '\0');
 	EXPECT_EQ(message.AddData("huge", B_RAW_TYPE, tooLarge.data(), tooLarge.size()), B_BAD_VALUE);
+}
+
+namespace {
+
+// A message of fields named "0", "1", ... with one empty raw value each:
+// the smallest a field can be on the wire.
+std::string TinyFields(uint32 count)
+{
+	std::string body;
+	for (uint32 i = 0; i < count; i++)
+		body += FieldHead(B_RAW_TYPE, 0, std::to_string(i), 1) + U32(0);
+	return Header('TINY', count, uint32(24 + body.size())) + body;
+}
+
+// One field of count empty raw values.
+std::string TinyValues(uint32 count)
+{
+	std::string body = FieldHead(B_RAW_TYPE, 0, "v", count);
+	body.reserve(body.size() + size_t(count) * 4);
+	for (uint32 i = 0; i < count; i++)
+		body += U32(0);
+	return Header('TINY', 1, uint32(24 + body.size())) + body;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapIsMeasured = false;
+#else
+constexpr bool kHeapIsMeasured = true;
+#endif
+
+size_t heap_in_use()
+{
+	struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+TEST(MessageFlattenTest, UnflattenedCostIsBounded)
+{
+	constexpr uint32 kTooManyValues = B_MESSAGE_MAX_FLATTENED_SIZE / 4 - 64;
+	struct {
+		const char* name;
+		std::string bytes;
+		status_t expected;
+	} cases[] = {
+		{"as many fields as allowed", TinyFields(B_MESSAGE_MAX_FIELDS), B_OK},
+		{"one field too many", TinyFields(B_MESSAGE_MAX_FIELDS + 1), B_BAD_DATA},
+		{"a million empty values", TinyValues(1 << 20), B_OK},
+		{"empty values costing more than the bound", TinyValues(kTooManyValues), B_NO_MEMORY},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.name);
+		BMessage message;
+		size_t before = heap_in_use();
+		EXPECT_EQ(message.Unflatten(test.bytes.data(), test.bytes.size()), test.expected);
+		size_t cost = heap_in_use() - before;
+		if (test.expected != B_OK) {
+			EXPECT_TRUE(message.IsEmpty());
+			continue;
+		}
+		EXPECT_EQ(message.FlattenedSize(), ssize_t(test.bytes.size()));
+		// A field or a value costs a small constant over its bytes.
+		if (!kHeapIsMeasured)
+			continue;
+		EXPECT_LT(cost, 16 * test.bytes.size()) << cost;
+		if (message.CountNames(B_ANY_TYPE) == 1) {
+			EXPECT_LT(cost, 3 * test.bytes.size()) << cost;
+		}
+	}
 }

@@ -529,3 +529,198 @@ TEST_F(ShelfTest, AnswersItsScriptingSuite)
 }
 
 } // namespace
+
+namespace {
+
+// A disk that fills up: nothing is written past its room, and a write that
+// reaches it writes what fits and fails.
+class FullDiskIO : public BMallocIO {
+public:
+	explicit FullDiskIO(size_t room) : fRoom(room) {}
+
+	ssize_t WriteAt(off_t position, const void* buffer, size_t size) override
+	{
+		if (position < 0 || size_t(position) + size <= fRoom)
+			return BMallocIO::WriteAt(position, buffer, size);
+		size_t fits = size_t(position) < fRoom ? fRoom - size_t(position) : 0;
+		if (fits > 0)
+			BMallocIO::WriteAt(position, buffer, fits);
+		return B_DEVICE_FULL;
+	}
+
+private:
+	size_t fRoom;
+};
+
+std::vector<char> Contents(BMallocIO& io)
+{
+	const char* data = static_cast<const char*>(io.Buffer());
+	return std::vector<char>(data, data + io.BufferLength());
+}
+
+// A zombie: its archive is written back as it came, payload and all.
+BMessage BigArchive(const char* name, size_t size)
+{
+	BMessage archive = ZombieArchive(name);
+	std::string payload(size, 'p');
+	archive.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	return archive;
+}
+
+} // namespace
+
+// Before, the store flattened to more than a message may hold: nothing of
+// it could be read back, not even the small replicant.
+TEST_F(ShelfTest, AReplicantThatWouldOverfillTheStoreIsRefused)
+{
+	constexpr size_t kBig = 40 * 1024 * 1024;
+	BMallocIO& io = NewStream();
+	NewShelf(&io);
+	EXPECT_EQ(Add(ReplicantArchive("Small", BRect(0, 0, 9, 9))), B_OK);
+	EXPECT_EQ(Add(BigArchive("First", kBig)), B_OK);
+	EXPECT_EQ(Add(BigArchive("Second", kBig)), B_NO_MEMORY);
+	BMessage drop = BigArchive("Dropped", kBig);
+	drop.what = B_ARCHIVED_OBJECT;
+	BPrivate::MessageAccess::SetDropped(&drop, BPoint(20, 20), BPoint(0, 0));
+	ASSERT_TRUE(window->Lock());
+	shelf->MessageReceived(&drop);
+	EXPECT_EQ(shelf->CountReplicants(), 2);
+	io.Seek(0, SEEK_SET);
+	EXPECT_EQ(shelf->Save(), B_OK);
+	window->Unlock();
+	DeleteShelf();
+
+	io.Seek(0, SEEK_SET);
+	NewShelf(&io);
+	ASSERT_TRUE(window->Lock());
+	ASSERT_EQ(shelf->CountReplicants(), 2);
+	EXPECT_STREQ(shelf->ReplicantAt(0)->GetString("_name", ""), "Small");
+	EXPECT_STREQ(shelf->ReplicantAt(1)->GetString("_name", ""), "First");
+	window->Unlock();
+}
+
+// Save() tells of a full disk, and what was on it stays as it was, at the
+// save and at deletion alike.
+TEST_F(ShelfTest, AFailedWriteLeavesTheOldStoreAsItWas)
+{
+	FullDiskIO io(64 * 1024);
+	io.SetSize(0);
+	NewShelf(&io);
+	EXPECT_EQ(Add(ReplicantArchive("Old", BRect(0, 0, 9, 9))), B_OK);
+	DeleteShelf();
+	std::vector<char> old = Contents(io);
+	ASSERT_FALSE(old.empty());
+
+	io.Seek(0, SEEK_SET);
+	NewShelf(&io);
+	io.Seek(0, SEEK_SET);
+	EXPECT_EQ(Add(BigArchive("Too big for the disk", 100 * 1024)), B_OK);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(shelf->Save(), B_DEVICE_FULL);
+	window->Unlock();
+	EXPECT_EQ(Contents(io), old);
+	DeleteShelf();
+	EXPECT_EQ(Contents(io), old);
+
+	io.Seek(0, SEEK_SET);
+	NewShelf(&io);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(shelf->CountReplicants(), 1);
+	if (shelf->CountReplicants() == 1) {
+		EXPECT_STREQ(shelf->ReplicantAt(0)->GetString("_name", ""), "Old");
+	}
+	window->Unlock();
+	// The stream is this test's own: the shelf goes before it.
+	DeleteShelf();
+}
+
+// However large the damaged part, no byte of it is lost: kept whole while a
+// store can hold it, never written over when it cannot.
+TEST_F(ShelfTest, ADamagedStoreLosesNoByte)
+{
+	struct {
+		const char* name;
+		size_t size;
+		status_t saved;
+	} cases[] = {
+		{"small", 3000, B_OK},
+		{"larger than half the bound", 40 * 1024 * 1024, B_OK},
+		{"larger than the bound", B_MESSAGE_MAX_FLATTENED_SIZE + 1024, B_NOT_ALLOWED},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		std::vector<char> damaged(entry.size);
+		std::mt19937 random(11);
+		for (char& c : damaged)
+			c = char(random());
+		BMallocIO& io = NewStream();
+		io.Write(damaged.data(), damaged.size());
+		io.Seek(0, SEEK_SET);
+		NewShelf(&io);
+		io.Seek(0, SEEK_SET);
+		ASSERT_TRUE(window->Lock());
+		EXPECT_EQ(shelf->Save(), entry.saved);
+		window->Unlock();
+		DeleteShelf();
+		if (entry.saved != B_OK) {
+			EXPECT_TRUE(Contents(io) == damaged);
+			continue;
+		}
+		EXPECT_TRUE(RawAt(StoreAt(io, 0), "be:unreadable", 0) == damaged);
+	}
+}
+
+// The store's header promises that nothing it held is dropped; that holds
+// for fields the shelf does not know too.
+TEST_F(ShelfTest, UnknownFieldsOfAStoreAreKeptByteForByte)
+{
+	BMessage inner('innr');
+	inner.AddString("text", "nested");
+	BMessage good('shlf');
+	good.AddInt32("be:format", 1);
+	good.AddString("later:note", "written by a newer shelf");
+	good.AddInt32("later:numbers", 1);
+	good.AddInt32("later:numbers", 2);
+	good.AddData("later:fixed", 'FIXD', "abcd", 4, true);
+	good.AddData("later:fixed", 'FIXD', "efgh", 4, true);
+	good.AddData("later:loose", 'LOOS', "x", 1, false);
+	good.AddMessage("later:message", &inner);
+	std::vector<char> replicant = Flat(ReplicantArchive("Kept", BRect(0, 0, 9, 9)));
+	good.AddData("be:replicant", B_RAW_TYPE, replicant.data(), ssize_t(replicant.size()), false);
+	BMallocIO& io = NewStream();
+	std::vector<char> bytes = Flat(good);
+	io.Write(bytes.data(), bytes.size());
+	io.Seek(0, SEEK_SET);
+	NewShelf(&io);
+	EXPECT_EQ(Add(ReplicantArchive("New", BRect(0, 0, 9, 9))), B_OK);
+	io.Seek(0, SEEK_SET);
+	DeleteShelf();
+
+	BMessage store = StoreAt(io, 0);
+	EXPECT_TRUE(store.HasData("be:replicant", B_RAW_TYPE, 1));
+	for (const char* name : {"later:note", "later:numbers", "later:fixed", "later:loose", "later:message"}) {
+		SCOPED_TRACE(name);
+		BMessage kept(good.what);
+		BMessage written(store.what);
+		type_code type;
+		int32 count;
+		bool fixedSize;
+		ASSERT_EQ(good.GetInfo(name, &type, &count, &fixedSize), B_OK);
+		for (int32 i = 0; i < count; i++) {
+			const void* data;
+			ssize_t size;
+			ASSERT_EQ(good.FindData(name, type, i, &data, &size), B_OK);
+			kept.AddData(name, type, data, size, fixedSize);
+			ASSERT_EQ(store.FindData(name, type, i, &data, &size), B_OK);
+			written.AddData(name, type, data, size, fixedSize);
+		}
+		type_code writtenType;
+		int32 writtenCount;
+		bool writtenFixed;
+		ASSERT_EQ(store.GetInfo(name, &writtenType, &writtenCount, &writtenFixed), B_OK);
+		EXPECT_EQ(writtenType, type);
+		EXPECT_EQ(writtenCount, count);
+		EXPECT_EQ(writtenFixed, fixedSize);
+		EXPECT_EQ(Flat(written), Flat(kept));
+	}
+}

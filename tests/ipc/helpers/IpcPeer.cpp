@@ -13,8 +13,10 @@
 #include "app/MessengerPrivate.h"
 #include "ipc/Transport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 using BPrivate::MessengerAccess;
@@ -28,6 +30,8 @@ enum {
 	MSG_DIE = 'KILL',
 	MSG_BLOCK = 'BLCK',
 	MSG_CALL = 'CALL',
+	MSG_SEQUENCE = 'SEQN',
+	MSG_SEQUENCE_REPORT = 'SEQR',
 };
 
 class PeerHandler : public BHandler {
@@ -73,10 +77,36 @@ public:
 				message->SendReply(&reply);
 				break;
 			}
+			case MSG_SEQUENCE: {
+				// Numbered by their sender, from 0 on for each "stream".
+				int32 stream = message->GetInt32("stream", 0);
+				int32 number = message->GetInt32("n", -1);
+				int32& next = fNext[stream];
+				if (number != next)
+					fOutOfOrder++;
+				next = std::max(next, number) + 1;
+				fReceived++;
+				break;
+			}
+			case MSG_SEQUENCE_REPORT: {
+				BMessage reply('SEQD');
+				reply.AddInt32("received", fReceived);
+				reply.AddInt32("out of order", fOutOfOrder);
+				message->SendReply(&reply);
+				fNext.clear();
+				fReceived = 0;
+				fOutOfOrder = 0;
+				break;
+			}
 			default:
 				BHandler::MessageReceived(message);
 		}
 	}
+
+private:
+	std::map<int32, int32> fNext;
+	int32 fReceived = 0;
+	int32 fOutOfOrder = 0;
 };
 
 bool wait_for_port(const BMessenger& messenger)

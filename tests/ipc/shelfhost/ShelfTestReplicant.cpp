@@ -1,6 +1,7 @@
 // A replicant whose code lives only in this library: a view that keeps a
 // count in its archive, for the shelf tests.
 
+#include <Looper.h>
 #include <Message.h>
 #include <View.h>
 
@@ -33,14 +34,37 @@ BArchivable* ShelfTestReplicant::Instantiate(BMessage* archive)
 	return new ShelfTestReplicant(archive);
 }
 
-// A replicant whose code crashes as soon as it is brought to life.
+// A replicant whose code crashes as soon as it is brought to life. Its
+// destructor, defined here, puts its type information in the library, so
+// the shelf knows it for a view.
 class CrashingReplicant : public BView {
 public:
 	CrashingReplicant(BMessage* archive) : BView(archive) {}
+	~CrashingReplicant() override;
 	static BArchivable* Instantiate(BMessage* archive);
 };
+
+CrashingReplicant::~CrashingReplicant()
+{}
 
 BArchivable* CrashingReplicant::Instantiate(BMessage*)
 {
 	abort();
+}
+
+// No view: a shelf that made one before refusing it would die here.
+class ShelfTestLooper : public BLooper {
+public:
+	ShelfTestLooper(BMessage* archive);
+	static BArchivable* Instantiate(BMessage* archive);
+};
+
+ShelfTestLooper::ShelfTestLooper(BMessage* archive) : BLooper(archive)
+{
+	abort();
+}
+
+BArchivable* ShelfTestLooper::Instantiate(BMessage* archive)
+{
+	return new ShelfTestLooper(archive);
 }

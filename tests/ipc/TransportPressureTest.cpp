@@ -1,0 +1,346 @@
+// The transport under pressure, between real processes: message order
+// across threads, memory kept per connection, peers that never read their
+// replies, and a team at its descriptor limit.
+
+#include <AppDefs.h>
+#include <Errors.h>
+#include <Message.h>
+#include <Messenger.h>
+
+#include "PeerProcess.h"
+#include "app/MessengerPrivate.h"
+#include "ipc/Frame.h"
+#include "ipc/RuntimeFolder.h"
+#include "ipc/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using BPrivate::MessengerAccess;
+
+namespace {
+
+constexpr bigtime_t kSecond = 1000000;
+
+// The sanitizer's allocator holds on to what is freed, so resident memory
+// tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentIsMeasured = false;
+#else
+constexpr bool kResidentIsMeasured = true;
+#endif
+
+class TransportPressureTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		test::PeerTokens peer;
+		ASSERT_TRUE(test::ReadPeerTokens(fPeer, 10 * kSecond, &peer));
+		MessengerAccess::Set(&fHandler, peer.team, peer.looper, peer.handler);
+	}
+
+	void TearDown() override { BPrivate::Transport::CloseConnections(); }
+
+	std::string PortPath() const
+	{
+		return BPrivate::RuntimeFolder::PortPath(fHandler.Team(), MessengerAccess::LooperToken(fHandler));
+	}
+
+	// Raw connections to the port, as many as it lets be made.
+	std::vector<int> Crowd(int count) const;
+
+	test::PeerProcess fPeer{"ipc_peer"};
+	BMessenger fHandler;
+};
+
+// Before, a sender's messages went out on whatever connection was idle, and
+// while another thread held one for its request, a few of 20,000 came in out
+// of order. The race is given many chances, in a bounded number of rounds.
+TEST_F(TransportPressureTest, OneThreadsMessagesArriveInOrderBesideRequests)
+{
+	constexpr int kRounds = 4;
+	constexpr int32 kMessages = 10000;
+	std::string payload(16 * 1024, 'p');
+	for (int round = 0; round < kRounds; round++) {
+		SCOPED_TRACE(round);
+		std::atomic<bool> sending{true};
+		std::atomic<int> requestErrors{0};
+		std::thread requester([&] {
+			while (sending) {
+				BMessage request('ECHO');
+				BMessage reply;
+				if (fHandler.SendMessage(&request, &reply, 5 * kSecond, 5 * kSecond) != B_OK)
+					requestErrors++;
+			}
+		});
+		int32 sendErrors = 0;
+		for (int32 i = 0; i < kMessages; i++) {
+			BMessage message('SEQN');
+			message.AddInt32("n", i);
+			// Some large ones, which take longer to go through.
+			if (i % 8 == 0)
+				message.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+			if (fHandler.SendMessage(&message, BMessenger(), 5 * kSecond) != B_OK)
+				sendErrors++;
+		}
+		sending = false;
+		requester.join();
+		EXPECT_EQ(sendErrors, 0);
+		EXPECT_EQ(requestErrors, 0);
+
+		BMessage report('SEQR');
+		BMessage reply;
+		ASSERT_EQ(fHandler.SendMessage(&report, &reply, 5 * kSecond, 10 * kSecond), B_OK);
+		EXPECT_EQ(reply.GetInt32("received", -1), kMessages);
+		int32 outOfOrder = reply.GetInt32("out of order", -1);
+		EXPECT_EQ(outOfOrder, 0);
+		if (outOfOrder != 0) {
+			printf("%d of %d out of order\n", int(outOfOrder), int(kMessages));
+			break;
+		}
+	}
+}
+
+// Resident memory of a team, in bytes; 0 when it cannot be read.
+size_t ResidentBytes(team_id team)
+{
+	std::string path = "/proc/" + std::to_string(team) + "/status";
+	FILE* file = fopen(path.c_str(), "re");
+	if (file == NULL)
+		return 0;
+	char line[256];
+	size_t kilobytes = 0;
+	while (fgets(line, sizeof(line), file) != NULL) {
+		if (sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
+			break;
+	}
+	fclose(file);
+	return kilobytes * 1024;
+}
+
+// Before, the buffer grown for one large frame stayed with its connection:
+// about 120 MiB for each idle sender after a 60 MiB message.
+TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
+{
+	constexpr int kSenders = 4;
+	constexpr size_t kLarge = 60 * 1024 * 1024;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	size_t before = ResidentBytes(fPeer.Team());
+	ASSERT_GT(before, 0u);
+
+	std::vector<std::thread> senders;
+	std::atomic<int> errors{0};
+	for (int i = 0; i < kSenders; i++) {
+		senders.emplace_back([&] {
+			BMessage large('LARG');
+			std::string payload(kLarge, 'l');
+			large.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+			if (fHandler.SendMessage(&large, BMessenger(), 20 * kSecond) != B_OK)
+				errors++;
+			// On the same connection: once it is answered, the large one was
+			// delivered and the connection is at rest.
+			BMessage request('ECHO');
+			BMessage answer;
+			if (fHandler.SendMessage(&request, &answer, 20 * kSecond, 20 * kSecond) != B_OK)
+				errors++;
+		});
+	}
+	for (std::thread& sender : senders)
+		sender.join();
+	EXPECT_EQ(errors, 0);
+	size_t after = ResidentBytes(fPeer.Team());
+	printf("peer resident: %zu MiB before, %zu MiB after %d idle senders of %zu MiB each\n", before >> 20, after >> 20,
+		kSenders, kLarge >> 20);
+	// Far less than one large frame per connection.
+	if (kResidentIsMeasured) {
+		EXPECT_LT(after, before + kLarge / 2);
+	}
+}
+
+// A raw connection to a port, as a peer of ours that sends and never reads.
+int ConnectRaw(const std::string& path)
+{
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+std::vector<int> TransportPressureTest::Crowd(int count) const
+{
+	std::vector<int> crowd;
+	for (int i = 0; i < count; i++) {
+		int fd = ConnectRaw(PortPath());
+		if (fd < 0)
+			break;
+		crowd.push_back(fd);
+	}
+	return crowd;
+}
+
+// Before, each reply to a peer that did not read held the looper up to five
+// seconds, and eight such peers kept it from answering anyone for 30 s.
+TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
+{
+	constexpr int kPeers = 8;
+	constexpr int kRequests = 100;
+	std::string path = PortPath();
+	// Each request asks for a reply of 256 KiB: far more in all than a
+	// socket holds, and more than a peer may leave unread.
+	BMessage echo('ECHO');
+	std::string payload(256 * 1024, 'e');
+	echo.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	auto sendRequests = [&](int fd, int first, int count) {
+		for (int request = first; request < first + count; request++) {
+			BPrivate::FrameHeader header;
+			header.flags = BPrivate::B_FRAME_WANTS_REPLY;
+			header.looperToken = MessengerAccess::LooperToken(fHandler);
+			header.handlerToken = MessengerAccess::HandlerToken(fHandler);
+			header.channel = uint64(request + 1);
+			std::vector<char> frame;
+			ASSERT_EQ(BPrivate::BuildFrame(header, &echo, &frame), B_OK);
+			// A looper that stalls leaves the socket full: the send gives up.
+			send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+		}
+	};
+	// Enough requests for replies that fill each peer's socket.
+	constexpr int kFirst = 4;
+	std::vector<int> peers;
+	for (int i = 0; i < kPeers; i++) {
+		int fd = ConnectRaw(path);
+		ASSERT_GE(fd, 0);
+		peers.push_back(fd);
+		timeval sendTimeout = {0, 200000};
+		setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+		sendRequests(fd, 0, kFirst);
+	}
+
+	// Answered at once, bounded far below what the stalls took before.
+	BMessage request('ECHO');
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, 5 * kSecond, 3 * kSecond), B_OK);
+	printf(
+		"answered after %lld ms beside %d peers that never read\n", (long long)(system_time() - start) / 1000, kPeers);
+	for (int fd : peers)
+		sendRequests(fd, kFirst, kRequests - kFirst);
+
+	// Each of them was dropped once its queue was full: after what was
+	// already in its socket comes the end.
+	for (int fd : peers) {
+		timeval timeout = {5, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+		char buffer[65536];
+		ssize_t got;
+		while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+		}
+		EXPECT_TRUE(got == 0 || errno == ECONNRESET) << "the peer was not dropped";
+		close(fd);
+	}
+}
+
+int CountDescriptors(team_id team)
+{
+	return test::CountTeamEntries(team, "fd");
+}
+
+// CPU time a team has used, user and system, in microseconds.
+bigtime_t CPUTime(team_id team)
+{
+	std::string path = "/proc/" + std::to_string(team) + "/stat";
+	FILE* file = fopen(path.c_str(), "re");
+	if (file == NULL)
+		return -1;
+	char buffer[1024];
+	size_t size = fread(buffer, 1, sizeof(buffer) - 1, file);
+	fclose(file);
+	buffer[size] = '\0';
+	// The fields after the name, which may hold anything, in parentheses.
+	const char* at = strrchr(buffer, ')');
+	unsigned long user = 0;
+	unsigned long system = 0;
+	if (at == NULL || sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+		return -1;
+	return bigtime_t(user + system) * 1000000 / sysconf(_SC_CLK_TCK);
+}
+
+// Before, at the descriptor limit accept4() failed, the listening socket
+// stayed readable and the looper spun at full speed for as long as that
+// lasted.
+TEST_F(TransportPressureTest, AtTheDescriptorLimitThePortNeitherSpinsNorStops)
+{
+	constexpr int kCrowd = 64;
+	constexpr bigtime_t kWindow = kSecond;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	int open = CountDescriptors(fPeer.Team());
+	ASSERT_GT(open, 0);
+	rlimit limit = {rlim_t(open + 16), rlim_t(open + 16)};
+	ASSERT_EQ(prlimit(fPeer.Team(), RLIMIT_NOFILE, &limit, NULL), 0);
+
+	std::vector<int> crowd = Crowd(kCrowd);
+	ASSERT_EQ(crowd.size(), size_t(kCrowd));
+	// The peer has taken what it could and sits at its limit.
+	snooze(kWindow / 5);
+	bigtime_t cpu = CPUTime(fPeer.Team());
+	snooze(kWindow);
+	cpu = CPUTime(fPeer.Team()) - cpu;
+	printf("peer used %lld ms of CPU in %lld ms at its descriptor limit\n", (long long)cpu / 1000,
+		(long long)kWindow / 1000);
+	EXPECT_LT(cpu, kWindow / 5);
+
+	// A peer already connected is answered.
+	EXPECT_EQ(fHandler.SendMessage(&echo, &reply, 2 * kSecond, 2 * kSecond), B_OK);
+
+	// Once descriptors are free again, a new connection is taken.
+	for (int fd : crowd)
+		close(fd);
+	status_t status = B_ERROR;
+	std::thread([&] { status = fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond); }).join();
+	EXPECT_EQ(status, B_OK);
+}
+
+// A crowd of connections takes no more than a bounded share of the port's
+// team, and those already connected are answered meanwhile.
+TEST_F(TransportPressureTest, APortKeepsABoundedNumberOfConnections)
+{
+	constexpr int kCap = 256;
+	constexpr int kCrowd = kCap + 64;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	int open = CountDescriptors(fPeer.Team());
+	std::vector<int> crowd = Crowd(kCrowd);
+	ASSERT_EQ(crowd.size(), size_t(kCrowd));
+	EXPECT_EQ(fHandler.SendMessage(&echo, &reply, 2 * kSecond, 2 * kSecond), B_OK);
+	int held = CountDescriptors(fPeer.Team()) - open;
+	printf("peer holds %d of %d connections\n", held, kCrowd);
+	EXPECT_LE(held, kCap);
+	for (int fd : crowd)
+		close(fd);
+	status_t status = B_ERROR;
+	std::thread([&] { status = fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond); }).join();
+	EXPECT_EQ(status, B_OK);
+}
+
+} // namespace

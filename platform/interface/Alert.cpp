@@ -325,13 +325,14 @@ void BAlert::_Layout()
 	float windowWidth = std::max(kAlertWidth, textLeft + total + gaps + kMargin);
 	float textWidth = windowWidth - textLeft - kMargin;
 	float textHeight = std::max(fTextView->HeightFor(textWidth), kMinTextHeight);
-	fTextView->MoveTo(textLeft, kMargin);
-	fTextView->ResizeTo(textWidth, textHeight);
-
 	float buttonsTop = kMargin + textHeight + kMargin;
 	float windowHeight = buttonsTop + buttonHeight + kMargin;
+	// The window first: the text follows its sides, and would take the
+	// window's change of size on top of its own.
 	ResizeTo(windowWidth - 1, windowHeight - 1);
 	fBackground->ResizeTo(windowWidth - 1, windowHeight - 1);
+	fTextView->MoveTo(textLeft, kMargin);
+	fTextView->ResizeTo(textWidth, textHeight);
 
 	// Right to left from the last button; with offset spacing the first
 	// stands alone at the left, under the text.

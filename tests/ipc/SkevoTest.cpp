@@ -42,7 +42,6 @@ namespace {
 const char* const kSkevo = "application/x-vnd.tamo-Skevo";
 const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 const char* const kDeskbar = "application/x-vnd.Be-TSKB";
-const char* const kStranger = "application/x-vnd.test-stranger";
 constexpr bigtime_t kStartTimeout = 10000000;
 // What a change on a shelf may take to show: a tick, and the refresh.
 constexpr bigtime_t kFollowTimeout = 5000000;

@@ -1,4 +1,5 @@
 #include <Alert.h>
+#include <Font.h>
 
 #include <Application.h>
 #include <Button.h>
@@ -207,20 +208,25 @@ TEST(AlertTest, LayoutAndScreenshots)
 		const char* buttons[3];
 		button_width width;
 		button_spacing spacing;
+		int32 lines; // at least
 	} alerts[] = {
-		{B_EMPTY_ALERT, "A plain alert with no icon.", {"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING},
+		{B_EMPTY_ALERT, "A plain alert with no icon.", {"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING, 1},
 		{B_INFO_ALERT,
 			"Skevo, by the replicants team (replicants@example.org)\n\nA replicant inspector.\nLaid out "
 			"with our layout tools.\nPlease read the licence it comes with.",
-			{"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING},
+			{"OK", NULL, NULL}, B_WIDTH_AS_USUAL, B_EVEN_SPACING, 5},
 		{B_IDEA_ALERT, "Did you know you can drag a replicant by its handle onto any shelf?",
-			{"Later", "Show Me", NULL}, B_WIDTH_FROM_LABEL, B_EVEN_SPACING},
+			{"Later", "Show Me", NULL}, B_WIDTH_FROM_LABEL, B_EVEN_SPACING, 1},
 		{B_WARNING_ALERT,
 			"Warning, unloading a library that is still in use is pretty bad. Are you sure you want to unload "
 			"this library?",
-			{"Cancel", "Unload", NULL}, B_WIDTH_AS_USUAL, B_OFFSET_SPACING},
+			{"Cancel", "Unload", NULL}, B_WIDTH_AS_USUAL, B_OFFSET_SPACING, 2},
+		{B_WARNING_ALERT,
+			"Warning, not all replicants are importable. Importing a replicant can crash the Holdra application. "
+			"Are you willing to give it a try?",
+			{"Cancel", "Import", NULL}, B_WIDTH_AS_USUAL, B_OFFSET_SPACING, 3},
 		{B_STOP_ALERT, "The backing store could not be written: Permission denied.",
-			{"Revert", "Try Again", "Quit Anyway"}, B_WIDTH_FROM_WIDEST, B_EVEN_SPACING},
+			{"Revert", "Try Again", "Quit Anyway"}, B_WIDTH_FROM_WIDEST, B_EVEN_SPACING, 1},
 	};
 	std::string folder = test::BinFolder() + "/../screenshots";
 	mkdir(folder.c_str(), 0755);
@@ -247,6 +253,13 @@ TEST(AlertTest, LayoutAndScreenshots)
 			EXPECT_GT(alert->ButtonAt(1)->Frame().left - alert->ButtonAt(0)->Frame().right, 20);
 		}
 		EXPECT_EQ(alert->DefaultButton(), alert->ButtonAt(count - 1));
+		// The text has room for all its lines, above the buttons.
+		BView* text = alert->FindView("_tv_");
+		ASSERT_NE(text, nullptr);
+		font_height line;
+		be_plain_font->GetHeight(&line);
+		EXPECT_GE(text->Bounds().Height() + 1, float(entry.lines) * (line.ascent + line.descent)) << entry.text;
+		EXPECT_LT(text->Frame().bottom, alert->ButtonAt(0)->Frame().top) << entry.text;
 		EXPECT_STREQ(alert->Text(), entry.text);
 		alert->Unlock();
 		std::string part = test::MakeTemporaryFolder("alert") + "/alert.png";

@@ -4,37 +4,14 @@
 // container that runs already, quits, or cannot be started. The desk bar's
 // shelf is stood in for by a small program.
 
-#include <AppDefs.h>
-#include <FindDirectory.h>
-#include <List.h>
-#include <Message.h>
-#include <Messenger.h>
-#include <Path.h>
-#include <Roster.h>
+#include "Programs.h"
 
-#include "GuiSupport.h"
-#include "ShelfClient.h"
-#include "TestEnvironment.h"
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+
+using namespace programs;
 
 namespace {
-
-const char* const kSkevo = "application/x-vnd.tamo-Skevo";
-const char* const kHoldra = "application/x-vnd.tamo-Holdra";
-const char* const kDeskbar = "application/x-vnd.Be-TSKB";
-const char* const kStranger = "application/x-vnd.test-stranger";
-constexpr bigtime_t kTimeout = 10000000;
 
 // Points in the inspector window's content, from its layout: "MainBox" at
 // (5, 29) in the window, the pop-up's bar, the first row of each list, the
@@ -47,142 +24,7 @@ const int kCopyX = 180, kCopyY = 214;
 // 21, separators 9.
 const int kPopUpItem = 18;
 
-std::string SettingsPath(const char* relative)
-{
-	BPath path;
-	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
-	path.Append(relative);
-	return path.Path();
-}
-
-void StoreInspectorTarget(int32 target)
-{
-	BMessage settings;
-	settings.AddInt32("TargetShelf", target);
-	std::filesystem::create_directories(SettingsPath("Skevo"));
-	std::vector<char> bytes(size_t(settings.FlattenedSize()));
-	settings.Flatten(bytes.data(), ssize_t(bytes.size()));
-	std::ofstream file(SettingsPath("Skevo/preferences"), std::ios::binary | std::ios::trunc);
-	file.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-int32 CountRunning(const char* signature)
-{
-	BList teams;
-	be_roster->GetAppList(signature, &teams);
-	return teams.CountItems();
-}
-
-BMessenger DeskbarShelf()
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
-	request.AddSpecifier("View", "Status");
-	request.AddSpecifier("Window", "Deskbar");
-	BMessage reply;
-	BMessenger shelf;
-	if (BMessenger(kDeskbar).SendMessage(&request, &reply, kTimeout, kTimeout) == B_OK)
-		reply.FindMessenger("result", &shelf);
-	return shelf;
-}
-
-BMessenger ContainerShelf()
-{
-	return test::ShelfMessenger(BMessenger(kHoldra), "ContainerView");
-}
-
-// A request to one of the inspector's views.
-BMessage AskInspector(BMessage request, const char* view)
-{
-	request.AddSpecifier("View", view);
-	request.AddSpecifier("Window", int32(0));
-	BMessage reply;
-	BMessenger(kSkevo).SendMessage(&request, &reply, kTimeout, kTimeout);
-	return reply;
-}
-
-std::vector<std::string> InspectorItems(const char* list)
-{
-	BMessage count(B_COUNT_PROPERTIES);
-	count.AddSpecifier("Item");
-	std::vector<std::string> items;
-	for (int32 i = 0, n = AskInspector(count, list).GetInt32("result", 0); i < n; i++) {
-		BMessage get(B_GET_PROPERTY);
-		get.AddSpecifier("Item", i);
-		items.push_back(AskInspector(get, list).GetString("result", "?"));
-	}
-	return items;
-}
-
-bool InspectorListsBecome(const std::vector<std::string>& replicants)
-{
-	return gui::WaitUntil([&] { return InspectorItems("ReplicantList") == replicants; }, kTimeout);
-}
-
-int ButtonEnabled(const char* application, const char* button)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Enabled");
-	request.AddSpecifier("View", button);
-	request.AddSpecifier("Window", int32(0));
-	BMessage reply;
-	bool enabled;
-	if (BMessenger(application).SendMessage(&request, &reply, kTimeout, kTimeout) != B_OK ||
-		reply.FindBool("result", &enabled) != B_OK)
-		return -1;
-	return enabled;
-}
-
-bool Ended(pid_t pid, bigtime_t timeout = kTimeout)
-{
-	int status;
-	return gui::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout);
-}
-
-class SkevoGuiTest : public testing::Test {
-protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
-		std::filesystem::remove_all(SettingsPath("Skevo"));
-		std::filesystem::remove_all(SettingsPath("Holdra"));
-		// Where the roster remembers where each program was found.
-		std::filesystem::remove_all(std::string(getenv("HOME")) + "/.cache/replicants");
-	}
-
-	// Everything started here ends, and so does what it launched.
-	void TearDown() override
-	{
-		for (pid_t pid : fStarted) {
-			kill(pid, SIGKILL);
-			waitpid(pid, NULL, 0);
-		}
-		BList teams;
-		be_roster->GetAppList(kHoldra, &teams);
-		for (int32 i = 0; i < teams.CountItems(); i++)
-			kill(team_id(reinterpret_cast<intptr_t>(teams.ItemAt(i))), SIGKILL);
-		gui::WaitUntil([] { return CountRunning(kHoldra) == 0; });
-	}
-
-	pid_t Start(const std::vector<std::string>& arguments)
-	{
-		pid_t pid = gui::Spawn(arguments);
-		EXPECT_GT(pid, 0) << arguments[0];
-		fStarted.push_back(pid);
-		return pid;
-	}
-
-	// The desk bar's shelf with one replicant.
-	void StartDeskbar()
-	{
-		Start({test::BinFolder() + "/ShelfStandIn", kDeskbar, "Deskbar", "Status"});
-		ASSERT_TRUE(gui::WaitUntil([] { return DeskbarShelf().IsValid(); }, kTimeout));
-		ASSERT_EQ(test::Create(DeskbarShelf(), test::PlainArchive("Bar clock"), BPoint(2, 2)), B_OK);
-	}
-
-	std::vector<pid_t> fStarted;
-};
+class SkevoGuiTest : public ProgramsTest {};
 
 // Started with the container not running: it is launched once and the
 // window shown. A person then picks the desk bar in the pop-up, copies its

@@ -43,6 +43,9 @@ struct DisplayWindowSetup {
 	float minWidth, maxWidth, minHeight, maxHeight;
 	// No decorations and no management: menus and tool tips.
 	bool popup;
+	// What the window is to the desktop: a window_role of
+	// interface/WindowPrivate.h.
+	int32 role;
 	// Window ids (back end's own) this one is a transient of, 0 for none.
 	uint32 transientFor;
 	bool dialog;

@@ -131,6 +131,12 @@ void WindowAccess::SetPopup(BWindow* window, bool popup)
 		window->fData->popup = popup;
 }
 
+void WindowAccess::SetRole(BWindow* window, window_role role)
+{
+	if (window != NULL)
+		window->fData->role = role;
+}
+
 void WindowAccess::SetTransientFor(BWindow* window, BWindow* owner)
 {
 	if (window == NULL)

@@ -51,6 +51,7 @@ WindowData::WindowData(BWindow* owner)
 	  running(false),
 	  mapped(false),
 	  popup(false),
+	  role(B_NORMAL_WINDOW_ROLE),
 	  transientOwner(NULL),
 	  transientForFirst(false),
 	  nativeWindow(0),
@@ -224,6 +225,7 @@ DisplayWindowSetup WindowData::Setup() const
 	setup.minHeight = minHeight;
 	setup.maxHeight = maxHeight;
 	setup.popup = popup;
+	setup.role = role;
 	setup.transientFor = 0;
 	setup.dialog = look == B_MODAL_WINDOW_LOOK || feel == B_MODAL_APP_WINDOW_FEEL ||
 		feel == B_MODAL_SUBSET_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL;

@@ -4,6 +4,7 @@
 #include <Window.h>
 
 #include "display/Display.h"
+#include "interface/WindowPrivate.h"
 
 #include <cairo.h>
 
@@ -77,6 +78,7 @@ public:
 	bool running;
 	bool mapped;
 	bool popup;
+	window_role role;
 	BWindow* transientOwner;
 	bool transientForFirst;
 	std::atomic<uint32> nativeWindow;

@@ -17,6 +17,17 @@ enum {
 	B_WINDOW_SYNC = '_WSY'
 };
 
+// What a window is to the desktop, besides one of an application's windows.
+enum window_role {
+	B_NORMAL_WINDOW_ROLE = 0,
+	// A desk bar: above every other window, and the strip of the screen from
+	// its top down to the window's bottom edge, as wide as the window, kept
+	// free of other windows.
+	B_DOCK_WINDOW_ROLE,
+	// The desktop itself: below every other window.
+	B_DESKTOP_WINDOW_ROLE
+};
+
 // Back end choice for windows made from now on, e.g. "offscreen" for unit
 // tests; NULL restores the automatic choice. The environment variable
 // REPLICANTS_DISPLAY=offscreen does the same for a whole process.
@@ -51,6 +62,9 @@ struct WindowAccess {
 	// Before the first Show(): a window without decorations that the window
 	// manager leaves alone (menus).
 	static void SetPopup(BWindow* window, bool popup);
+	// Before the first Show(): what the window is to the desktop. Only a
+	// window manager sees it; offscreen it changes nothing.
+	static void SetRole(BWindow* window, window_role role);
 	// A dialog that stays above its owner; NULL owner: the application's
 	// first shown window (alerts).
 	static void SetTransientFor(BWindow* window, BWindow* owner);

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +30,7 @@ using test::Create;
 using test::Names;
 using test::PlainArchive;
 using test::Send;
+using test::WaitFor;
 using test::ZombieArchive;
 
 namespace {
@@ -39,7 +39,6 @@ const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 const char* const kSkevo = "application/x-vnd.tamo-Skevo";
 const char* const kStranger = "application/x-vnd.test-stranger";
 constexpr bigtime_t kStartTimeout = 10000000;
-constexpr bigtime_t kPoll = 10000;
 
 // The window's command codes, as its layout sends them.
 constexpr uint32 CMD_REMOVE_ALL = 12;
@@ -78,17 +77,6 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 {
 	std::ofstream file(path, std::ios::binary | std::ios::trunc);
 	file.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kStartTimeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() >= deadline)
-			return false;
-		snooze(kPoll);
-	}
-	return true;
 }
 
 // One run of the real program.
@@ -139,11 +127,7 @@ public:
 	}
 
 	// Ended by itself, with exit status 0.
-	bool EndsCleanly()
-	{
-		int status = -1;
-		return fProcess.WaitForExit(kStartTimeout, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-	}
+	bool EndsCleanly() { return fProcess.EndsCleanly(kStartTimeout); }
 
 	void Quit()
 	{

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -111,6 +112,14 @@ public:
 		return false;
 	}
 
+	// True once it has ended by itself within the time-out, with exit
+	// status 0.
+	bool EndsCleanly(bigtime_t timeout)
+	{
+		int status = -1;
+		return WaitForExit(timeout, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	}
+
 	// Kills without reaping: the team stays a zombie, as a crashed one
 	// does until its parent looks.
 	void KillOnly()
@@ -133,6 +142,18 @@ private:
 	pid_t fPID;
 	int fOutput;
 };
+
+// Polls until the condition holds; false after the time-out.
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 10000000)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() >= deadline)
+			return false;
+		snooze(10000);
+	}
+	return true;
+}
 
 // How many entries a team has in one of its folders of /proc ("task" for
 // its threads, "fd" for its descriptors); -1 once it is gone.

@@ -67,13 +67,7 @@ std::string SettingsPath(const char* relative)
 
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollowTimeout)
 {
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() >= deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
+	return test::WaitFor(condition, timeout);
 }
 
 BMessage ClockArchive(const char* name)
@@ -178,11 +172,7 @@ public:
 
 	std::string ReadLine(bigtime_t timeout) { return fProcess.ReadLine(timeout); }
 
-	bool EndsCleanly()
-	{
-		int status = -1;
-		return fProcess.WaitForExit(kStartTimeout, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-	}
+	bool EndsCleanly() { return fProcess.EndsCleanly(kStartTimeout); }
 
 private:
 	test::PeerProcess fProcess;

@@ -25,15 +25,18 @@ inline BMessage Send(const BMessenger& target, BMessage request)
 	return reply;
 }
 
-// The messenger of the shelf on that view of window 0; invalid when there is
-// none.
-inline BMessenger ShelfMessenger(const BMessenger& application, const char* view)
+// The messenger of the shelf on that view of the window of that name, or of
+// window 0 without one; invalid when there is none.
+inline BMessenger ShelfMessenger(const BMessenger& application, const char* view, const char* window = NULL)
 {
 	BMessage request(B_GET_PROPERTY);
 	request.AddSpecifier("Messenger");
 	request.AddSpecifier("Shelf");
 	request.AddSpecifier("View", view);
-	request.AddSpecifier("Window", int32(0));
+	if (window != NULL)
+		request.AddSpecifier("Window", window);
+	else
+		request.AddSpecifier("Window", int32(0));
 	BMessage reply;
 	BMessenger shelf;
 	if (application.SendMessage(&request, &reply, kShelfReplyTimeout, kShelfReplyTimeout) == B_OK)

@@ -266,3 +266,184 @@ void DrawHoldraIcon(cairo_t* cr, int size)
 
 	cairo_restore(cr);
 }
+
+namespace {
+
+void RoundedRectangle(cairo_t* cr, double left, double top, double right, double bottom, double radius)
+{
+	cairo_new_path(cr);
+	cairo_arc(cr, right - radius, top + radius, radius, -M_PI / 2, 0);
+	cairo_arc(cr, right - radius, bottom - radius, radius, 0, M_PI / 2);
+	cairo_arc(cr, left + radius, bottom - radius, radius, M_PI / 2, M_PI);
+	cairo_arc(cr, left + radius, top + radius, radius, M_PI, 3 * M_PI / 2);
+	cairo_close_path(cr);
+}
+
+// Fills the path, keeping it, with a gradient from one colour (0 to 1 each)
+// at the first point to another at the second.
+void FillLinear(cairo_t* cr, Point from, Point to, const double fromColor[3], const double toColor[3])
+{
+	cairo_pattern_t* pattern = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
+	cairo_pattern_add_color_stop_rgb(pattern, 0, fromColor[0], fromColor[1], fromColor[2]);
+	cairo_pattern_add_color_stop_rgb(pattern, 1, toColor[0], toColor[1], toColor[2]);
+	cairo_set_source(cr, pattern);
+	cairo_fill_preserve(cr);
+	cairo_pattern_destroy(pattern);
+}
+
+} // namespace
+
+void DrawTrayIcon(cairo_t* cr, int size)
+{
+	BeginGrid(cr, size);
+	double outline = OutlineWidth(size);
+	bool small = size <= 16;
+	cairo_set_line_width(cr, outline);
+
+	// The bar, on whole pixels; taller at 16 pixels, where the clock needs
+	// the room.
+	double left = PixelCentre(1.5, size);
+	double right = PixelCentre(30.5, size);
+	double top = PixelCentre(small ? 7.5 : 9.5, size);
+	double bottom = PixelCentre(small ? 25.5 : 23.5, size);
+	double radius = small ? 2 : 3;
+	if (HasSoftShadows(size)) {
+		SetColor(cr, 0, 0, 0, 0.25);
+		RoundedRectangle(cr, left + 1.5, top + 1.5, right + 1.5, bottom + 1.5, radius);
+		cairo_fill(cr);
+	}
+	RoundedRectangle(cr, left, top, right, bottom, radius);
+	const double barTop[3] = {0.90, 0.92, 0.95};
+	const double barBottom[3] = {0.66, 0.70, 0.77};
+	FillLinear(cr, {0, top}, {0, bottom}, barTop, barBottom);
+	SetColor(cr, 48, 52, 64);
+	cairo_stroke(cr);
+
+	// Two tray items: small coloured squares.
+	const struct {
+		double x;
+		int red, green, blue;
+	} items[] = {{4, 214, 74, 58}, {small ? 10.5 : 10, 70, 150, 86}};
+	double itemTop = PixelEdge(13, size);
+	double itemBottom = PixelEdge(20, size);
+	for (const auto& item : items) {
+		double itemLeft = PixelEdge(item.x, size);
+		double itemRight = PixelEdge(item.x + (small ? 4.5 : 5), size);
+		cairo_rectangle(cr, itemLeft, itemTop, itemRight - itemLeft, itemBottom - itemTop);
+		SetColor(cr, item.red, item.green, item.blue);
+		cairo_fill(cr);
+	}
+
+	if (small) {
+		// Too few pixels for a ring: a dark face, its two hands one pixel
+		// wide and on whole pixels, at three o'clock.
+		Point centre = {23, 17};
+		cairo_arc(cr, centre.x, centre.y - 0.5, 7, 0, 2 * M_PI);
+		SetColor(cr, 48, 52, 64);
+		cairo_fill(cr);
+		SetColor(cr, 255, 255, 250);
+		cairo_set_line_width(cr, outline);
+		cairo_move_to(cr, centre.x, centre.y + outline / 2);
+		cairo_line_to(cr, centre.x, centre.y - 5);
+		cairo_move_to(cr, centre.x - outline / 2, centre.y);
+		cairo_line_to(cr, centre.x + 4, centre.y);
+		cairo_stroke(cr);
+		cairo_restore(cr);
+		return;
+	}
+	// The clock face, its hands at ten past ten.
+	Point centre = {23.5, 16.5};
+	double faceRadius = 5.0;
+	cairo_arc(cr, centre.x, centre.y, faceRadius, 0, 2 * M_PI);
+	SetColor(cr, 255, 255, 250);
+	cairo_fill_preserve(cr);
+	SetColor(cr, 40, 40, 48);
+	cairo_stroke(cr);
+	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+	cairo_set_line_width(cr, std::max(outline, 1.2));
+	cairo_move_to(cr, centre.x, centre.y);
+	cairo_line_to(cr, centre.x - faceRadius * 0.5, centre.y - faceRadius * 0.35);
+	cairo_move_to(cr, centre.x, centre.y);
+	cairo_line_to(cr, centre.x + faceRadius * 0.55, centre.y - faceRadius * 0.6);
+	cairo_stroke(cr);
+
+	cairo_restore(cr);
+}
+
+void DrawDesktopIcon(cairo_t* cr, int size)
+{
+	BeginGrid(cr, size);
+	double outline = OutlineWidth(size);
+	bool small = size <= 16;
+	cairo_set_line_width(cr, outline);
+
+	// The screen.
+	double left = PixelCentre(1.5, size);
+	double right = PixelCentre(30.5, size);
+	double top = PixelCentre(4.5, size);
+	double bottom = PixelCentre(27.5, size);
+	if (HasSoftShadows(size)) {
+		SetColor(cr, 0, 0, 0, 0.25);
+		cairo_rectangle(cr, left + 1.5, top + 1.5, right - left, bottom - top);
+		cairo_fill(cr);
+	}
+	cairo_rectangle(cr, left, top, right - left, bottom - top);
+	if (HasSoftShadows(size)) {
+		const double light[3] = {0.33, 0.52, 0.68};
+		const double dark[3] = {0.17, 0.31, 0.43};
+		FillLinear(cr, {left, top}, {right, bottom}, light, dark);
+	} else {
+		// The palette would band a gradient this dark.
+		SetColor(cr, 51, 102, 152);
+		cairo_fill_preserve(cr);
+	}
+	SetColor(cr, 24, 36, 52);
+	cairo_stroke(cr);
+
+	// The desk bar in its corner.
+	double barLeft = PixelEdge(21, size);
+	double barBottom = PixelEdge(small ? 8 : 8.5, size);
+	cairo_rectangle(cr, barLeft, top + outline / 2, right - outline / 2 - barLeft, barBottom - top - outline / 2);
+	SetColor(cr, 196, 202, 212);
+	cairo_fill(cr);
+
+	// The note, with its handle hatched into the bottom right corner.
+	double noteLeft = PixelEdge(6, size);
+	double noteTop = PixelEdge(11, size);
+	double noteRight = PixelEdge(20, size);
+	double noteBottom = PixelEdge(24, size);
+	cairo_rectangle(cr, noteLeft, noteTop, noteRight - noteLeft, noteBottom - noteTop);
+	SetColor(cr, 255, 236, 128);
+	cairo_fill(cr);
+	if (!small) {
+		// A few lines of writing.
+		SetColor(cr, 150, 120, 40);
+		cairo_set_line_width(cr, std::max(outline, 1.0));
+		for (int i = 0; i < 3; i++) {
+			double y = PixelCentre(14.5 + i * 3, size);
+			cairo_move_to(cr, PixelEdge(8, size), y);
+			cairo_line_to(cr, PixelEdge(i == 2 ? 14 : 18, size), y);
+			cairo_stroke(cr);
+		}
+	}
+	double handle = 4;
+	cairo_rectangle(cr, noteRight - handle, noteBottom - handle, handle, handle);
+	SetColor(cr, 60, 50, 0);
+	cairo_fill(cr);
+	if (HasSoftShadows(size)) {
+		// The hatching of a handle: light diagonals across the square.
+		cairo_save(cr);
+		cairo_rectangle(cr, noteRight - handle, noteBottom - handle, handle, handle);
+		cairo_clip(cr);
+		SetColor(cr, 255, 236, 128);
+		cairo_set_line_width(cr, std::max(outline * 0.8, 0.5));
+		for (double d = handle / 3; d < handle * 2; d += handle / 3 * 2) {
+			cairo_move_to(cr, noteRight - handle + d, noteBottom - handle);
+			cairo_line_to(cr, noteRight - handle, noteBottom - handle + d);
+		}
+		cairo_stroke(cr);
+		cairo_restore(cr);
+	}
+
+	cairo_restore(cr);
+}

@@ -11,3 +11,9 @@ void DrawSkevoIcon(cairo_t* cr, int size);
 
 // The container: an open cardboard box, seen from above at three quarters.
 void DrawHoldraIcon(cairo_t* cr, int size);
+
+// The desk bar: a bar with two small tray items and a clock face on it.
+void DrawTrayIcon(cairo_t* cr, int size);
+
+// The desktop: a blue screen with a note on it, its handle in the corner.
+void DrawDesktopIcon(cairo_t* cr, int size);

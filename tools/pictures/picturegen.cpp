@@ -1,6 +1,6 @@
-// Draws the two programs' pictures: picturegen SKEVO_FOLDER HOLDRA_FOLDER
-// [PREVIEW_FOLDER]. The preview folder gets the palette icons magnified, as
-// the platform will show them.
+// Draws the programs' pictures: picturegen SKEVO_FOLDER HOLDRA_FOLDER
+// TRAY_FOLDER DESKTOP_FOLDER [PREVIEW_FOLDER]. The preview folder gets the
+// palette icons magnified, as the platform will show them.
 
 #include "DropZone.h"
 #include "IconArt.h"
@@ -33,6 +33,8 @@ struct Program {
 const Program kSkevo = {
 	"Skevo", "skevo", "Look into a shelf: its replicants and the images of its team", DrawSkevoIcon};
 const Program kHoldra = {"Holdra", "holdra", "A container for replicants, kept between runs", DrawHoldraIcon};
+const Program kTray = {"Tray", "replicants-tray", "A desk bar whose status area holds replicants", DrawTrayIcon};
+const Program kDesktop = {"Desktop", "replicants-desktop", "A desktop that holds replicants", DrawDesktopIcon};
 
 cairo_surface_t* DrawIcon(const Program& program, int size)
 {
@@ -88,16 +90,18 @@ bool WriteProgram(const Program& program, const std::string& folder, const std::
 
 int main(int argc, char** argv)
 {
-	if (argc != 3 && argc != 4) {
-		fprintf(stderr, "usage: picturegen SKEVO_FOLDER HOLDRA_FOLDER [PREVIEW_FOLDER]\n");
+	if (argc != 5 && argc != 6) {
+		fprintf(stderr, "usage: picturegen SKEVO_FOLDER HOLDRA_FOLDER TRAY_FOLDER DESKTOP_FOLDER [PREVIEW_FOLDER]\n");
 		return 2;
 	}
 	std::string skevo = argv[1];
 	std::string holdra = argv[2];
-	std::string previews = argc == 4 ? argv[3] : "";
+	std::string previews = argc == 6 ? argv[5] : "";
 
 	bool ok = WriteProgram(kSkevo, skevo, previews);
 	ok = WriteProgram(kHoldra, holdra, previews) && ok;
+	ok = WriteProgram(kTray, argv[3], previews) && ok;
+	ok = WriteProgram(kDesktop, argv[4], previews) && ok;
 
 	cairo_surface_t* picture = DrawDropZone(kPictureWidth, kPictureHeight);
 	std::string path = holdra + "/DropZone.jpeg";

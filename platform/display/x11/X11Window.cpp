@@ -1,5 +1,7 @@
 #include "display/x11/X11Window.h"
 
+#include "interface/WindowPrivate.h"
+
 #include <InterfaceDefs.h>
 #include <OS.h>
 #include <Window.h>
@@ -52,8 +54,9 @@ enum {
 
 const char* const kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "_NET_WM_NAME", "UTF8_STRING",
 	"_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-	"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
-	"_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};
+	"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DOCK",
+	"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW",
+	"_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS"};
 
 std::string ProgramName()
 {
@@ -189,6 +192,7 @@ X11Window::X11Window(DisplayListener* listener)
 	  fMaxHeight(kMaxSize),
 	  fFlags(0),
 	  fPopup(false),
+	  fRole(B_NORMAL_WINDOW_ROLE),
 	  fGrabbed(false),
 	  fButtons(0),
 	  fModifiers(0),
@@ -280,6 +284,7 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 	fFrame = setup.frame;
 	fFlags = setup.flags;
 	fPopup = setup.popup;
+	fRole = setup.role;
 	fMinWidth = setup.minWidth;
 	fMaxWidth = setup.maxWidth;
 	fMinHeight = setup.minHeight;
@@ -362,18 +367,30 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 	xcb_atom_t type = fAtoms[kNetWmWindowTypeNormal];
 	if (setup.popup)
 		type = fAtoms[kNetWmWindowTypePopupMenu];
+	else if (setup.role == B_DOCK_WINDOW_ROLE)
+		type = fAtoms[kNetWmWindowTypeDock];
+	else if (setup.role == B_DESKTOP_WINDOW_ROLE)
+		type = fAtoms[kNetWmWindowTypeDesktop];
 	else if (setup.dialog)
 		type = fAtoms[kNetWmWindowTypeDialog];
 	else if (setup.look == B_FLOATING_WINDOW_LOOK)
 		type = fAtoms[kNetWmWindowTypeUtility];
 	xcb_change_property(
 		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmWindowType], XCB_ATOM_ATOM, 32, 1, &type);
-	if (setup.feel == B_MODAL_APP_WINDOW_FEEL || setup.feel == B_MODAL_ALL_WINDOW_FEEL ||
-		setup.feel == B_MODAL_SUBSET_WINDOW_FEEL) {
-		xcb_atom_t modal = fAtoms[kNetWmStateModal];
+	// The state the window manager starts the window in.
+	xcb_atom_t state = XCB_NONE;
+	if (setup.role == B_DOCK_WINDOW_ROLE)
+		state = fAtoms[kNetWmStateAbove];
+	else if (setup.role == B_DESKTOP_WINDOW_ROLE)
+		state = fAtoms[kNetWmStateBelow];
+	else if (setup.feel == B_MODAL_APP_WINDOW_FEEL || setup.feel == B_MODAL_ALL_WINDOW_FEEL ||
+		setup.feel == B_MODAL_SUBSET_WINDOW_FEEL)
+		state = fAtoms[kNetWmStateModal];
+	if (state != XCB_NONE) {
 		xcb_change_property(
-			fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmState], XCB_ATOM_ATOM, 32, 1, &modal);
+			fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmState], XCB_ATOM_ATOM, 32, 1, &state);
 	}
+	_SetStrut();
 
 	MotifHints motif = {kMotifFunctions, kMotifFunctionAll, 0, 0, 0};
 	if ((setup.flags & B_NOT_CLOSABLE) != 0)
@@ -392,6 +409,22 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 	}
 	xcb_change_property(
 		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kMotifWmHints], fAtoms[kMotifWmHints], 32, 5, &motif);
+}
+
+void X11Window::_SetStrut()
+{
+	if (fRole != B_DOCK_WINDOW_ROLE)
+		return;
+	// The top strip down to the window's bottom edge, across its width:
+	// left, right, top, bottom, then the start and end of each along its
+	// edge.
+	uint32 bottom = uint32(std::max<int32>(int32(fFrame.bottom) + 1, 0));
+	uint32 strut[12] = {0, 0, bottom, 0, 0, 0, 0, 0, uint32(std::max<int32>(int32(fFrame.left), 0)),
+		uint32(std::max<int32>(int32(fFrame.right), 0)), 0, 0};
+	xcb_change_property(
+		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmStrutPartial], XCB_ATOM_CARDINAL, 32, 12, strut);
+	xcb_change_property(
+		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmStrut], XCB_ATOM_CARDINAL, 32, 4, strut);
 }
 
 void X11Window::_SetIcon()
@@ -682,6 +715,7 @@ void X11Window::MoveResize(BRect frame)
 		XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 	if (resized)
 		cairo_xcb_surface_set_size(fSurface, int(values[2]), int(values[3]));
+	_SetStrut();
 	xcb_flush(fConnection);
 }
 

@@ -55,8 +55,14 @@ private:
 		kNetWmWindowTypeDialog,
 		kNetWmWindowTypeUtility,
 		kNetWmWindowTypePopupMenu,
+		kNetWmWindowTypeDock,
+		kNetWmWindowTypeDesktop,
 		kNetWmState,
 		kNetWmStateModal,
+		kNetWmStateAbove,
+		kNetWmStateBelow,
+		kNetWmStrut,
+		kNetWmStrutPartial,
 		kNetActiveWindow,
 		kMotifWmHints,
 		kAtomCount
@@ -65,6 +71,7 @@ private:
 	void _InternAtoms();
 	void _SetHints(const DisplayWindowSetup& setup);
 	void _SetIcon();
+	void _SetStrut();
 	void _SetupKeyboard();
 	void _HandleEvent(xcb_generic_event_t* event);
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
@@ -84,6 +91,7 @@ private:
 	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
 	uint32 fFlags;
 	bool fPopup;
+	int32 fRole;
 	bool fGrabbed;
 	uint32 fButtons;
 	uint32 fModifiers;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -500,14 +501,23 @@ void InfoWindow::UpdateLists(bool rebuild)
 		return;
 	}
 
+	// The team's images are read once a refresh: each read of another
+	// team's images is a pass over all its mappings, and a listed image
+	// is gone exactly when it is no longer among them.
+	std::vector<image_info> images;
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(fTarget.Team(), &cookie, &image) == B_OK)
+		images.push_back(image);
+
 	if (rebuild) {
 		EmptyLists();
 		selectionMayHaveChanged = true;
 	} else {
 		for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
 			IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
-			image_info info;
-			if (get_image_info(item->ID(), &info) != B_OK) {
+			if (std::none_of(
+					images.begin(), images.end(), [&](const image_info& info) { return info.id == item->ID(); })) {
 				fLibraryList->RemoveItem(item);
 				delete item;
 				selectionMayHaveChanged = true;
@@ -515,14 +525,11 @@ void InfoWindow::UpdateLists(bool rebuild)
 		}
 	}
 
-	team_id team = fTarget.Team();
-	int32 cookie = 0;
-	image_info image;
-	while (get_next_image_info(team, &cookie, &image) == B_OK) {
-		match_info match = {image.id, false};
+	for (const image_info& info : images) {
+		match_info match = {info.id, false};
 		fLibraryList->DoForEach(match_id, &match);
 		if (!match.found)
-			fLibraryList->AddItem(new IDItem(image.name, image.id));
+			fLibraryList->AddItem(new IDItem(info.name, info.id));
 	}
 
 	if (!rebuild) {

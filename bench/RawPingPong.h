@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -82,5 +84,29 @@ inline void run_raw_ping_pong(benchmark::State& state, int fd, uint32 size)
 		}
 	}
 }
+
+// Keeps each benchmark's best time (in its own unit) beside printing the
+// runs as usual, by name, with "/ARGS" after it where it has arguments. The
+// comparisons are made on a machine that other work disturbs now and then,
+// and a disturbance only ever adds.
+class BestTimeReporter : public benchmark::ConsoleReporter {
+public:
+	void ReportRuns(const std::vector<Run>& runs) override
+	{
+		for (const Run& run : runs) {
+			if (run.run_type != Run::RT_Iteration || run.error_occurred)
+				continue;
+			std::string name = run.run_name.function_name;
+			if (!run.run_name.args.empty())
+				name += "/" + run.run_name.args;
+			auto known = times.find(name);
+			if (known == times.end() || run.GetAdjustedRealTime() < known->second)
+				times[name] = run.GetAdjustedRealTime();
+		}
+		ConsoleReporter::ReportRuns(runs);
+	}
+
+	std::map<std::string, double> times;
+};
 
 } // namespace bench

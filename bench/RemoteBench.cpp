@@ -125,25 +125,6 @@ void BM_RawSocket(benchmark::State& state)
 BENCHMARK(BM_RemoteRequest)->Arg(kPayloads[0])->Arg(kPayloads[1])->Repetitions(5)->MinTime(0.2);
 BENCHMARK(BM_RawSocket)->Arg(kPayloads[0])->Arg(kPayloads[1])->Repetitions(5)->MinTime(0.2);
 
-// Keeps each benchmark's best time beside printing the runs as usual.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (run.run_type != Run::RT_Iteration || run.error_occurred)
-				continue;
-			std::string name = run.run_name.function_name + "/" + run.run_name.args;
-			auto known = times.find(name);
-			if (known == times.end() || run.GetAdjustedRealTime() < known->second)
-				times[name] = run.GetAdjustedRealTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-
-	std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,7 +135,7 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	benchmark::Initialize(&argc, argv);
-	RecordingReporter reporter;
+	bench::BestTimeReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 

@@ -177,24 +177,6 @@ BENCHMARK(BM_RawSocket)->Repetitions(5)->MinTime(0.2);
 BENCHMARK(BM_SaveShelf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreShelf)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (run.run_type != Run::RT_Iteration || run.error_occurred)
-				continue;
-			std::string name = run.run_name.function_name;
-			auto known = times.find(name);
-			if (known == times.end() || run.GetAdjustedRealTime() < known->second)
-				times[name] = run.GetAdjustedRealTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-
-	std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,7 +188,7 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	benchmark::Initialize(&argc, argv);
-	RecordingReporter reporter;
+	bench::BestTimeReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 

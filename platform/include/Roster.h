@@ -62,8 +62,8 @@ public:
 	status_t StartWatching(BMessenger target, uint32 eventMask = B_REQUEST_LAUNCHED | B_REQUEST_QUIT) const;
 	status_t StopWatching(BMessenger target) const;
 
-	// Finds the executable whose resources carry the signature (the hint
-	// each application leaves when it runs, the folder of this executable,
+	// Finds the executable whose resources carry the signature (the folder
+	// of this executable, the hint each application leaves when it runs,
 	// the install folder, then PATH) and starts it in a session of its own.
 	// Returns once it has registered, with its team. When the launch flags
 	// forbid a second instance, the running one gets the message (or the

@@ -28,7 +28,8 @@ public:
 	static status_t LoadLibraryFor(const char* signature);
 
 	// The executable of the application with that signature: a running
-	// instance's, the launch hint, or one in this executable's folder.
+	// instance's, or one found as Launch finds it (this executable's folder
+	// first).
 	static status_t FindApplication(const char* signature, std::string* executable);
 
 	// A file name that names a file in a folder and nothing else.

@@ -678,15 +678,32 @@ std::string own_folder()
 
 status_t Registry::FindExecutable(const char* signature, std::string* path)
 {
+	std::vector<std::string> seen;
+	// Each folder once, and only absolute ones: what a relative one means
+	// depends on where the caller happens to be.
+	auto search = [&](const std::string& folder) {
+		if (folder.empty() || folder[0] != '/')
+			return false;
+		char resolved[PATH_MAX];
+		std::string key = realpath(folder.c_str(), resolved) != NULL ? resolved : folder;
+		if (std::find(seen.begin(), seen.end(), key) != seen.end())
+			return false;
+		seen.push_back(key);
+		return find_in_folder(folder, signature, path);
+	};
+
+	// An application's companions beside it come first: an installed one
+	// must not start a build tree's copy whose hint happens to be the
+	// latest, nor the other way round.
+	if (search(own_folder()))
+		return B_OK;
 	std::string hint;
 	if (Registry::FindHint(signature, &hint) == B_OK && carries_signature(hint, signature)) {
 		*path = hint;
 		return B_OK;
 	}
-
-	std::vector<std::string> folders;
-	folders.push_back(own_folder());
-	folders.push_back(REPLICANTS_INSTALL_BINDIR);
+	if (search(REPLICANTS_INSTALL_BINDIR))
+		return B_OK;
 	if (const char* variable = getenv("PATH")) {
 		std::string list = variable;
 		size_t start = 0;
@@ -694,23 +711,10 @@ status_t Registry::FindExecutable(const char* signature, std::string* path)
 			size_t end = list.find(':', start);
 			if (end == std::string::npos)
 				end = list.size();
-			folders.push_back(list.substr(start, end - start));
+			if (search(list.substr(start, end - start)))
+				return B_OK;
 			start = end + 1;
 		}
-	}
-	std::vector<std::string> seen;
-	for (const std::string& folder : folders) {
-		// Only absolute folders: what a relative one means depends on where
-		// the caller happens to be.
-		if (folder.empty() || folder[0] != '/')
-			continue;
-		char resolved[PATH_MAX];
-		std::string key = realpath(folder.c_str(), resolved) != NULL ? resolved : folder;
-		if (std::find(seen.begin(), seen.end(), key) != seen.end())
-			continue;
-		seen.push_back(key);
-		if (find_in_folder(folder, signature, path))
-			return B_OK;
 	}
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;
 }

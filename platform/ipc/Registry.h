@@ -78,9 +78,9 @@ public:
 	static status_t ReadSignature(const char* executable, std::string* signature);
 	// Whether the file is an executable whose resources carry the signature.
 	static bool CarriesSignature(const std::string& path, const char* signature);
-	// The executable of a signature: the launch hint, the running program's
-	// folder, the install folder, then PATH; a candidate counts only if it
-	// carries the signature.
+	// The executable of a signature: the running program's folder, the
+	// launch hint, the install folder, then PATH; a candidate counts only if
+	// it carries the signature.
 	static status_t FindExecutable(const char* signature, std::string* path);
 	static uint32 ReadLaunchFlags(const char* executable);
 

@@ -427,6 +427,24 @@ TEST_F(RosterTest, LaunchFindsTheApplicationBySignature)
 	EXPECT_TRUE(WaitUntil([] { return !be_roster->IsRunning(kSingleSignature); }, kEndTimeout));
 }
 
+TEST_F(RosterTest, LaunchPrefersTheCopyBesideTheCaller)
+{
+	// A copy elsewhere that registered last, as an installed one does after
+	// a build tree's ran, holds the hint.
+	std::string elsewhere = test::MakeTemporaryFolder("elsewhere") + "/RosterSingleApp";
+	std::string bytes = test::ReadFile(BinFolder() + "/RosterSingleApp");
+	ASSERT_TRUE(test::WriteFile(elsewhere, bytes.data(), bytes.size()));
+	ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
+	ASSERT_EQ(BPrivate::Registry::RecordHint(kSingleSignature, elsewhere.c_str()), B_OK);
+
+	team_id team = -1;
+	ASSERT_EQ(be_roster->Launch(kSingleSignature, static_cast<BMessage*>(NULL), &team), B_OK);
+	Track(team);
+	char executable[PATH_MAX] = {};
+	ASSERT_GT(readlink(("/proc/" + std::to_string(team) + "/exe").c_str(), executable, sizeof(executable) - 1), 0);
+	EXPECT_EQ(std::string(executable), BinFolder() + "/RosterSingleApp");
+}
+
 TEST_F(RosterTest, SecondSingleLaunchInstanceHandsOverAndExits)
 {
 	pid_t first = Start("RosterSingleApp");

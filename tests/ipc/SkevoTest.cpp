@@ -32,6 +32,7 @@
 #include <vector>
 
 using test::ByID;
+using test::ClockArchive;
 using test::Create;
 using test::Names;
 using test::PlainArchive;
@@ -68,16 +69,6 @@ std::string SettingsPath(const char* relative)
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollowTimeout)
 {
 	return test::WaitFor(condition, timeout);
-}
-
-BMessage ClockArchive(const char* name)
-{
-	BMessage archive(B_ARCHIVED_OBJECT);
-	archive.AddString("class", "DemoClock");
-	archive.AddString("_name", name);
-	archive.AddRect("_frame", BRect(0, 0, 119, 49));
-	archive.AddString("add_on", "application/x-vnd.tamo-DemoReplicants");
-	return archive;
 }
 
 BMessage Flag(uint32 what, bool on)

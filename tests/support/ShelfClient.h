@@ -103,6 +103,17 @@ inline BMessage PlainArchive(const char* name)
 	return archive;
 }
 
+// A demo clock's archive: its code is the demo replicants' library.
+inline BMessage ClockArchive(const char* name)
+{
+	BMessage archive(B_ARCHIVED_OBJECT);
+	archive.AddString("class", "DemoClock");
+	archive.AddString("_name", name);
+	archive.AddRect("_frame", BRect(0, 0, 119, 49));
+	archive.AddString("add_on", "application/x-vnd.tamo-DemoReplicants");
+	return archive;
+}
+
 // An archive whose code nobody has: a host keeps it as a zombie.
 inline BMessage ZombieArchive(const char* name)
 {

@@ -1,0 +1,107 @@
+// The start: from starting Skevo to both windows, its own and that of the
+// Holdra it launches, mapped and drawn on Xvfb; against MinimalWindow, which
+// maps one window and draws it once, in the same run. A window counts as
+// drawn when the X server shows it in the panel grey with text on it (see
+// XProbe::IsDrawn), the same test for all three. Each start is from
+// nothing running; the first of each kind is not counted, so that both are
+// measured with the disk's and the font caches' files at hand.
+
+#include <Roster.h>
+
+#include "DisplayBench.h"
+#include "Figures.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+constexpr int kStarts = 10;
+constexpr double kGoal = 3;
+constexpr bigtime_t kDrawnTimeout = 20000000;
+// Looking at a window costs the X server a copy of its pixels: often
+// enough to see a start to a few milliseconds, seldom enough to leave the
+// server to the programs.
+constexpr bigtime_t kLookPeriod = 2000;
+
+bench::SystemSession* sSession;
+bench::XProbe* sProbe;
+std::vector<double> sSkevo;
+std::vector<double> sMinimal;
+
+void BM_StartSkevo(benchmark::State& state)
+{
+	bool first = true;
+	for (auto _ : state) {
+		bigtime_t start = system_time();
+		pid_t skevo = sSession->Start("Skevo");
+		pid_t holdra = -1;
+		bool drawn = bench::wait_until(
+			[&] {
+				if (holdra <= 0)
+					holdra = be_roster->TeamFor(kHoldra);
+				return holdra > 0 && sProbe->IsDrawn(sProbe->Find(skevo, "Skevo")) &&
+					sProbe->IsDrawn(sProbe->Find(holdra, "Holdra"));
+			},
+			kDrawnTimeout, kLookPeriod);
+		double seconds = double(system_time() - start) / 1e6;
+		state.SetIterationTime(seconds);
+		// The container quits once the inspector is gone.
+		bench::SystemSession::End(skevo);
+		bench::wait_until([&] { return holdra <= 0 || bench::process_ended(holdra); }, bench::kProcessEndTimeout);
+		sSession->EndAll();
+		if (!drawn) {
+			state.SkipWithError("the windows were not drawn in time");
+			break;
+		}
+		if (!first)
+			sSkevo.push_back(seconds);
+		first = false;
+	}
+}
+
+void BM_StartMinimalWindow(benchmark::State& state)
+{
+	bool first = true;
+	for (auto _ : state) {
+		bigtime_t start = system_time();
+		pid_t minimal = sSession->Start("MinimalWindow");
+		bool drawn = bench::wait_until(
+			[&] { return sProbe->IsDrawn(sProbe->Find(minimal, "Minimal")); }, kDrawnTimeout, kLookPeriod);
+		double seconds = double(system_time() - start) / 1e6;
+		state.SetIterationTime(seconds);
+		bench::SystemSession::End(minimal);
+		if (!drawn) {
+			state.SkipWithError("the window was not drawn in time");
+			break;
+		}
+		if (!first)
+			sMinimal.push_back(seconds);
+		first = false;
+	}
+}
+
+BENCHMARK(BM_StartSkevo)->Iterations(kStarts + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartMinimalWindow)->Iterations(kStarts + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	bool ran = bench::run_on_display(argc, argv, [](bench::SystemSession& session, bench::XProbe& probe) {
+		sSession = &session;
+		sProbe = &probe;
+		return true;
+	});
+	if (!ran || sSkevo.empty() || sMinimal.empty())
+		return 1;
+	double skevo = bench::median(sSkevo);
+	double minimal = bench::median(sMinimal);
+	double ratio = skevo / minimal;
+	bench::record_figure("start",
+		"%.0f ms from starting Skevo to both windows drawn, %.0f ms for MinimalWindow; %.2f times (goal at most %.0f: "
+		"%s)",
+		skevo * 1e3, minimal * 1e3, ratio, kGoal, bench::verdict(ratio <= kGoal));
+	return 0;
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Installs the package that PackageBuildTest made with dpkg -i, starts each
+# program through the Exec line of its installed desktop entry (on the
+# offscreen display, in a temporary home), checks that what runs comes
+# from /usr, and removes the package again. Needs root; a machine that has
+# the package installed already is left as it is.
+set -euo pipefail
+package_dir=$1
+readonly skip=77
+
+[ "$(id -u)" -eq 0 ] || { echo "skipped: installing the package needs root"; exit $skip; }
+if dpkg-query -W -f='${Status}' replicants 2>/dev/null | grep -q "install ok installed"; then
+	echo "skipped: the package is installed on this machine already; it is left alone"
+	exit $skip
+fi
+shopt -s nullglob
+packages=("$package_dir"/*.deb)
+[ ${#packages[@]} -eq 1 ] || { echo "FAILED: no package in $package_dir" >&2; exit 1; }
+
+root=$(mktemp -d)
+mark="PACKAGE_INSTALL_TEST=$root"
+installed=0
+
+marked() {
+	grep -lzxF "$mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true
+}
+
+end_marked() {
+	for pid in $(marked); do kill -TERM "$pid" 2>/dev/null || true; done
+	for i in $(seq 50); do
+		[ -z "$(marked)" ] && return 0
+		sleep 0.1
+	done
+	for pid in $(marked); do kill -KILL "$pid" 2>/dev/null || true; done
+}
+
+end() {
+	end_marked
+	# Purged at the end: its maintainer scripts would keep it listed as
+	# removed.
+	if [ "$installed" -eq 1 ]; then
+		dpkg -r replicants >/dev/null 2>&1 || true
+		dpkg -P replicants >/dev/null 2>&1 || true
+	fi
+	rm -rf "$root"
+}
+trap end EXIT
+
+fail() {
+	echo "FAILED: $*" >&2
+	exit 1
+}
+
+installed=1
+dpkg -i "${packages[0]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -i failed"; }
+
+# The programs that registered in a runtime folder, by executable.
+registered() {
+	for registration in "$1"/replicants/*.app; do
+		team=${registration##*/}
+		readlink "/proc/${team%.app}/exe" 2>/dev/null || true
+	done
+}
+
+mapfile -t entries < <(dpkg -L replicants | grep '^/usr/share/applications/.*\.desktop$')
+[ ${#entries[@]} -ge 2 ] || fail "${#entries[@]} desktop entries installed"
+for entry in "${entries[@]}"; do
+	exec_line=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[fFuUdDnNickvm]//g')
+	program=$(basename "$(readlink -f "/usr/bin/${exec_line%% *}")")
+	expected=("/usr/lib/replicants/$program")
+	# The inspector brings up the container.
+	[ "$program" = Skevo ] && expected+=(/usr/lib/replicants/Holdra)
+
+	run=$(mktemp -d "$root/run.XXXXXX")
+	chmod 700 "$run"
+	env -i "$mark" PATH=/usr/bin:/bin HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" \
+		XDG_CACHE_HOME="$root/home/.cache" XDG_RUNTIME_DIR="$run" REPLICANTS_DISPLAY=offscreen \
+		sh -c "exec $exec_line" </dev/null >"$root/output" 2>&1 &
+	for i in $(seq 100); do
+		found=$(registered "$run")
+		missing=0
+		for executable in "${expected[@]}"; do
+			grep -qxF "$executable" <<<"$found" || missing=1
+		done
+		[ "$missing" -eq 0 ] && break
+		sleep 0.1
+	done
+	[ "$missing" -eq 0 ] || fail "$entry: \"$exec_line\" did not bring up ${expected[*]}; running: $found; said: $(cat "$root/output")"
+	for pid in $(marked); do
+		executable=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+		[ -z "$executable" ] || [[ "$executable" == /usr/* ]] || fail "$entry: $executable runs, not from /usr"
+	done
+	echo "$(basename "$entry"): \"$exec_line\" runs ${expected[*]}"
+	end_marked
+done
+
+dpkg -r replicants >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
+[ ! -e /usr/lib/replicants ] && [ ! -e /usr/bin/Skevo ] || fail "dpkg -r left files behind"
+echo "installed with dpkg -i, started from ${#entries[@]} desktop entries, removed with dpkg -r"

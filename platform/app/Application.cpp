@@ -6,12 +6,12 @@
 
 #include <PropertyInfo.h>
 
+#include "app/AddOnRequests.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/Port.h"
+#include "app/Registry.h"
 #include "app/Scripting.h"
-#include "ipc/Port.h"
-#include "ipc/Registry.h"
-#include "kernel/AddOnRequests.h"
 
 #include <climits>
 #include <cstdio>

@@ -8,9 +8,9 @@
 #include "app/LocalReplyPath.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/Port.h"
 #include "app/Scripting.h"
 #include "app/TokenSpace.h"
-#include "ipc/Port.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,9 +8,10 @@
 #include "app/LocalReplyPath.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/MessageTransport.h"
+#include "app/Registry.h"
 #include "app/ReplySlot.h"
 #include "app/TokenSpace.h"
-#include "ipc/Registry.h"
 #include "ipc/Transport.h"
 
 #include <strings.h>
@@ -205,7 +206,7 @@ status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_
 	if (message == NULL)
 		return B_BAD_VALUE;
 	if (!IsTargetLocal())
-		return BPrivate::Transport::Send(fTeam, fLooperToken, fHandlerToken, message, replyTo, timeout);
+		return BPrivate::MessageTransport::Send(fTeam, fLooperToken, fHandlerToken, message, replyTo, timeout);
 	// Queues within the team never fill, so there is nothing to time out.
 	return LooperList::Default().Post(fLooperToken, fHandlerToken, message, LocalReplyPath::For(replyTo));
 }
@@ -222,7 +223,7 @@ status_t BMessenger::SendMessage(
 	if (message == NULL || reply == NULL)
 		return B_BAD_VALUE;
 	if (!IsTargetLocal()) {
-		return BPrivate::Transport::SendRequest(
+		return BPrivate::MessageTransport::SendRequest(
 			fTeam, fLooperToken, fHandlerToken, message, reply, deliveryTimeout, replyTimeout);
 	}
 	std::shared_ptr<LooperControl> control = LooperList::Default().Find(fLooperToken);

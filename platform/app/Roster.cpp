@@ -7,8 +7,8 @@
 
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
-#include "ipc/Registry.h"
-#include "ipc/RosterWatcher.h"
+#include "app/Registry.h"
+#include "app/RosterWatcher.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <algorithm>
@@ -28,10 +28,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#ifndef REPLICANTS_INSTALL_BINDIR
-#define REPLICANTS_INSTALL_BINDIR "/usr/local/bin"
-#endif
 
 using BPrivate::AppRegistration;
 using BPrivate::Registry;

@@ -10,8 +10,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
-#include "interface/ReplicantLoader.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
 #include "support/StatusName.h"

@@ -6,6 +6,7 @@
 #include "ipc/ReplyWriter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -129,6 +130,52 @@ status_t Connection::Connect(const std::string& path, bigtime_t deadline, std::u
 	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid())
 		return B_NOT_ALLOWED;
 	*connection = std::move(made);
+	return B_OK;
+}
+
+status_t Connection::Listen(const std::string& path, int* fd)
+{
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof(address.sun_path)) {
+		fprintf(stderr, "port %s: the path is too long for a socket\n", path.c_str());
+		return B_NAME_TOO_LONG;
+	}
+	memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+	int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (listening < 0)
+		return status_from_errno(errno);
+	// A file of this name is left from a dead team that had our pid.
+	unlink(path.c_str());
+	if (bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+		listen(listening, SOMAXCONN) != 0) {
+		status_t status = status_from_errno(errno);
+		fprintf(stderr, "port %s: %s\n", path.c_str(), strerror(errno));
+		close(listening);
+		return status;
+	}
+	*fd = listening;
+	return B_OK;
+}
+
+status_t Connection::Accept(int listenFD, int* fd)
+{
+	int accepted = accept4(listenFD, NULL, NULL, SOCK_NONBLOCK | SOCK_CLOEXEC);
+	if (accepted < 0) {
+		if (errno == EINTR || errno == ECONNABORTED)
+			return B_INTERRUPTED;
+		if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+			return B_NO_MORE_FDS;
+		return B_WOULD_BLOCK;
+	}
+	ucred peer;
+	socklen_t size = sizeof(peer);
+	if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+		close(accepted);
+		return B_NOT_ALLOWED;
+	}
+	*fd = accepted;
 	return B_OK;
 }
 

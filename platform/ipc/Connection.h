@@ -30,6 +30,17 @@ public:
 	// user, B_TIMED_OUT.
 	static status_t Connect(const std::string& path, bigtime_t deadline, std::unique_ptr<Connection>* connection);
 
+	// The listening socket of a port (non-blocking, close-on-exec) in *fd,
+	// in place of a file of that name a dead team left. B_NAME_TOO_LONG,
+	// or the error of making it, told on stderr.
+	static status_t Listen(const std::string& path, int* fd);
+	// Takes the next peer waiting on a listening socket, non-blocking, in
+	// *fd: B_OK; B_NOT_ALLOWED for one of another user, which is closed, and
+	// B_INTERRUPTED: either way the next may be taken at once;
+	// B_NO_MORE_FDS while the team is out of descriptors (the socket stays
+	// readable); B_WOULD_BLOCK when nobody waits.
+	static status_t Accept(int listenFD, int* fd);
+
 	// B_BAD_PORT_ID when the peer is gone, B_TIMED_OUT; either way the
 	// connection is closed.
 	status_t Write(const void* data, size_t size, bigtime_t deadline);

@@ -2,6 +2,7 @@
 
 #include <Errors.h>
 
+#include <algorithm>
 #include <cstring>
 #include <endian.h>
 #include <new>
@@ -57,12 +58,9 @@ uint64 get64(const char* at)
 
 } // namespace
 
-status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out)
+status_t BuildFrame(const FrameHeader& header, size_t bodySize, std::vector<char>* out)
 {
-	if (out == NULL || (message == NULL && (header.flags & B_FRAME_STATUS_ONLY) == 0))
-		return B_BAD_VALUE;
-	ssize_t bodySize = message != NULL ? message->FlattenedSize() : 0;
-	if (bodySize < 0 || size_t(bodySize) > B_MESSAGE_MAX_FLATTENED_SIZE)
+	if (out == NULL || bodySize > kFrameMaxBody)
 		return B_BAD_VALUE;
 	out->resize(kFramePrefixSize + bodySize);
 	char* at = out->data();
@@ -77,8 +75,6 @@ status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vec
 	put32(at + 32, uint32(header.replyLooper));
 	put32(at + 36, uint32(header.replyHandler));
 	put32(at + 40, uint32(header.status));
-	if (message != NULL)
-		return message->Flatten(at + kFramePrefixSize, bodySize);
 	return B_OK;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <Message.h>
 #include <SupportDefs.h>
 
 #include <cstddef>
@@ -10,7 +9,7 @@ namespace BPrivate {
 
 // One message on a connection: a 32-bit length of what follows, a fixed
 // header, then the flattened message (absent for a bare status). All
-// little-endian.
+// little-endian. The wire knows the body only as bytes.
 enum {
 	B_FRAME_MAGIC = 'rFRM',
 	B_FRAME_VERSION = 1,
@@ -40,12 +39,15 @@ struct FrameHeader {
 
 // Bytes of the length field plus the header.
 constexpr size_t kFramePrefixSize = 4 + 40;
+// The most a body holds: a flattened message at its bound, which the
+// application kit holds equal to B_MESSAGE_MAX_FLATTENED_SIZE.
+constexpr size_t kFrameMaxBody = 64 * 1024 * 1024;
 // Frames longer than this are refused before they are read.
-constexpr size_t kFrameMaxLength = 40 + B_MESSAGE_MAX_FLATTENED_SIZE;
+constexpr size_t kFrameMaxLength = 40 + kFrameMaxBody;
 
-// Builds a whole frame in *out: B_BAD_VALUE when the message cannot be
-// flattened within the bound.
-status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out);
+// Lays out a whole frame in *out with room for a body of bodySize bytes,
+// which the caller writes at kFramePrefixSize: B_BAD_VALUE beyond the bound.
+status_t BuildFrame(const FrameHeader& header, size_t bodySize, std::vector<char>* out);
 
 // Gathers the bytes of a connection and cuts them into frames. A length
 // beyond the bound is refused at once, and the buffer only grows as bytes

@@ -1,17 +1,11 @@
 #include "ipc/Transport.h"
 
 #include <Errors.h>
-#include <Message.h>
-#include <Messenger.h>
 
-#include "app/LooperList.h"
-#include "app/MessagePrivate.h"
-#include "app/MessengerPrivate.h"
 #include "ipc/Connection.h"
 #include "ipc/ConnectionCache.h"
 #include "ipc/Frame.h"
 #include "ipc/RuntimeFolder.h"
-#include "ipc/TransportPrivate.h"
 
 #include <atomic>
 #include <cerrno>
@@ -51,121 +45,65 @@ status_t write_frame(
 	return B_BAD_PORT_ID;
 }
 
-status_t send_frame(
-	team_id team, int32 looperToken, const FrameHeader& header, const BMessage* message, bigtime_t timeout)
+} // namespace
+
+status_t Transport::Send(team_id team, int32 looperToken, const std::vector<char>& frame, bigtime_t timeout)
 {
 	if (team < 0 || looperToken < 0)
 		return B_BAD_PORT_ID;
-	std::vector<char> frame;
-	status_t status = BuildFrame(header, message, &frame);
-	if (status != B_OK)
-		return status;
 	std::string path = RuntimeFolder::PortPath(team, looperToken);
 	std::unique_ptr<Connection> connection;
-	status = write_frame(path, frame, deadline_after(timeout), &connection);
+	status_t status = write_frame(path, frame, deadline_after(timeout), &connection);
 	if (status == B_OK)
 		ConnectionCache::Default().Release(path, std::move(connection));
 	return status;
 }
 
-void set_reply_to(FrameHeader* header, const BMessenger& replyTo)
+status_t Transport::SendRequest(team_id team, int32 looperToken, const std::vector<char>& frame, uint64 channel,
+	bigtime_t deliveryTimeout, bigtime_t replyTimeout, const ReplyReader& reader)
 {
-	if (replyTo.Team() < 0 || MessengerAccess::LooperToken(replyTo) < 0)
-		return;
-	header->flags |= B_FRAME_HAS_REPLY_TO;
-	header->replyTeam = replyTo.Team();
-	header->replyLooper = MessengerAccess::LooperToken(replyTo);
-	header->replyHandler = MessengerAccess::HandlerToken(replyTo);
-}
-
-} // namespace
-
-status_t send_reply_message(const BMessenger& to, const BMessage* reply, bigtime_t timeout)
-{
-	if (reply == NULL)
-		return B_BAD_VALUE;
-	int32 looperToken = MessengerAccess::LooperToken(to);
-	int32 handlerToken = MessengerAccess::HandlerToken(to);
-	if (to.IsTargetLocal())
-		return LooperList::Default().Post(looperToken, handlerToken, reply, NULL, true);
-	FrameHeader header;
-	header.flags = B_FRAME_IS_REPLY;
-	header.looperToken = looperToken;
-	header.handlerToken = handlerToken;
-	return send_frame(to.Team(), looperToken, header, reply, timeout);
-}
-
-status_t Transport::Send(team_id team, int32 looperToken, int32 handlerToken, const BMessage* message,
-	const BMessenger& replyTo, bigtime_t timeout)
-{
-	if (message == NULL)
-		return B_BAD_VALUE;
-	FrameHeader header;
-	header.looperToken = looperToken;
-	header.handlerToken = handlerToken;
-	set_reply_to(&header, replyTo);
-	return send_frame(team, looperToken, header, message, timeout);
-}
-
-status_t Transport::SendRequest(team_id team, int32 looperToken, int32 handlerToken, const BMessage* message,
-	BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout)
-{
-	if (message == NULL || reply == NULL)
-		return B_BAD_VALUE;
 	if (team < 0 || looperToken < 0)
 		return B_BAD_PORT_ID;
-
-	FrameHeader header;
-	header.flags = B_FRAME_WANTS_REPLY;
-	header.looperToken = looperToken;
-	header.handlerToken = handlerToken;
-	header.channel = sNextChannel++;
-	std::vector<char> frame;
-	status_t status = BuildFrame(header, message, &frame);
-	if (status != B_OK)
-		return status;
-
 	std::string path = RuntimeFolder::PortPath(team, looperToken);
 	std::unique_ptr<Connection> connection;
-	status = write_frame(path, frame, deadline_after(deliveryTimeout), &connection);
+	status_t status = write_frame(path, frame, deadline_after(deliveryTimeout), &connection);
 	if (status != B_OK)
 		return status;
 
 	// The reply comes on this connection, which nobody else uses meanwhile.
 	bigtime_t deadline = deadline_after(replyTimeout);
-	FrameReader* reader = connection->Replies();
+	FrameReader* replies = connection->Replies();
 	while (true) {
 		FrameHeader answer;
 		const char* body;
 		size_t bodySize;
-		status = connection->ReadFrame(reader, &answer, &body, &bodySize, deadline);
+		status = connection->ReadFrame(replies, &answer, &body, &bodySize, deadline);
 		if (status == B_BAD_DATA)
 			return B_BAD_PORT_ID;
 		// A connection that timed out may still get that reply later; it is
 		// kept all the same, since this thread's next message must follow
 		// on it, and the late reply is skipped then.
 		if (status == B_TIMED_OUT) {
-			reader->Trim();
+			replies->Trim();
 			ConnectionCache::Default().Release(path, std::move(connection));
 		}
 		if (status != B_OK)
 			return status;
-		if ((answer.flags & B_FRAME_IS_REPLY) == 0 || answer.channel != header.channel)
+		if ((answer.flags & B_FRAME_IS_REPLY) == 0 || answer.channel != channel)
 			continue;
 		if ((answer.flags & B_FRAME_STATUS_ONLY) != 0)
 			status = answer.status != B_OK ? answer.status : B_ERROR;
-		else {
-			status = reply->Unflatten(body, bodySize);
-			if (status == B_OK) {
-				MessageAccess::SetReplyPath(reply, NULL);
-				MessageAccess::SetIsReply(reply, true);
-				MessageAccess::SetDelivered(reply, true);
-			}
-		}
-		reader->Trim();
+		else
+			status = reader(body, bodySize);
+		replies->Trim();
 		ConnectionCache::Default().Release(path, std::move(connection));
 		return status;
 	}
+}
+
+uint64 Transport::NextChannel()
+{
+	return sNextChannel++;
 }
 
 bool Transport::IsTeamAlive(team_id team)

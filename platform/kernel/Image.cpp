@@ -1,6 +1,5 @@
 #include <image.h>
 
-#include "kernel/AddOnRequests.h"
 #include "kernel/ImageList.h"
 
 #include <cerrno>
@@ -106,29 +105,6 @@ image_id load_add_on(const char* path)
 		return B_ERROR;
 	}
 	return ImageList::Default().AddAddOn(handle, image);
-}
-
-status_t unload_add_on(image_id image)
-{
-	return BPrivate::unload_add_on(image, BPrivate::kUnloadRequestTimeout);
-}
-
-status_t BPrivate::unload_add_on(image_id image, bigtime_t timeout)
-{
-	if (image <= 0)
-		return B_BAD_IMAGE_ID;
-	ImageList& list = ImageList::Default();
-	// An add-on this team loaded is unloaded here, also in a child that
-	// inherited it through fork.
-	void* handle = NULL;
-	status_t status = list.RemoveAddOn(image, false, &handle);
-	if (status == B_OK)
-		return dlclose(handle) == 0 ? B_OK : B_ERROR;
-
-	BPrivate::ImageKey key;
-	if (!list.FindKey(image, &key) || key.team == ImageList::CurrentTeam())
-		return B_BAD_IMAGE_ID;
-	return BPrivate::unload_remote_add_on(image, timeout);
 }
 
 status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** symbolLocation)

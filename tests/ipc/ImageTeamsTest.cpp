@@ -7,7 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 
-#include "kernel/AddOnRequests.h"
+#include "app/AddOnRequests.h"
 
 #include <gtest/gtest.h>
 

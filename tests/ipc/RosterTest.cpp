@@ -12,7 +12,7 @@
 #include <Messenger.h>
 #include <Roster.h>
 
-#include "ipc/Registry.h"
+#include "app/Registry.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <gtest/gtest.h>

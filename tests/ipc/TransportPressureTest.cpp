@@ -8,6 +8,7 @@
 #include <Messenger.h>
 
 #include "PeerProcess.h"
+#include "app/MessageTransport.h"
 #include "app/MessengerPrivate.h"
 #include "ipc/Frame.h"
 #include "ipc/RuntimeFolder.h"

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/MessageTransport.h"
 #include "app/MessengerPrivate.h"
 #include "ipc/Frame.h"
 #include "ipc/RuntimeFolder.h"

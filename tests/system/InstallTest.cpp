@@ -13,7 +13,7 @@
 #include <image.h>
 
 #include "ShelfClient.h"
-#include "ipc/Registry.h"
+#include "app/Registry.h"
 
 #include <gtest/gtest.h>
 

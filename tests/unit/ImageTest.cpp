@@ -10,7 +10,7 @@
 #include <Messenger.h>
 
 #include "TestEnvironment.h"
-#include "kernel/AddOnRequests.h"
+#include "app/AddOnRequests.h"
 #include "kernel/ImageList.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <MessageRunner.h>
 #include <image.h>
 
-#include "kernel/AddOnRequests.h"
+#include "app/AddOnRequests.h"
 #include "kernel/ImageList.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ipc/Reaper.h"
+#include "app/Reaper.h"
 
 #include <Errors.h>
 

@@ -2,7 +2,7 @@
 
 #include <Messenger.h>
 
-#include "ipc/Registry.h"
+#include "app/Registry.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "ipc/Port.h"
+#include "app/Port.h"
 
 #include <Errors.h>
 #include <Looper.h>
@@ -8,18 +8,14 @@
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
+#include "app/RemoteReplyPath.h"
 #include "app/TokenSpace.h"
 #include "ipc/Connection.h"
 #include "ipc/Frame.h"
-#include "ipc/RemoteReplyPath.h"
 #include "ipc/RuntimeFolder.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace BPrivate {
@@ -57,24 +53,9 @@ std::unique_ptr<Port> Port::Open(BLooper* looper)
 
 	int32 token = LooperAccess::Token(looper);
 	std::string path = RuntimeFolder::PortPath(current_team(), token);
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	if (path.size() >= sizeof(address.sun_path)) {
-		fprintf(stderr, "port %s: the path is too long for a socket\n", path.c_str());
+	int fd;
+	if (Connection::Listen(path, &fd) != B_OK)
 		return NULL;
-	}
-	memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return NULL;
-	// A file of this name is left from a dead team that had our pid.
-	unlink(path.c_str());
-	if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, SOMAXCONN) != 0) {
-		fprintf(stderr, "port %s: %s\n", path.c_str(), strerror(errno));
-		close(fd);
-		return NULL;
-	}
 
 	std::unique_ptr<Port> port(new (std::nothrow) Port(looper, token, fd, path));
 	if (port == NULL) {
@@ -125,20 +106,14 @@ void Port::_Accept()
 			_Listen(false);
 			return;
 		}
-		int fd = accept4(fListenFD, NULL, NULL, SOCK_NONBLOCK | SOCK_CLOEXEC);
-		if (fd < 0) {
-			if (errno == EINTR || errno == ECONNABORTED)
-				continue;
-			if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-				_PauseListening();
-			return;
-		}
-		ucred peer;
-		socklen_t size = sizeof(peer);
-		if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-			close(fd);
+		int fd;
+		status_t status = Connection::Accept(fListenFD, &fd);
+		if (status == B_INTERRUPTED || status == B_NOT_ALLOWED)
 			continue;
-		}
+		if (status == B_NO_MORE_FDS)
+			_PauseListening();
+		if (status != B_OK)
+			return;
 		std::shared_ptr<PeerConnection> connection(new (std::nothrow) PeerConnection(fd));
 		if (connection == NULL) {
 			close(fd);

@@ -1,13 +1,12 @@
-#include "interface/ReplicantLoader.h"
+#include "app/ReplicantLoader.h"
 
 #include <Archivable.h>
 #include <Errors.h>
 #include <Message.h>
 #include <Resources.h>
-#include <View.h>
 #include <image.h>
 
-#include "ipc/Registry.h"
+#include "app/Registry.h"
 #include "kernel/ImageList.h"
 #include "support/ClassInfo.h"
 
@@ -142,11 +141,11 @@ status_t ReplicantLoader::LoadLibraryFor(const char* signature)
 	return B_OK;
 }
 
-status_t ReplicantLoader::Instantiate(BMessage* archive, BView** view)
+status_t ReplicantLoader::_Instantiate(BMessage* archive, const std::type_info& kind, BArchivable** object)
 {
-	if (archive == NULL || view == NULL)
+	if (archive == NULL)
 		return B_BAD_VALUE;
-	*view = NULL;
+	*object = NULL;
 	if (find_instantiation_func(archive) == NULL) {
 		const char* signature = NULL;
 		if (archive->FindString("add_on", &signature) != B_OK)
@@ -158,25 +157,18 @@ status_t ReplicantLoader::Instantiate(BMessage* archive, BView** view)
 			return B_NAME_NOT_FOUND;
 	}
 	// A window, a looper or an alert would open or start something as it is
-	// made: the class is checked for a view before anything is constructed.
+	// made: the class is checked for the kind asked before anything is
+	// constructed.
 	const char* className;
 	for (int32 i = 0; archive->FindString("class", i, &className) == B_OK; i++) {
 		if (find_instantiation_func(className) == NULL)
 			continue;
-		if (!class_derives_from(className, typeid(BView)))
+		if (!class_derives_from(className, kind))
 			return B_BAD_TYPE;
 		break;
 	}
-	BArchivable* object = instantiate_object(archive);
-	if (object == NULL)
-		return B_ERROR;
-	BView* made = dynamic_cast<BView*>(object);
-	if (made == NULL) {
-		delete object;
-		return B_BAD_TYPE;
-	}
-	*view = made;
-	return B_OK;
+	*object = instantiate_object(archive);
+	return *object != NULL ? B_OK : B_ERROR;
 }
 
 } // namespace BPrivate

@@ -1,4 +1,4 @@
-#include "ipc/Registry.h"
+#include "app/Registry.h"
 
 #include <AppDefs.h>
 #include <Errors.h>
@@ -9,7 +9,7 @@
 
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
-#include "ipc/Reaper.h"
+#include "app/Reaper.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <algorithm>

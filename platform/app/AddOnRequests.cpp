@@ -1,4 +1,4 @@
-#include "kernel/AddOnRequests.h"
+#include "app/AddOnRequests.h"
 
 #include <AppDefs.h>
 #include <Message.h>
@@ -101,4 +101,29 @@ status_t unload_remote_add_on(image_id image, bigtime_t timeout)
 	return send_unload_add_on_request(application, info, timeout);
 }
 
+// Here and not beside load_add_on in the kernel kit: another team's image is
+// unloaded by asking that team, in a message.
+status_t unload_add_on(image_id image, bigtime_t timeout)
+{
+	if (image <= 0)
+		return B_BAD_IMAGE_ID;
+	ImageList& list = ImageList::Default();
+	// An add-on this team loaded is unloaded here, also in a child that
+	// inherited it through fork.
+	void* handle = NULL;
+	status_t status = list.RemoveAddOn(image, false, &handle);
+	if (status == B_OK)
+		return dlclose(handle) == 0 ? B_OK : B_ERROR;
+
+	ImageKey key;
+	if (!list.FindKey(image, &key) || key.team == ImageList::CurrentTeam())
+		return B_BAD_IMAGE_ID;
+	return unload_remote_add_on(image, timeout);
+}
+
 } // namespace BPrivate
+
+status_t unload_add_on(image_id image)
+{
+	return BPrivate::unload_add_on(image, BPrivate::kUnloadRequestTimeout);
+}

@@ -2,7 +2,7 @@
 
 #include <Message.h>
 
-#include "interface/ReplicantLoader.h"
+#include "app/ReplicantLoader.h"
 #include "kernel/ImageList.h"
 #include "support/ClassInfo.h"
 

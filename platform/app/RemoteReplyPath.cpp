@@ -1,12 +1,12 @@
-#include "ipc/RemoteReplyPath.h"
+#include "app/RemoteReplyPath.h"
 
 #include <AppDefs.h>
 
 #include "app/LooperList.h"
+#include "app/MessageTransport.h"
 #include "app/MessengerPrivate.h"
 #include "ipc/Connection.h"
 #include "ipc/Frame.h"
-#include "ipc/TransportPrivate.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ipc/RosterWatcher.h"
+#include "app/RosterWatcher.h"
 
 #include <AppDefs.h>
 #include <Entry.h>

@@ -43,25 +43,34 @@ float scaled(double factor, float coordinate)
 
 IEWindow::IEWindow(char* name) : BWindow(std::unique_ptr<BMessage>(FindWindowResource(name)).get())
 {
-	_Init(name);
+	_Init(name, true);
 }
 
 IEWindow::IEWindow(const char* name)
 	: BWindow(std::unique_ptr<BMessage>(FindWindowResource(const_cast<char*>(name))).get())
 {
-	_Init(name);
+	_Init(name, true);
 }
 
-void IEWindow::_Init(const char* name)
+IEWindow::IEWindow(const char* name, ie_run)
+	: BWindow(std::unique_ptr<BMessage>(FindWindowResource(const_cast<char*>(name))).get())
+{
+	_Init(name, false);
+}
+
+void IEWindow::_Init(const char* name, bool run)
 {
 	fDependants = new BList(20);
 	fResourceName = strdup(name != NULL ? name : "");
+	fRunnable = false;
 
 	// The application is already shutting down.
 	if (resourcehandler == NULL || resourcehandler->Error() != 0)
 		return;
 
-	Run();
+	fRunnable = true;
+	if (run)
+		Run();
 
 	std::unique_ptr<BMessage> archive(FindWindowResource(fResourceName));
 	if (Lock()) {
@@ -79,6 +88,12 @@ void IEWindow::_Init(const char* name)
 	}
 
 	resourcehandler->AddToWindowList(this);
+}
+
+void IEWindow::RunWhenBuilt()
+{
+	if (fRunnable && Thread() < 0)
+		Run();
 }
 
 IEWindow::~IEWindow()

@@ -36,7 +36,7 @@ public:
 
 class FrameworkWindow : public IEWindow {
 public:
-	FrameworkWindow() : IEWindow("TestWindow")
+	FrameworkWindow() : IEWindow("TestWindow", IE_RUN_WHEN_BUILT)
 	{
 		if (Lock()) {
 			if (BView* outer = FindView("Outer")) {
@@ -45,6 +45,7 @@ public:
 			}
 			Unlock();
 		}
+		RunWhenBuilt();
 	}
 	BoundView* fBound = NULL;
 };

@@ -278,7 +278,8 @@ TEST(ImageTest, SymbolsAreFoundByKindInTheirOwnImage)
 		{libc, "malloc", B_SYMBOL_TYPE_TEXT, B_OK},
 		{libc, "image_test_executable_marker", B_SYMBOL_TYPE_ANY, B_ENTRY_NOT_FOUND},
 		{app, "image_test_executable_marker", B_SYMBOL_TYPE_TEXT, B_OK},
-		{app, "malloc", B_SYMBOL_TYPE_ANY, B_ENTRY_NOT_FOUND},
+		// One that no sanitizer's runtime, linked into the executable, defines.
+		{app, "gnu_get_libc_version", B_SYMBOL_TYPE_ANY, B_ENTRY_NOT_FOUND},
 	};
 	for (const Case& test : cases) {
 		symbol = NULL;

@@ -9,6 +9,7 @@
 #include <Window.h>
 
 #include "TestEnvironment.h"
+#include "app/LooperList.h"
 #include "interface/WindowPrivate.h"
 
 #include <cairo.h>
@@ -551,10 +552,14 @@ TEST(PopUpMenuTest, GoReturnsTheChosenItem)
 	BPopUpMenu* menu = MakeTargetMenu();
 	BMenuItem* chosen = NULL;
 	std::thread go([&] { chosen = menu->Go(BPoint(300, 300), false, true); });
+	// The pop-up's thread builds its window: it is found in the list of
+	// loopers, and the menu is looked at only once that window answered.
 	BWindow* open = NULL;
 	for (int i = 0; i < 300 && open == NULL; i++) {
 		snooze(10000);
-		open = menu->Window();
+		BWindow* window = BPrivate::LooperList::Default().WindowAt(0);
+		if (window != NULL && WindowAccess::Sync(window) == B_OK && menu->Window() == window)
+			open = window;
 	}
 	if (open == NULL) {
 		go.detach();

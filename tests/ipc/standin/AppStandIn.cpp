@@ -7,6 +7,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <MessageRunner.h>
+#include <Messenger.h>
 
 #include <csignal>
 #include <cstdio>
@@ -16,11 +17,15 @@ namespace {
 
 constexpr bigtime_t kLifetime = 60000000;
 
-void* wait_for_term(void* set)
+sigset_t sTerm;
+
+// Started once the application exists, with its messenger: a send to an
+// application that is gone fails cleanly.
+void* wait_for_term(void* application)
 {
 	int signal;
-	if (sigwait(static_cast<sigset_t*>(set), &signal) == 0 && be_app != NULL)
-		be_app->PostMessage(B_QUIT_REQUESTED);
+	if (sigwait(&sTerm, &signal) == 0)
+		static_cast<BMessenger*>(application)->SendMessage(B_QUIT_REQUESTED);
 	return NULL;
 }
 
@@ -49,14 +54,15 @@ int main(int argc, char** argv)
 		fprintf(stderr, "usage: AppStandIn SIGNATURE\n");
 		return 2;
 	}
-	sigset_t set;
-	sigemptyset(&set);
-	sigaddset(&set, SIGTERM);
-	pthread_sigmask(SIG_BLOCK, &set, NULL);
-	pthread_t waiter;
-	pthread_create(&waiter, NULL, wait_for_term, &set);
-	pthread_detach(waiter);
+	// Blocked first, so a SIGTERM that comes early waits for the thread.
+	sigemptyset(&sTerm);
+	sigaddset(&sTerm, SIGTERM);
+	pthread_sigmask(SIG_BLOCK, &sTerm, NULL);
 	StandIn application(argv[1]);
+	static BMessenger messenger(be_app_messenger);
+	pthread_t waiter;
+	pthread_create(&waiter, NULL, wait_for_term, &messenger);
+	pthread_detach(waiter);
 	application.Run();
 	return 0;
 }

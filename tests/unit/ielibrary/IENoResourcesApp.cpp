@@ -7,6 +7,7 @@
 
 #include "IEApplication.h"
 #include "IEResourceHandler.h"
+#include "app/LooperList.h"
 #include "interface/WindowPrivate.h"
 
 #include <atomic>
@@ -18,15 +19,19 @@ static std::atomic<int> sAlerts{0};
 static std::atomic<bool> sDone{false};
 
 // Plays the user: presses the alert's only button each time one appears.
+// The alert shows while the application is being made, so it is found in
+// the list of loopers rather than through be_app, and looked at only once
+// its own thread answered.
 static void dismiss_alerts()
 {
 	BWindow* seen = NULL;
 	while (!sDone) {
-		BAlert* alert = be_app != NULL ? dynamic_cast<BAlert*>(be_app->WindowAt(0)) : NULL;
-		if (alert != NULL && alert != seen && BPrivate::WindowAccess::Sync(alert) == B_OK) {
-			seen = alert;
+		BWindow* window = BPrivate::LooperList::Default().WindowAt(0);
+		if (window != NULL && window != seen && BPrivate::WindowAccess::Sync(window) == B_OK &&
+			dynamic_cast<BAlert*>(window) != NULL) {
+			seen = window;
 			sAlerts++;
-			BPrivate::WindowAccess::InjectKeyDown(alert, "\n");
+			BPrivate::WindowAccess::InjectKeyDown(window, "\n");
 		}
 		snooze(10000);
 	}

@@ -6,11 +6,11 @@
 
 namespace BPrivate {
 
-// What the other kits may do to a looper: the interface kit marks windows
-// and watches its display connection, the transport watches the looper's
-// port. Poll sources are added from the looper's thread or before Run();
-// their callbacks run on that thread with the looper locked. The caller
-// keeps owning the descriptor.
+// What the rest of the platform may do to a looper: the interface kit marks
+// windows and watches their display connections, the looper's Port watches
+// its socket and connections. Poll sources are added from the looper's
+// thread or before Run(); their callbacks run on that thread with the looper
+// locked. The caller keeps owning the descriptor.
 struct LooperAccess {
 	static status_t AddPollSource(BLooper* looper, int fd, short events, std::function<void(short revents)> callback)
 	{

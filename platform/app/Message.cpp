@@ -133,7 +133,7 @@ void messenger_address(const BMessenger& messenger, int32 address[3])
 BMessage::BMessage() : what(0), fBody(new MessageBody)
 {}
 
-BMessage::BMessage(uint32 what) : what(what), fBody(new MessageBody)
+BMessage::BMessage(uint32 command) : what(command), fBody(new MessageBody)
 {}
 
 BMessage::BMessage(const BMessage& other) : what(other.what), fBody(new MessageBody(*other.fBody))
@@ -524,7 +524,7 @@ status_t BMessage::SetCurrentSpecifier(int32 index)
 	return B_OK;
 }
 
-status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32* what, const char** property) const
+status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32* form, const char** property) const
 {
 	if (index != NULL)
 		*index = fBody->currentSpecifier;
@@ -541,8 +541,8 @@ status_t BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32*
 		return B_BAD_SCRIPT_SYNTAX;
 	if (specifier != NULL)
 		*specifier = *current;
-	if (what != NULL)
-		*what = int32(current->what);
+	if (form != NULL)
+		*form = int32(current->what);
 	if (property != NULL && current->FindString("property", property) != B_OK)
 		return B_BAD_SCRIPT_SYNTAX;
 	return B_OK;

@@ -32,7 +32,7 @@ namespace {
 const char kRegistrationSuffix[] = ".app";
 const char kSignatureName[] = "BEOS:APP_SIG";
 const char kLaunchFlagsName[] = "BEOS:APP_FLAGS";
-const type_code kSignatureType = 'MIMS';
+const type_code kSignatureType = B_MIME_STRING_TYPE;
 const type_code kLaunchFlagsType = 'APPF';
 const int32 kResourceID = 1;
 // A registration is a handful of fields; anything bigger is not one.

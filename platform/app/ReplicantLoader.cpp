@@ -26,7 +26,7 @@ namespace BPrivate {
 
 namespace {
 
-const type_code kLibraryType = 'CSTR';
+const type_code kLibraryType = B_STRING_TYPE;
 const char* const kLibraryName = "be:replicant_library";
 constexpr size_t kMaxSignatureLength = 255;
 

@@ -90,16 +90,19 @@ char* FrameReader::Space(size_t* size)
 {
 	if (fStart == fEnd)
 		fStart = fEnd = 0;
+	size_t held = fEnd - fStart;
 	size_t wanted = kInitialBuffer;
 	// A frame whose length is known may need more room, but the buffer
-	// grows by doubling what it holds, never straight to a claimed length.
-	if (fEnd - fStart >= 4) {
+	// grows by doubling what it holds once that fills it, never straight to
+	// a claimed length, and not at every read: each growth copies it all.
+	if (held >= 4) {
 		size_t frame = 4 + size_t(get32(fData + fStart));
+		size_t span = fCapacity - fStart;
 		if (frame > kInitialBuffer)
-			wanted = std::min(frame, std::max(kInitialBuffer, 2 * (fEnd - fStart)));
+			wanted = std::min(frame, std::max(kInitialBuffer, span > held ? span : 2 * held));
 	}
 	if (fStart > 0 && fCapacity - fStart < wanted) {
-		memmove(fData, fData + fStart, fEnd - fStart);
+		memmove(fData, fData + fStart, held);
 		fEnd -= fStart;
 		fStart = 0;
 	}

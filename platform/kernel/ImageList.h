@@ -101,10 +101,11 @@ private:
 	std::atomic<int32> fObjectCount{0};
 };
 
-// Hooks for the support kit's archiving: instantiate_object finds a class's
-// Instantiate in the add-ons too (they are loaded with local symbols), and
-// tells which add-on an object came from; ~BArchivable forgets it. A remote
-// unload is refused while such an object lives.
+// For the kits above, archiving and a class's type information:
+// instantiate_object finds a class's Instantiate in the add-ons too (they
+// are loaded with local symbols), and tells which add-on an object came
+// from; ~BArchivable forgets it. A remote unload is refused while such an
+// object lives.
 void* find_add_on_symbol(const char* name, image_id* image);
 image_id add_on_for_address(const void* address);
 void note_object_from_add_on(const BArchivable* object, image_id image);

@@ -26,8 +26,8 @@ bool same_string(const char* a, const char* b)
 entry_ref::entry_ref() : device(-1), directory(-1), name(NULL), fDirectoryPath(NULL)
 {}
 
-entry_ref::entry_ref(dev_t device, ino_t directory, const char* name)
-	: device(device), directory(directory), name(copy_string(name)), fDirectoryPath(NULL)
+entry_ref::entry_ref(dev_t dev, ino_t dir, const char* leaf)
+	: device(dev), directory(dir), name(copy_string(leaf)), fDirectoryPath(NULL)
 {}
 
 entry_ref::entry_ref(const entry_ref& other)

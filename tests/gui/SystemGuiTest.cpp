@@ -290,6 +290,6 @@ TEST_P(PeerRoadGuiTest, AReplicantTravelsFromAPeerIntoTheContainer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerRoadGuiTest, testing::ValuesIn(kPeers),
-	[](const testing::TestParamInfo<Peer>& info) { return std::string(info.param.name); });
+	[](const testing::TestParamInfo<Peer>& test) { return std::string(test.param.name); });
 
 } // namespace

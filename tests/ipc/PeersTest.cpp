@@ -246,6 +246,6 @@ TEST_P(PeersTest, ASecondStartMakesNoSecondInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeersTest, testing::ValuesIn(kPeers),
-	[](const testing::TestParamInfo<Peer>& info) { return std::string(info.param.program); });
+	[](const testing::TestParamInfo<Peer>& test) { return std::string(test.param.program); });
 
 } // namespace

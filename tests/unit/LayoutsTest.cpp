@@ -230,6 +230,6 @@ TEST(ProgramSignatures, OnlyTheProgramsCarryThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramResources, testing::ValuesIn(kPrograms),
-	[](const testing::TestParamInfo<Identity>& info) { return std::string(info.param.program); });
+	[](const testing::TestParamInfo<Identity>& test) { return std::string(test.param.program); });
 
 } // namespace

@@ -274,6 +274,8 @@ TEST(ResourceCompilerTest, ErrorsNameFileAndLine)
 		{"resource 'RAWT' 1 = hex \"abc\";", 1, "even number"},
 		{"resource 'RAWT' 1 = hex \"zz\";", 1, "hex digit"},
 		{"\nresource 'RAWT' 1 = file \"missing.bin\";", 2, "cannot read"},
+		// A folder opens as a file would, and fails only as it is read.
+		{"\nresource 'RAWT' 1 = file \".\";", 2, "cannot read"},
 		{"resource 'MSGG' 1 = message {\n\tint32 \"a\" = 1;\n\tstring \"a\" = \"x\";\n};", 3, "another type"},
 		{"resource 'MSGG' 1 = message {\n\tint32 \"a\" = 1;\n", 3, "not closed"},
 		{"resource 'MSGG' 1 = message {\n\tvector \"a\" = 1;\n};", 2, "unknown kind of field"},

@@ -423,7 +423,13 @@ std::vector<uint8> SourceParser::_File()
 	std::ifstream stream(path, std::ios::binary);
 	if (!stream)
 		_FailAt(line, "cannot read " + path.string());
-	std::vector<uint8> data((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+	std::vector<uint8> data;
+	// A folder opens, and its read throws.
+	try {
+		data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+	} catch (const std::ios_base::failure&) {
+		_FailAt(line, "cannot read " + path.string());
+	}
 	if (stream.bad())
 		_FailAt(line, "cannot read " + path.string());
 	if (data.size() > BPrivate::kMaxResourceBlobSize)

@@ -34,8 +34,8 @@ rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
 		return color;
 	cairo_surface_t* backing = window->fData->backing;
 	cairo_surface_flush(backing);
-	int x = int(where.x);
-	int y = int(where.y);
+	int x = int(where.x * window->fData->scale);
+	int y = int(where.y * window->fData->scale);
 	if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(backing) && y < cairo_image_surface_get_height(backing)) {
 		const uint8* data = cairo_image_surface_get_data(backing);
 		uint32 pixel = reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(backing))[x];

@@ -70,6 +70,9 @@ WindowData::WindowData(BWindow* owner)
 	  active(false),
 	  minimized(false),
 	  backing(NULL),
+	  backingWidth(0),
+	  backingHeight(0),
+	  scale(1),
 	  invalid(cairo_region_create()),
 	  touched(cairo_region_create()),
 	  updatesDisabled(0),
@@ -110,11 +113,18 @@ void WindowData::ResizeBacking(int32 width, int32 height)
 {
 	width = std::clamp<int32>(width, 1, int32(kUnlimited));
 	height = std::clamp<int32>(height, 1, int32(kUnlimited));
-	if (backing != NULL && cairo_image_surface_get_width(backing) == width &&
-		cairo_image_surface_get_height(backing) == height) {
+	int32 deviceWidth = int32(ceilf(width * scale));
+	int32 deviceHeight = int32(ceilf(height * scale));
+	if (backing != NULL && cairo_image_surface_get_width(backing) == deviceWidth &&
+		cairo_image_surface_get_height(backing) == deviceHeight) {
 		return;
 	}
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	backingWidth = width;
+	backingHeight = height;
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight);
+	// Drawing stays in logical pixels; cairo draws them at the device's.
+	if (scale != 1)
+		cairo_surface_set_device_scale(surface, scale, scale);
 	cairo_t* cr = cairo_create(surface);
 	cairo_set_source_rgb(cr, 1, 1, 1);
 	cairo_paint(cr);
@@ -129,13 +139,18 @@ void WindowData::ResizeBacking(int32 width, int32 height)
 	backing = surface;
 }
 
+cairo_rectangle_int_t WindowData::BackingRect() const
+{
+	cairo_rectangle_int_t rect = {0, 0, backingWidth, backingHeight};
+	return rect;
+}
+
 void WindowData::InvalidateWindowRect(BRect rect)
 {
 	if (rect.IsValid()) {
 		cairo_rectangle_int_t pixels = PixelsOf(rect);
 		cairo_region_union_rectangle(invalid, &pixels);
-		cairo_rectangle_int_t all = {
-			0, 0, cairo_image_surface_get_width(backing), cairo_image_surface_get_height(backing)};
+		cairo_rectangle_int_t all = BackingRect();
 		cairo_region_intersect_rectangle(invalid, &all);
 	}
 	if (running && !updatePosted && find_thread(NULL) != window->Thread() && !cairo_region_is_empty(invalid)) {
@@ -251,6 +266,11 @@ void WindowData::Open()
 	}
 	opened = true;
 	nativeWindow = display->NativeWindow();
+	if (display->Scale() != scale) {
+		// A high-density screen: the backing image grows to its pixels.
+		scale = display->Scale();
+		ResizeBacking(backingWidth, backingHeight);
+	}
 	EnsurePulse();
 	if (minimized)
 		display->Minimize(true);
@@ -283,7 +303,7 @@ void WindowData::Map()
 		display->SetTransientFor(owner);
 	display->Map();
 	mapped = true;
-	cairo_rectangle_int_t all = {0, 0, cairo_image_surface_get_width(backing), cairo_image_surface_get_height(backing)};
+	cairo_rectangle_int_t all = BackingRect();
 	cairo_region_union_rectangle(touched, &all);
 }
 

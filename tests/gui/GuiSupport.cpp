@@ -18,7 +18,8 @@ namespace gui {
 
 bool UseFixtureDisplay()
 {
-	std::ifstream file(GUI_DISPLAY_FILE);
+	const char* named = getenv("GUI_DISPLAY_FILE");
+	std::ifstream file(named != NULL && named[0] != '\0' ? named : GUI_DISPLAY_FILE);
 	std::string display;
 	if (!(file >> display) || display.empty())
 		return false;
@@ -138,6 +139,15 @@ int DarkestIn(const std::string& png, int x, int y, int width, int height)
 		Run("convert " + png + Crop(x, y, width, height) + "-colorspace gray -format '%[fx:int(255*minima)]' info:",
 			&status);
 	return status == 0 && !level.empty() ? atoi(level.c_str()) : -1;
+}
+
+std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height)
+{
+	int status;
+	std::string bytes = Run("convert " + png + Crop(x, y, width, height) + "-colorspace gray -depth 8 gray:-", &status);
+	if (status != 0 || bytes.size() != size_t(width) * size_t(height))
+		return {};
+	return std::vector<uint8>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint32> WindowsOf(pid_t pid)

@@ -4,6 +4,7 @@
 #include <ListItem.h>
 #include <View.h>
 
+#include <string>
 #include <vector>
 
 class BList;
@@ -127,6 +128,9 @@ private:
 	void _SelectionChanged();
 	void _MoveSelection(int32 delta);
 	void _ScrollToItem(int32 index);
+	// Printable characters select the first item whose text starts with
+	// those typed so far; false for other keys.
+	bool _TypeAhead(const char* bytes, int32 numBytes);
 
 	std::vector<BListItem*> fItems;
 	list_view_type fListType;
@@ -134,4 +138,6 @@ private:
 	// Where extending by shift click or shift arrow starts.
 	int32 fAnchor;
 	int32 fLastClickIndex;
+	std::string fTypeAhead;
+	bigtime_t fTypeAheadTime;
 };

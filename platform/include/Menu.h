@@ -133,9 +133,14 @@ private:
 	void _RegisterShortcut(BMenuItem* item, bool add);
 	int32 _ItemIndexAt(BPoint where) const;
 	void _Select(int32 index);
-	// Pointer and key events go to the tracker of the open menus.
+	// Pointer, wheel and key events go to the tracker of the open menus.
+	BMessage _TrackEvent(uint32 kind) const;
 	void _Forward(uint32 kind, BPoint where);
+	// What of the menu its window shows: all of it, unless it scrolls.
+	BRect _VisibleRect() const;
 	void _DrawBackground(BRect updateRect);
+	// direction is B_UP_ARROW or B_DOWN_ARROW.
+	void _DrawScrollArrow(BRect visible, char direction);
 
 	std::vector<BMenuItem*> fItems;
 	BMenuItem* fSuperitem;

@@ -21,6 +21,8 @@ enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 // that is not a menu bar is put on the screen only while it is open: it is
 // then the one view of a pop-up window of its own. The items belong to the
 // menu and a submenu to its item: deleting a menu deletes all below it.
+// An open menu taller than the screen scrolls, with an arrow at each end
+// that has more items.
 //
 // Item changes (labels, marks, enabling) are made with the window of the
 // menu bar locked, as for any view.

@@ -13,6 +13,7 @@ class BWindow;
 namespace BPrivate {
 class MenuTracker;
 class MenuWindow;
+class WindowData;
 } // namespace BPrivate
 
 enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };

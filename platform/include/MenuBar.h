@@ -43,6 +43,8 @@ protected:
 private:
 	friend class BMenuField;
 	friend class BPrivate::MenuTracker;
+	// Gives every key to a bar whose menus are open.
+	friend class BPrivate::WindowData;
 
 	void _InitBar();
 	// Opens the title's menu; the tracker runs on this bar's window thread.

@@ -7,6 +7,7 @@
 
 #include "app/LooperPrivate.h"
 #include "display/offscreen/OffscreenWindow.h"
+#include "interface/MenuWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -456,10 +457,10 @@ void WindowData::RouteKey(BMessage* message)
 	}
 
 	char first = bytes[0];
-	// A menu bar has the focus only while its menus are open: every key is
-	// for them.
-	if (focus != NULL && dynamic_cast<BMenuBar*>(focus) != NULL) {
-		focus->KeyDown(bytes, length);
+	// While a bar's menus are open every key is for them.
+	BMenuBar* tracking = dynamic_cast<BMenuBar*>(focus);
+	if (tracking != NULL && tracking->fTracker->IsTracking()) {
+		tracking->KeyDown(bytes, length);
 		return;
 	}
 	if (first == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY && keyMenuBar != NULL &&

@@ -137,8 +137,8 @@ protected:
 		Sync();
 		Sync();
 	}
-	// The label of the menu's selected item, "" for none. The tracker runs on
-	// the window's thread: with its lock the selection holds still.
+	// The label of the selected item of a TestMenu, "" for none. The tracker
+	// runs on the window's thread: with its lock the selection holds still.
 	std::string SelectedIn(BMenu* menu)
 	{
 		std::string label;
@@ -148,6 +148,18 @@ protected:
 			window->Unlock();
 		}
 		return label;
+	}
+	// Whether the bar draws its title at index selected.
+	bool TitleSelected(int32 index)
+	{
+		BRect frame;
+		if (window->Lock()) {
+			frame = bar->ConvertToParent(bar->ItemAt(index)->Frame());
+			window->Unlock();
+		}
+		rgb_color pixel = WindowAccess::PixelAt(window, frame.LeftTop() + BPoint(2, 4));
+		rgb_color selected = ui_color(B_MENU_SELECTED_BACKGROUND_COLOR);
+		return pixel.red == selected.red && pixel.green == selected.green && pixel.blue == selected.blue;
 	}
 	// Whether the item is wholly in view in its open menu's window, clear of
 	// the scroll arrows.
@@ -678,10 +690,10 @@ TEST_F(MenuTest, KeysDriveTheMenus)
 	// again: the bar lets go, and the keys are the window's again.
 	Key("\x1b");
 	EXPECT_TRUE(WaitClosed(edit));
-	EXPECT_EQ(SelectedIn(bar), "Edit");
+	EXPECT_TRUE(TitleSelected(1));
 	EXPECT_EQ(Read(&RecordingWindow::ended), 0);
 	Key("\x1b");
-	EXPECT_EQ(SelectedIn(bar), "");
+	EXPECT_FALSE(TitleSelected(1));
 	EXPECT_EQ(Read(&RecordingWindow::ended), 1);
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->CurrentFocus(), nullptr);

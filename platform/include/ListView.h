@@ -18,8 +18,9 @@ enum list_view_type { B_SINGLE_SELECTION_LIST, B_MULTIPLE_SELECTION_LIST };
 // selection message; a double click or Enter sends the invocation message
 // (BInvoker's own). Both carry "when", "source" and one "index" per
 // selected item. Typing selects the first item whose text starts with what
-// was typed, each key within a second of the last. The list keeps its vertical scroll bar's range and
-// proportion in step with the height of its items.
+// was typed, each key within a second of the last. The list keeps its
+// vertical scroll bar's range and proportion in step with the height of its
+// items.
 class BListView : public BView, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,

@@ -1,11 +1,13 @@
 #include "interface/WindowData.h"
 
 #include <Button.h>
+#include <MenuBar.h>
 #include <Message.h>
 #include <View.h>
 
 #include "app/LooperPrivate.h"
 #include "display/offscreen/OffscreenWindow.h"
+#include "interface/MenuWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,6 +477,18 @@ void WindowData::RouteKey(BMessage* message)
 	}
 
 	char first = bytes[0];
+	// While a bar's menus are open every key is for them.
+	BMenuBar* tracking = dynamic_cast<BMenuBar*>(focus);
+	if (tracking != NULL && tracking->fTracker->IsTracking()) {
+		tracking->KeyDown(bytes, length);
+		return;
+	}
+	if (first == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY && keyMenuBar != NULL &&
+		(modifiers & kShortcutModifiers) == 0) {
+		BView* bar = keyMenuBar;
+		bar->KeyDown(bytes, length);
+		return;
+	}
 	if (first == B_TAB && (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
 		MoveFocus((modifiers & B_SHIFT_KEY) == 0);
 		return;
@@ -492,22 +506,31 @@ void WindowData::MoveFocus(bool forward)
 {
 	std::vector<BView*> views;
 	CollectViews(window->fTopView, views);
+	// Tab goes from control to control; B_NAVIGABLE_JUMP marks the groups
+	// around them (boxes), which take no focus.
 	std::vector<BView*> navigable;
 	for (BView* view : views) {
-		if ((view->Flags() & (B_NAVIGABLE | B_NAVIGABLE_JUMP)) != 0 && !view->IsHidden())
+		if ((view->Flags() & B_NAVIGABLE) != 0 && !view->IsHidden())
 			navigable.push_back(view);
 	}
 	if (navigable.empty())
 		return;
-	auto current = std::find(navigable.begin(), navigable.end(), focus);
-	BView* next;
-	if (current == navigable.end())
-		next = forward ? navigable.front() : navigable.back();
-	else if (forward)
-		next = current + 1 == navigable.end() ? navigable.front() : *(current + 1);
-	else
-		next = current == navigable.begin() ? navigable.back() : *(current - 1);
-	next->MakeFocus(true);
+	int32 count = int32(navigable.size());
+	int32 current = int32(std::find(navigable.begin(), navigable.end(), focus) - navigable.begin());
+	int32 step = forward ? 1 : -1;
+	if (current == count)
+		current = forward ? -1 : count;
+	// A view that refuses the focus, as a disabled control does, is passed
+	// over.
+	for (int32 tries = 0; tries < count; tries++) {
+		current = (current + step + count) % count;
+		BView* next = navigable[size_t(current)];
+		if (next == focus)
+			return;
+		next->MakeFocus(true);
+		if (focus == next)
+			return;
+	}
 }
 
 void WindowData::Pulse()

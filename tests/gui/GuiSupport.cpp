@@ -216,4 +216,27 @@ bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& scre
 	return taken;
 }
 
+void PressKeys(const std::string& keys)
+{
+	Run("xdotool key --delay 150 " + keys + " sleep 0.3");
+}
+
+std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot)
+{
+	Run("xdotool windowactivate --sync " + std::to_string(window));
+	PressKeys("F10");
+	if (OpenMenuOf(pid) == 0)
+		return "F10 opened no menu";
+	PressKeys("Down");
+	Screenshot(0, screenshot);
+	PressKeys("Return");
+	if (!WaitUntil([&] { return WindowsOf(pid).size() == 2; }))
+		return "no About alert";
+	PressKeys("Return");
+	if (!WaitUntil([&] { return WindowsOf(pid).size() == 1; }))
+		return "the alert stayed";
+	Run("xdotool windowactivate --sync " + std::to_string(window));
+	return "";
+}
+
 } // namespace gui

@@ -76,6 +76,15 @@ void EndProgram(pid_t pid, uint32 window);
 // screenshot could not be taken.
 bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& screenshot = "");
 
+// Presses keys as xdotool names them ("F10 Down Return"), a moment apart,
+// in the focused window.
+void PressKeys(const std::string& keys);
+
+// From the keyboard alone, in the program's window: F10 opens the File
+// menu (whose screenshot is taken under that name), Down goes to About…,
+// Return opens its alert and Return closes it. What went wrong, or "".
+std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot);
+
 // Polls until the condition holds; false after the time-out.
 template <typename Condition>
 bool WaitUntil(Condition condition, bigtime_t timeout = 5000000);

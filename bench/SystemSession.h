@@ -102,6 +102,7 @@ public:
 			name.pop_back();
 		setenv("DISPLAY", name.c_str(), 1);
 		setenv("REPLICANTS_DISPLAY", "x11", 1);
+		unsetenv("REPLICANTS_SCALE");
 		return !name.empty();
 	}
 

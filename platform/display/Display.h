@@ -80,6 +80,10 @@ public:
 	virtual void SetTransientFor(uint32 window) = 0;
 	// Copies a rect (window coordinates) of the backing image to the screen.
 	virtual void Present(cairo_surface_t* backing, BRect rect) = 0;
+	// Device pixels to a logical pixel: the backing image has that many
+	// more each way. Everything else the back end takes and reports is in
+	// logical pixels.
+	virtual float Scale() const = 0;
 	virtual void Flush() = 0;
 	virtual void Activate() = 0;
 	virtual void Minimize(bool minimize) = 0;

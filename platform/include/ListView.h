@@ -4,6 +4,7 @@
 #include <ListItem.h>
 #include <View.h>
 
+#include <string>
 #include <vector>
 
 class BList;
@@ -16,8 +17,10 @@ enum list_view_type { B_SINGLE_SELECTION_LIST, B_MULTIPLE_SELECTION_LIST };
 // A change of the selection, by the user or by the program, sends the
 // selection message; a double click or Enter sends the invocation message
 // (BInvoker's own). Both carry "when", "source" and one "index" per
-// selected item. The list keeps its vertical scroll bar's range and
-// proportion in step with the height of its items.
+// selected item. Typing selects the first item whose text starts with what
+// was typed, each key within a second of the last. The list keeps its
+// vertical scroll bar's range and proportion in step with the height of its
+// items.
 class BListView : public BView, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
@@ -127,6 +130,9 @@ private:
 	void _SelectionChanged();
 	void _MoveSelection(int32 delta);
 	void _ScrollToItem(int32 index);
+	// Printable characters select the first item whose text starts with
+	// those typed so far; false for other keys.
+	bool _TypeAhead(const char* bytes, int32 numBytes);
 
 	std::vector<BListItem*> fItems;
 	list_view_type fListType;
@@ -134,4 +140,6 @@ private:
 	// Where extending by shift click or shift arrow starts.
 	int32 fAnchor;
 	int32 fLastClickIndex;
+	std::string fTypeAhead;
+	bigtime_t fTypeAheadTime;
 };

@@ -13,6 +13,7 @@ class BWindow;
 namespace BPrivate {
 class MenuTracker;
 class MenuWindow;
+class WindowData;
 } // namespace BPrivate
 
 enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
@@ -21,6 +22,8 @@ enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 // that is not a menu bar is put on the screen only while it is open: it is
 // then the one view of a pop-up window of its own. The items belong to the
 // menu and a submenu to its item: deleting a menu deletes all below it.
+// An open menu taller than the screen scrolls, with an arrow at each end
+// that has more items.
 //
 // Item changes (labels, marks, enabling) are made with the window of the
 // menu bar locked, as for any view.
@@ -133,9 +136,14 @@ private:
 	void _RegisterShortcut(BMenuItem* item, bool add);
 	int32 _ItemIndexAt(BPoint where) const;
 	void _Select(int32 index);
-	// Pointer and key events go to the tracker of the open menus.
+	// Pointer, wheel and key events go to the tracker of the open menus.
+	BMessage _TrackEvent(uint32 kind) const;
 	void _Forward(uint32 kind, BPoint where);
+	// What of the menu its window shows: all of it, unless it scrolls.
+	BRect _VisibleRect() const;
 	void _DrawBackground(BRect updateRect);
+	// direction is B_UP_ARROW or B_DOWN_ARROW.
+	void _DrawScrollArrow(BRect visible, char direction);
 
 	std::vector<BMenuItem*> fItems;
 	BMenuItem* fSuperitem;

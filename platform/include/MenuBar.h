@@ -8,7 +8,10 @@ enum menu_bar_border { B_BORDER_FRAME, B_BORDER_CONTENTS, B_BORDER_EACH_ITEM };
 // Added to a window that has no key menu bar yet, it becomes that window's
 // key menu bar; then its items' shortcuts work in the window. Pressing a
 // title opens its menu below it; a click leaves it open until the next
-// click, a drag picks an item on release.
+// click, a drag picks an item on release. F10 opens the key menu bar's
+// first menu; while a menu is open, Left and Right go from title to title,
+// Up and Down from item to item, Right into a submenu, Enter or Space
+// invoke, and Escape closes one level.
 class BMenuBar : public BMenu {
 public:
 	// With resizeToFit the bar keeps the height of its font and, in a row,
@@ -40,6 +43,8 @@ protected:
 private:
 	friend class BMenuField;
 	friend class BPrivate::MenuTracker;
+	// Gives every key to a bar whose menus are open.
+	friend class BPrivate::WindowData;
 
 	void _InitBar();
 	// Opens the title's menu; the tracker runs on this bar's window thread.

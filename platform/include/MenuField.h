@@ -8,8 +8,10 @@ class BMenuBar;
 class BMenuItem;
 
 // A label and, right of the divider, a small menu bar with one item whose
-// menu pops up when it is pressed. With a label-from-marked menu (a
-// BPopUpMenu's default) the item shows the marked item's label.
+// menu pops up when it is pressed, or with Space, Enter, Up or Down while
+// the field has the focus: over the field, its marked item on the bar.
+// With a label-from-marked menu (a BPopUpMenu's default) the item shows
+// the marked item's label.
 class BMenuField : public BView {
 public:
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,

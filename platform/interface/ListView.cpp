@@ -12,6 +12,7 @@
 #include "interface/ControlLook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,18 @@ namespace {
 
 constexpr float kDefaultStep = 16;
 constexpr float kWheelLines = 3;
+// Characters typed this close after each other make one prefix.
+constexpr bigtime_t kTypeAheadPause = 1000000;
+
+// Whether text starts with prefix, ignoring the case of ASCII letters.
+bool StartsWithFolded(const char* text, const std::string& prefix)
+{
+	for (size_t i = 0; i < prefix.size(); i++) {
+		if (text[i] == '\0' || tolower(uint8(text[i])) != tolower(uint8(prefix[i])))
+			return false;
+	}
+	return true;
+}
 
 bool ValidType(int32 type)
 {
@@ -66,6 +79,7 @@ void BListView::_InitList(list_view_type type)
 	fSelectionMessage = NULL;
 	fAnchor = -1;
 	fLastClickIndex = -1;
+	fTypeAheadTime = 0;
 }
 
 BListView::~BListView()
@@ -743,9 +757,36 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 			Invoke();
 			break;
 		default:
-			BView::KeyDown(bytes, numBytes);
+			if (!_TypeAhead(bytes, numBytes))
+				BView::KeyDown(bytes, numBytes);
 			break;
 	}
+}
+
+bool BListView::_TypeAhead(const char* bytes, int32 numBytes)
+{
+	if (uint8(bytes[0]) < B_SPACE || bytes[0] == B_DELETE)
+		return false;
+	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
+	uint32 keys = uint32(current != NULL ? current->GetInt32("modifiers", 0) : 0);
+	if ((keys & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0)
+		return false;
+	// The key's own time, so that a queue of keys read late still counts
+	// as typed.
+	bigtime_t when = current != NULL ? current->GetInt64("when", system_time()) : system_time();
+	if (when - fTypeAheadTime > kTypeAheadPause)
+		fTypeAhead.clear();
+	fTypeAheadTime = when;
+	fTypeAhead.append(bytes, size_t(numBytes));
+	for (int32 i = 0; i < CountItems(); i++) {
+		BStringItem* item = dynamic_cast<BStringItem*>(fItems[size_t(i)]);
+		if (item != NULL && item->Text() != NULL && item->IsEnabled() && StartsWithFolded(item->Text(), fTypeAhead)) {
+			Select(i, false);
+			_ScrollToItem(i);
+			break;
+		}
+	}
+	return true;
 }
 
 void BListView::MessageReceived(BMessage* message)

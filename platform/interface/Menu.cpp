@@ -208,6 +208,15 @@ void BMenu::DetachedFromWindow()
 	BView::DetachedFromWindow();
 }
 
+BRect BMenu::_VisibleRect() const
+{
+	// An open menu taller than the screen is shown in part, scrolled.
+	BRect bounds = Bounds();
+	if (dynamic_cast<MenuWindow*>(Window()) == NULL || Parent() == NULL)
+		return bounds;
+	return bounds & ConvertFromParent(Parent()->Bounds());
+}
+
 void BMenu::_DrawBackground(BRect updateRect)
 {
 	rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
@@ -215,7 +224,7 @@ void BMenu::_DrawBackground(BRect updateRect)
 	FillRect(updateRect, B_SOLID_LOW);
 	if (fLayout == B_ITEMS_IN_ROW)
 		return;
-	BRect bounds = Bounds();
+	BRect bounds = _VisibleRect();
 	SetHighColor(ui_color(B_SHINE_COLOR));
 	StrokeLine(BPoint(bounds.left + 1, bounds.bottom - 1), BPoint(bounds.left + 1, bounds.top + 1));
 	StrokeLine(BPoint(bounds.left + 1, bounds.top + 1), BPoint(bounds.right - 1, bounds.top + 1));
@@ -235,6 +244,33 @@ void BMenu::Draw(BRect updateRect)
 		if (item->fFrame.Intersects(updateRect))
 			item->Draw();
 	}
+	// Over the items they cover: the arrows of the ends with more items.
+	BRect visible = _VisibleRect();
+	if (visible.top > 0)
+		_DrawScrollArrow(visible, B_UP_ARROW);
+	if (visible.bottom < Frame().Height())
+		_DrawScrollArrow(visible, B_DOWN_ARROW);
+}
+
+void BMenu::_DrawScrollArrow(BRect visible, char direction)
+{
+	BRect strip = visible.InsetByCopy(kBorder + 1, kBorder + 1);
+	if (direction == B_UP_ARROW)
+		strip.bottom = visible.top + BPrivate::kMenuScrollArrowHeight - 1;
+	else
+		strip.top = visible.bottom - BPrivate::kMenuScrollArrowHeight + 1;
+	rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
+	SetHighColor(background);
+	FillRect(strip);
+	SetHighColor(tint_color(background, B_DARKEN_2_TINT));
+	float edge = direction == B_UP_ARROW ? strip.bottom : strip.top;
+	StrokeLine(BPoint(strip.left + 3, edge), BPoint(strip.right - 3, edge));
+	float middle = floorf((strip.left + strip.right) / 2);
+	float center = floorf((strip.top + strip.bottom) / 2);
+	float tip = direction == B_UP_ARROW ? center - 2 : center + 2;
+	float base = direction == B_UP_ARROW ? center + 2 : center - 2;
+	SetHighColor(ui_color(B_MENU_ITEM_TEXT_COLOR));
+	FillTriangle(BPoint(middle - 4, base), BPoint(middle + 4, base), BPoint(middle, tip));
 }
 
 void BMenu::MouseDown(BPoint where)
@@ -258,11 +294,19 @@ void BMenu::KeyDown(const char* bytes, int32 numBytes)
 		BView::KeyDown(bytes, numBytes);
 		return;
 	}
-	BMessage event(BPrivate::B_MENU_TRACK_EVENT);
-	event.AddInt32("kind", BPrivate::kTrackKeyDown);
+	BMessage event = _TrackEvent(BPrivate::kTrackKeyDown);
 	event.AddString("bytes", std::string(bytes, size_t(std::max(numBytes, int32(0)))).c_str());
-	event.AddInt32("session", fSession);
+	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
+	event.AddInt32("key", current != NULL ? current->GetInt32("key", 0) : 0);
 	fTracker.SendMessage(&event);
+}
+
+BMessage BMenu::_TrackEvent(uint32 kind) const
+{
+	BMessage event(BPrivate::B_MENU_TRACK_EVENT);
+	event.AddInt32("kind", int32(kind));
+	event.AddInt32("session", fSession);
+	return event;
 }
 
 void BMenu::_Forward(uint32 kind, BPoint where)
@@ -274,16 +318,20 @@ void BMenu::_Forward(uint32 kind, BPoint where)
 	int32 pressed = 0;
 	if (current != NULL && current->FindInt32("buttons", &pressed) == B_OK)
 		buttons = uint32(pressed);
-	BMessage event(BPrivate::B_MENU_TRACK_EVENT);
-	event.AddInt32("kind", int32(kind));
+	BMessage event = _TrackEvent(kind);
 	event.AddPoint("where", ConvertToScreen(where));
 	event.AddInt32("buttons", int32(buttons));
-	event.AddInt32("session", fSession);
 	fTracker.SendMessage(&event);
 }
 
 void BMenu::MessageReceived(BMessage* message)
 {
+	if (message->what == B_MOUSE_WHEEL_CHANGED && fTracker.IsValid()) {
+		BMessage event = _TrackEvent(BPrivate::kTrackWheel);
+		event.AddFloat("delta", message->GetFloat("be:wheel_delta_y", 0));
+		fTracker.SendMessage(&event);
+		return;
+	}
 	BView::MessageReceived(message);
 }
 

@@ -275,8 +275,22 @@ void BMenuBar::MouseMoved(BPoint where, uint32, const BMessage*)
 
 void BMenuBar::KeyDown(const char* bytes, int32 numBytes)
 {
+	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
+	int32 key = current != NULL ? current->GetInt32("key", 0) : 0;
 	if (fTracker->IsTracking() && numBytes > 0) {
-		fTracker->HandleKey(bytes);
+		fTracker->HandleKey(bytes, key);
+		return;
+	}
+	// F10 opens the first menu that can open, as a click on its title but
+	// from the keyboard.
+	if (numBytes > 0 && bytes[0] == B_FUNCTION_KEY && key == B_F10_KEY && !fFieldBar && IsEnabled()) {
+		for (int32 i = 0; i < CountItems(); i++) {
+			BMenuItem* item = ItemAt(i);
+			if (item->IsEnabled() && !item->_IsSeparator()) {
+				_StartTracking(i, false);
+				break;
+			}
+		}
 		return;
 	}
 	BView::KeyDown(bytes, numBytes);

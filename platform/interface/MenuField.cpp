@@ -232,10 +232,10 @@ void BMenuField::KeyDown(const char* bytes, int32 numBytes)
 
 void BMenuField::MakeFocus(bool focus)
 {
-	bool changed = focus != IsFocus();
+	// The window has already moved the focus when it tells the old view:
+	// the label is drawn again whatever seems to have changed.
 	BView::MakeFocus(focus);
-	if (changed)
-		Invalidate();
+	Invalidate();
 }
 
 void BMenuField::FrameResized(float, float)

@@ -10,6 +10,7 @@
 
 class BMenu;
 class BMenuItem;
+class BMessageRunner;
 
 namespace BPrivate {
 
@@ -17,7 +18,8 @@ namespace BPrivate {
 enum {
 	// A pointer or key event of an open menu, in screen coordinates, for
 	// the tracker: "kind" (int32, below), "where" (point), "buttons"
-	// (int32), "bytes" (string, keys), "session" (int32).
+	// (int32), "bytes" (string, keys), "key" (int32, the key code),
+	// "delta" (float, wheel notches), "session" (int32).
 	B_MENU_TRACK_EVENT = '_MTE',
 	// A menu item shortcut typed in the window: "key", "modifiers".
 	B_MENU_SHORTCUT = '_MSC',
@@ -25,7 +27,11 @@ enum {
 	B_MENU_GRAB = '_MGR'
 };
 
-enum { kTrackMouseDown = 1, kTrackMouseUp, kTrackMouseMoved, kTrackKeyDown };
+enum { kTrackMouseDown = 1, kTrackMouseUp, kTrackMouseMoved, kTrackKeyDown, kTrackWheel, kTrackScrollTick };
+
+// A menu taller than the screen shows a strip with an arrow at each end it
+// can scroll towards.
+constexpr float kMenuScrollArrowHeight = 14;
 
 // The borderless window an open menu is shown in; the menu is its one view
 // while it is open and goes back to its item when it closes.
@@ -68,8 +74,9 @@ public:
 	bool IsTracking() const { return fTracking; }
 	int32 Session() const { return fSession; }
 
-	// A bar: opens the menu of the title at index. sticky: the menu stays
-	// open when the button is released over the title.
+	// A bar: opens the menu of the title at index. Without the button down
+	// the keyboard opened it: Escape then goes back to the bar's titles,
+	// and a menu field's menu comes with its marked item selected.
 	void StartBar(int32 index, bool buttonDown);
 	// A pop-up menu: opens it at a screen point.
 	void StartPopUp(BPoint screenWhere, bool buttonDown, bool openAnyway);
@@ -81,7 +88,8 @@ public:
 
 	void HandleEvent(const BMessage* event);
 	void HandlePointer(uint32 kind, BPoint screenWhere, uint32 buttons);
-	void HandleKey(const char* bytes);
+	// key is the key code, for the function keys.
+	void HandleKey(const char* bytes, int32 key = 0);
 	// Closes every menu without choosing.
 	void Cancel();
 
@@ -89,20 +97,55 @@ private:
 	struct Level {
 		BMenu* menu;
 		MenuWindow* window;
+		// The window's place on the screen: the part of the menu shown.
 		BPoint origin;
 		BRect frame;
+		// How far the menu is scrolled, and the height of all its items;
+		// taller than the frame, it scrolls.
+		float scroll;
+		float height;
 	};
 
-	bool _RootIsBar() const { return fRootIsBar; }
+	// Where a menu opens: its window's frame on the screen, and how far it
+	// is scrolled there.
+	struct Placement {
+		BRect frame;
+		float scroll;
+	};
+
 	int32 _LevelAt(BPoint screenWhere) const;
+	// The item under the point, -1 over none or a scroll arrow.
 	int32 _ItemAt(int32 level, BPoint screenWhere) const;
+	// -1 over the upper scroll arrow, 1 over the lower one, 0 elsewhere.
+	int32 _ArrowAt(int32 level, BPoint screenWhere) const;
 	void _Select(int32 level, int32 index);
 	int32 _Selected(int32 level) const;
+	// The root is a menu field's bar: one title, its menu over the field.
+	bool _RootIsField() const;
 	// Opens the submenu of the selected item of level as the next level.
 	void _OpenSubmenu(int32 level);
-	void _OpenMenu(BMenu* menu, BPoint screenWhere, BRect avoid);
+	BRect _ScreenFrame() const;
+	// Lays the menu out afresh, nothing selected, before it opens.
+	void _PrepareMenu(BMenu* menu);
+	// Below or beside what it opens from, clear of avoid where it can be.
+	Placement _PlaceMenu(BMenu* menu, BPoint screenWhere, BRect avoid);
+	// With its marked item over the field's bar.
+	Placement _PlaceOverField(BMenu* menu, BRect barFrame);
+	void _OpenMenu(BMenu* menu, const Placement& placement);
 	void _CloseAbove(int32 level);
 	void _MoveSelection(int32 level, int32 step);
+	// From the first selectable item (step 1) or the last (-1).
+	void _SelectEnd(int32 level, int32 step);
+	static float _MostScroll(const Level& level);
+	void _ScrollTo(int32 level, float scroll);
+	void _ScrollIntoView(int32 level, int32 index);
+	// Scrolls by whole items: what an arrow's tick and a wheel notch do.
+	void _ScrollItems(int32 level, float items);
+	// Starts or stops the ticks that scroll a level while the pointer
+	// rests on one of its arrows.
+	void _TrackArrow(int32 level, int32 direction);
+	void _ScrollTick();
+	void _StopScrolling();
 	void _Choose(BMenuItem* item);
 	void _End(BMenuItem* chosen);
 	bool _Selectable(BMenuItem* item) const;
@@ -115,10 +158,20 @@ private:
 	bool fSticky;
 	bool fInvokes;
 	bool fMenusBegan;
+	bool fByKeyboard;
+	// The button that opened the menus is still down.
+	bool fOpeningPress;
 	bigtime_t fOpenTime;
 	int32 fSession;
 	std::vector<Level> fLevels;
 	std::function<void(BMenuItem*)> fDone;
+	// The last pointer event's place, where the wheel acts.
+	BPoint fPointer;
+	uint32 fPointerButtons;
+	BMessageRunner* fScrollRunner;
+	int32 fScrollLevel;
+	int32 fScrollDirection;
+	bigtime_t fScrollStart;
 };
 
 } // namespace BPrivate

@@ -120,6 +120,15 @@ cairo_surface_t* SurfaceFromBitmap(const BBitmap* bitmap)
 	return surface;
 }
 
+// A view's picture shows its own pixels where the backing image has the
+// API's; on a high-density screen it is smoothed instead of drawn in blocks.
+cairo_filter_t PictureFilter(cairo_t* cr)
+{
+	double x, y;
+	cairo_surface_get_device_scale(cairo_get_target(cr), &x, &y);
+	return x == 1 && y == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
+}
+
 // The context a drawing call draws with: the one of the update in progress
 // when the view is being drawn, else one of its own that marks what it
 // touched for the screen.
@@ -983,7 +992,7 @@ void BView::_DrawBackground(cairo_t* cr, BRect updateRect)
 		cairo_scale(cr, scaleX, scaleY);
 		cairo_set_source_surface(cr, bitmap, -source.left, -source.top);
 		cairo_pattern_t* pattern = cairo_get_source(cr);
-		cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+		cairo_pattern_set_filter(pattern, PictureFilter(cr));
 		if ((fViewBitmapOptions & B_TILE_BITMAP) != 0) {
 			cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
 			cairo_paint(cr);

@@ -34,8 +34,8 @@ rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
 		return color;
 	cairo_surface_t* backing = window->fData->backing;
 	cairo_surface_flush(backing);
-	int x = int(where.x);
-	int y = int(where.y);
+	int x = int(where.x * window->fData->scale);
+	int y = int(where.y * window->fData->scale);
 	if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(backing) && y < cairo_image_surface_get_height(backing)) {
 		const uint8* data = cairo_image_surface_get_data(backing);
 		uint32 pixel = reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(backing))[x];
@@ -97,12 +97,12 @@ status_t WindowAccess::InjectMouseMoved(BWindow* window, BPoint where, uint32 bu
 	return PostMouse(window, B_MOUSE_MOVED, where, buttons, 0, 0);
 }
 
-status_t WindowAccess::InjectKeyDown(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
+status_t WindowAccess::InjectKeyDown(BWindow* window, const char* bytes, uint32 modifiers, int32 key, bigtime_t when)
 {
 	if (window == NULL || bytes == NULL || bytes[0] == '\0')
 		return B_BAD_VALUE;
 	BMessage message(B_KEY_DOWN);
-	message.AddInt64("when", system_time());
+	message.AddInt64("when", when != 0 ? when : system_time());
 	message.AddString("bytes", bytes);
 	for (const char* byte = bytes; *byte != '\0'; byte++)
 		message.AddInt8("byte", int8(*byte));

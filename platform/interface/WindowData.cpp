@@ -1,11 +1,13 @@
 #include "interface/WindowData.h"
 
 #include <Button.h>
+#include <MenuBar.h>
 #include <Message.h>
 #include <View.h>
 
 #include "app/LooperPrivate.h"
 #include "display/offscreen/OffscreenWindow.h"
+#include "interface/MenuWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +72,9 @@ WindowData::WindowData(BWindow* owner)
 	  active(false),
 	  minimized(false),
 	  backing(NULL),
+	  backingWidth(0),
+	  backingHeight(0),
+	  scale(1),
 	  invalid(cairo_region_create()),
 	  touched(cairo_region_create()),
 	  updatesDisabled(0),
@@ -110,11 +115,18 @@ void WindowData::ResizeBacking(int32 width, int32 height)
 {
 	width = std::clamp<int32>(width, 1, int32(kUnlimited));
 	height = std::clamp<int32>(height, 1, int32(kUnlimited));
-	if (backing != NULL && cairo_image_surface_get_width(backing) == width &&
-		cairo_image_surface_get_height(backing) == height) {
+	int32 deviceWidth = int32(ceilf(width * scale));
+	int32 deviceHeight = int32(ceilf(height * scale));
+	if (backing != NULL && cairo_image_surface_get_width(backing) == deviceWidth &&
+		cairo_image_surface_get_height(backing) == deviceHeight) {
 		return;
 	}
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+	backingWidth = width;
+	backingHeight = height;
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight);
+	// Drawing stays in logical pixels; cairo draws them at the device's.
+	if (scale != 1)
+		cairo_surface_set_device_scale(surface, scale, scale);
 	cairo_t* cr = cairo_create(surface);
 	cairo_set_source_rgb(cr, 1, 1, 1);
 	cairo_paint(cr);
@@ -129,13 +141,18 @@ void WindowData::ResizeBacking(int32 width, int32 height)
 	backing = surface;
 }
 
+cairo_rectangle_int_t WindowData::BackingRect() const
+{
+	cairo_rectangle_int_t rect = {0, 0, backingWidth, backingHeight};
+	return rect;
+}
+
 void WindowData::InvalidateWindowRect(BRect rect)
 {
 	if (rect.IsValid()) {
 		cairo_rectangle_int_t pixels = PixelsOf(rect);
 		cairo_region_union_rectangle(invalid, &pixels);
-		cairo_rectangle_int_t all = {
-			0, 0, cairo_image_surface_get_width(backing), cairo_image_surface_get_height(backing)};
+		cairo_rectangle_int_t all = BackingRect();
 		cairo_region_intersect_rectangle(invalid, &all);
 	}
 	if (running && !updatePosted && find_thread(NULL) != window->Thread() && !cairo_region_is_empty(invalid)) {
@@ -251,6 +268,11 @@ void WindowData::Open()
 	}
 	opened = true;
 	nativeWindow = display->NativeWindow();
+	if (display->Scale() != scale) {
+		// A high-density screen: the backing image grows to its pixels.
+		scale = display->Scale();
+		ResizeBacking(backingWidth, backingHeight);
+	}
 	EnsurePulse();
 	if (minimized)
 		display->Minimize(true);
@@ -283,7 +305,7 @@ void WindowData::Map()
 		display->SetTransientFor(owner);
 	display->Map();
 	mapped = true;
-	cairo_rectangle_int_t all = {0, 0, cairo_image_surface_get_width(backing), cairo_image_surface_get_height(backing)};
+	cairo_rectangle_int_t all = BackingRect();
 	cairo_region_union_rectangle(touched, &all);
 }
 
@@ -455,6 +477,18 @@ void WindowData::RouteKey(BMessage* message)
 	}
 
 	char first = bytes[0];
+	// While a bar's menus are open every key is for them.
+	BMenuBar* tracking = dynamic_cast<BMenuBar*>(focus);
+	if (tracking != NULL && tracking->fTracker->IsTracking()) {
+		tracking->KeyDown(bytes, length);
+		return;
+	}
+	if (first == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY && keyMenuBar != NULL &&
+		(modifiers & kShortcutModifiers) == 0) {
+		BView* bar = keyMenuBar;
+		bar->KeyDown(bytes, length);
+		return;
+	}
 	if (first == B_TAB && (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
 		MoveFocus((modifiers & B_SHIFT_KEY) == 0);
 		return;
@@ -472,22 +506,31 @@ void WindowData::MoveFocus(bool forward)
 {
 	std::vector<BView*> views;
 	CollectViews(window->fTopView, views);
+	// Tab goes from control to control; B_NAVIGABLE_JUMP marks the groups
+	// around them (boxes), which take no focus.
 	std::vector<BView*> navigable;
 	for (BView* view : views) {
-		if ((view->Flags() & (B_NAVIGABLE | B_NAVIGABLE_JUMP)) != 0 && !view->IsHidden())
+		if ((view->Flags() & B_NAVIGABLE) != 0 && !view->IsHidden())
 			navigable.push_back(view);
 	}
 	if (navigable.empty())
 		return;
-	auto current = std::find(navigable.begin(), navigable.end(), focus);
-	BView* next;
-	if (current == navigable.end())
-		next = forward ? navigable.front() : navigable.back();
-	else if (forward)
-		next = current + 1 == navigable.end() ? navigable.front() : *(current + 1);
-	else
-		next = current == navigable.begin() ? navigable.back() : *(current - 1);
-	next->MakeFocus(true);
+	int32 count = int32(navigable.size());
+	int32 current = int32(std::find(navigable.begin(), navigable.end(), focus) - navigable.begin());
+	int32 step = forward ? 1 : -1;
+	if (current == count)
+		current = forward ? -1 : count;
+	// A view that refuses the focus, as a disabled control does, is passed
+	// over.
+	for (int32 tries = 0; tries < count; tries++) {
+		current = (current + step + count) % count;
+		BView* next = navigable[size_t(current)];
+		if (next == focus)
+			return;
+		next->MakeFocus(true);
+		if (focus == next)
+			return;
+	}
 }
 
 void WindowData::Pulse()

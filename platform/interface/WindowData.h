@@ -36,8 +36,11 @@ public:
 	WindowData(BWindow* window);
 	~WindowData();
 
-	// The backing image follows the content size.
+	// The backing image follows the content size (logical pixels), at the
+	// display's scale.
 	void ResizeBacking(int32 width, int32 height);
+	// The backing image in logical pixels.
+	cairo_rectangle_int_t BackingRect() const;
 	void InvalidateWindowRect(BRect rect);
 	void Touched(BRect rect);
 	// Draws what is invalid and shows what changed.
@@ -97,6 +100,8 @@ public:
 	bool minimized;
 
 	cairo_surface_t* backing;
+	int32 backingWidth, backingHeight;
+	float scale;
 	cairo_region_t* invalid;
 	cairo_region_t* touched;
 	int32 updatesDisabled;

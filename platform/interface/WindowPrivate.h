@@ -49,12 +49,13 @@ struct WindowAccess {
 
 	// Events as the display would give them, posted to the window (no lock
 	// needed). where is in window coordinates; key is the platform's key
-	// code, 0 to leave it out.
+	// code, 0 to leave it out; when is the key's time, 0 for now.
 	static status_t InjectMouseDown(
 		BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1, uint32 modifiers = 0);
 	static status_t InjectMouseUp(BWindow* window, BPoint where, uint32 modifiers = 0);
 	static status_t InjectMouseMoved(BWindow* window, BPoint where, uint32 buttons = 0);
-	static status_t InjectKeyDown(BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0);
+	static status_t InjectKeyDown(
+		BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0, bigtime_t when = 0);
 	// Waits (without the lock) until the window has handled every message
 	// posted before; B_TIMED_OUT after the time-out.
 	static status_t Sync(BWindow* window, bigtime_t timeout = 5000000);

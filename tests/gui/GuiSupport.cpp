@@ -18,7 +18,8 @@ namespace gui {
 
 bool UseFixtureDisplay()
 {
-	std::ifstream file(GUI_DISPLAY_FILE);
+	const char* named = getenv("GUI_DISPLAY_FILE");
+	std::ifstream file(named != NULL && named[0] != '\0' ? named : GUI_DISPLAY_FILE);
 	std::string display;
 	if (!(file >> display) || display.empty())
 		return false;
@@ -140,6 +141,15 @@ int DarkestIn(const std::string& png, int x, int y, int width, int height)
 	return status == 0 && !level.empty() ? atoi(level.c_str()) : -1;
 }
 
+std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height)
+{
+	int status;
+	std::string bytes = Run("convert " + png + Crop(x, y, width, height) + "-colorspace gray -depth 8 gray:-", &status);
+	if (status != 0 || bytes.size() != size_t(width) * size_t(height))
+		return {};
+	return std::vector<uint8>(bytes.begin(), bytes.end());
+}
+
 std::vector<uint32> WindowsOf(pid_t pid)
 {
 	std::vector<uint32> windows;
@@ -204,6 +214,29 @@ bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& scre
 	bool taken = screenshot.empty() || !Screenshot(0, screenshot).empty();
 	Run("xdotool mouseup 1");
 	return taken;
+}
+
+void PressKeys(const std::string& keys)
+{
+	Run("xdotool key --delay 150 " + keys + " sleep 0.3");
+}
+
+std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot)
+{
+	Run("xdotool windowactivate --sync " + std::to_string(window));
+	PressKeys("F10");
+	if (OpenMenuOf(pid) == 0)
+		return "F10 opened no menu";
+	PressKeys("Down");
+	Screenshot(0, screenshot);
+	PressKeys("Return");
+	if (!WaitUntil([&] { return WindowsOf(pid).size() == 2; }))
+		return "no About alert";
+	PressKeys("Return");
+	if (!WaitUntil([&] { return WindowsOf(pid).size() == 1; }))
+		return "the alert stayed";
+	Run("xdotool windowactivate --sync " + std::to_string(window));
+	return "";
 }
 
 } // namespace gui

@@ -11,7 +11,8 @@
 namespace gui {
 
 // Reads the display name the fixture wrote and sets DISPLAY; false when
-// there is none.
+// there is none. The file is the GUI tier's, or the one GUI_DISPLAY_FILE
+// names for a test on a display of its own kind (a high-density one).
 bool UseFixtureDisplay();
 
 // Runs a shell command and returns what it printed; *status gets its exit
@@ -50,6 +51,9 @@ std::string PixelOf(const std::string& png, int x, int y);
 // failure.
 std::string RegionDigest(const std::string& png, int x, int y, int width, int height);
 int DarkestIn(const std::string& png, int x, int y, int width, int height);
+// The gray levels (0 to 255) of a rectangle of a PNG, row by row; empty on
+// failure.
+std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height);
 
 // The visible windows of a process, found by their _NET_WM_PID.
 std::vector<uint32> WindowsOf(pid_t pid);
@@ -71,6 +75,15 @@ void EndProgram(pid_t pid, uint32 window);
 // taken just before the release when a name is given. False when that
 // screenshot could not be taken.
 bool DragPointer(int fromX, int fromY, int toX, int toY, const std::string& screenshot = "");
+
+// Presses keys as xdotool names them ("F10 Down Return"), a moment apart,
+// in the focused window.
+void PressKeys(const std::string& keys);
+
+// From the keyboard alone, in the program's window: F10 opens the File
+// menu (whose screenshot is taken under that name), Down goes to About…,
+// Return opens its alert and Return closes it. What went wrong, or "".
+std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot);
 
 // Polls until the condition holds; false after the time-out.
 template <typename Condition>

@@ -219,6 +219,28 @@ TEST_F(HoldraGuiTest, MenusAboutAndQuit)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// From the keyboard alone: F10 and the arrows through the menus, About and
+// its alert, Escape out of the bar; Tab to "Test Replicants" and Space end
+// the run.
+TEST_F(HoldraGuiTest, KeysAlone)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	ASSERT_EQ(gui::AboutFromTheKeyboard(container, window, "holdra-keyboard-file-menu"), "");
+	gui::PressKeys("F10 Right");
+	EXPECT_NE(gui::OpenMenuOf(container), 0u) << "no Edit menu";
+	gui::PressKeys("Escape Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(container, 0) == 0; }));
+
+	gui::PressKeys("Tab");
+	gui::Screenshot(window, "holdra-keyboard-focus");
+	gui::PressKeys("space");
+	int status = -1;
+	EXPECT_TRUE(Ended(container, &status)) << "Space on Test Replicants did not end the run";
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A bigger window grows the drop zone, which the picture tiles to its
 // corner; the buttons stay at the bottom.
 TEST_F(HoldraGuiTest, AGrownWindowGrowsTheDropZone)

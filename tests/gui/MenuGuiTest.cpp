@@ -22,14 +22,14 @@ public:
 
 testing::Environment* const sDisplay = testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
-enum { CMD_NEW = 1, CMD_QUIT = 6 };
+enum { CMD_NEW = 1, CMD_QUIT = 6, CMD_MANY = 1000 };
 
 class MenuWindowUnderTest : public BWindow {
 public:
 	MenuWindowUnderTest() : BWindow(BRect(120, 120, 419, 319), "Menu GUI test", B_TITLED_WINDOW, 0) {}
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == CMD_QUIT || message->what == CMD_NEW) {
+		if (message->what == CMD_QUIT || message->what == CMD_NEW || message->what >= CMD_MANY) {
 			last = message->what;
 			count++;
 			return;
@@ -109,6 +109,60 @@ TEST(MenuGui, ClickOpensPicksAndClosesOnTheDisplay)
 	gui::Run("xdotool key ctrl+n");
 	EXPECT_TRUE(gui::WaitUntil([&] { return window->count == 2; }));
 	EXPECT_EQ(window->last, uint32(CMD_NEW));
+
+	window->Lock();
+	window->Quit();
+}
+
+// A menu of 200 items on the 1024-pixel screen: it opens from F10 down to
+// the screen's bottom with an arrow there; resting the pointer on the arrow
+// and the wheel scroll it, an arrow then at each end; End and Return pick
+// the last item.
+TEST(MenuGui, ALongMenuScrollsOnTheDisplay)
+{
+	MenuWindowUnderTest* window = new MenuWindowUnderTest;
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 299, 19), "MainBar");
+	BMenu* many = new BMenu("Many");
+	for (int i = 0; i < 200; i++)
+		many->AddItem(new BMenuItem(("Item " + std::to_string(i)).c_str(), new BMessage(CMD_MANY + i)));
+	bar->AddItem(many);
+	window->AddChild(bar);
+	window->Show();
+	uint32 native = gui::FindWindowByTitle("Menu GUI test");
+	ASSERT_NE(native, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(native));
+	gui::Run("sleep 0.3");
+	auto scroll = [&] {
+		BAutolock lock(window);
+		return many->Bounds().top;
+	};
+
+	gui::Run("xdotool key F10");
+	ASSERT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, many) != NULL; })) << "F10 opened no menu";
+	EXPECT_EQ(window->begun, 1);
+	BWindow* menuWindow = OpenWindowOf(window, many);
+	BRect frame;
+	{
+		BAutolock lock(menuWindow);
+		frame = menuWindow->Frame();
+	}
+	EXPECT_EQ(frame.bottom, 1023);
+	snooze(200000);
+	EXPECT_FALSE(gui::Screenshot(0, "menu-long-open").empty());
+
+	gui::Run("xdotool mousemove " + std::to_string(int(frame.left + 30)) + " " + std::to_string(int(frame.bottom - 4)));
+	EXPECT_TRUE(gui::WaitUntil([&] { return scroll() > 200; })) << "resting on the arrow did not scroll";
+	gui::Run("xdotool mousemove " + std::to_string(int(frame.left + 30)) + " " + std::to_string(int(frame.top + 300)));
+	float rested = scroll();
+	gui::Run("xdotool click --repeat 5 --delay 30 5");
+	EXPECT_TRUE(gui::WaitUntil([&] { return scroll() > rested; })) << "the wheel did not scroll";
+	snooze(200000);
+	EXPECT_FALSE(gui::Screenshot(0, "menu-long-scrolled").empty());
+
+	gui::Run("xdotool key End Return");
+	EXPECT_TRUE(gui::WaitUntil([&] { return window->count == 1; }));
+	EXPECT_EQ(window->last, uint32(CMD_MANY + 199));
+	EXPECT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, many) == NULL && window->ended == 1; }));
 
 	window->Lock();
 	window->Quit();

@@ -111,6 +111,86 @@ TEST_F(SkevoGuiTest, APersonUsesTheInspector)
 	EXPECT_TRUE(gui::WaitUntil([] { return CountRunning(kHoldra) == 0; }, kTimeout)) << "the container stayed";
 }
 
+// A person who never touches the mouse: the menus from F10, the target
+// pop-up and the lists reached with Tab, a replicant chosen by typing and
+// with the arrows, and deleted with its button.
+TEST_F(SkevoGuiTest, APersonWithTheKeyboardAlone)
+{
+	StartDeskbar();
+	for (const char* name : {"Calendar", "Notes"})
+		ASSERT_EQ(test::Create(DeskbarShelf(), test::PlainArchive(name), BPoint(2, 2)), B_OK);
+	pid_t inspector = Start({test::BinFolder() + "/Skevo"});
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_NE(window, 0u);
+	ASSERT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+	gui::Run("xdotool windowmove --sync " + std::to_string(window) + " 40 60");
+	auto noMenu = [&] { return gui::WaitUntil([&] { return gui::OpenMenuOf(inspector, 0) == 0; }); };
+
+	// F10 opens File; Down goes over the disabled items to About.
+	ASSERT_EQ(gui::AboutFromTheKeyboard(inspector, window, "skevo-keyboard-file-menu"), "");
+
+	// Right to Edit; Escape closes it and leaves its title selected, a
+	// second Escape the bar.
+	std::string before = gui::Screenshot(window, "skevo-keyboard-bar");
+	gui::PressKeys("F10 Right");
+	EXPECT_NE(gui::OpenMenuOf(inspector), 0u) << "no Edit menu";
+	gui::PressKeys("Escape");
+	EXPECT_TRUE(noMenu());
+	std::string titles = gui::Screenshot(window, "skevo-keyboard-edit-title");
+	EXPECT_NE(gui::RegionDigest(titles, 30, 0, 40, 19), gui::RegionDigest(before, 30, 0, 40, 19))
+		<< "the Edit title is not selected: " << titles;
+	gui::PressKeys("Escape");
+	std::string after = gui::Screenshot(window, "skevo-keyboard-bar-after");
+	EXPECT_EQ(gui::RegionDigest(after, 30, 0, 40, 19), gui::RegionDigest(before, 30, 0, 40, 19));
+
+	// Tab reaches the pop-up first; Space opens it with the marked item
+	// over the field; Down and Return choose "Deskbar".
+	gui::PressKeys("Tab space");
+	uint32 menu = gui::OpenMenuOf(inspector);
+	ASSERT_NE(menu, 0u) << "the pop-up did not open from the keyboard";
+	gui::Screenshot(0, "skevo-keyboard-pop-up");
+	gui::Geometry inspectorGeometry = {}, menuGeometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &inspectorGeometry));
+	ASSERT_TRUE(gui::GetGeometry(menu, &menuGeometry));
+	int fieldY = inspectorGeometry.y + kPopUpY;
+	EXPECT_LE(menuGeometry.y, fieldY);
+	EXPECT_GE(menuGeometry.y + 4 + kPopUpItem, fieldY) << "the marked item is not over the field";
+	gui::PressKeys("Down Return");
+	EXPECT_TRUE(noMenu());
+	ASSERT_TRUE(InspectorListsBecome({"Bar clock", "Calendar", "Notes"})) << "the desk bar's replicants are listed";
+
+	// Tab over the library list to the replicant list; typing selects.
+	auto selection = [] {
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Selection");
+		return AskInspector(get, "ReplicantList").GetInt32("result", -1);
+	};
+	gui::PressKeys("Tab Tab");
+	// The field's label no longer shows the focus.
+	std::string listFocused = gui::Screenshot(window, "skevo-keyboard-list-focused");
+	EXPECT_EQ(gui::RegionDigest(listFocused, 12, 30, 70, 22), gui::RegionDigest(before, 12, 30, 70, 22))
+		<< "the pop-up's label still shows the focus: " << listFocused;
+	gui::Run("xdotool type --delay 100 no");
+	EXPECT_TRUE(gui::WaitUntil([&] { return selection() == 2; })) << "typing did not select Notes";
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kSkevo, "DeleteButton") == 1; }));
+	gui::PressKeys("Up");
+	EXPECT_TRUE(gui::WaitUntil([&] { return selection() == 1; }));
+	gui::PressKeys("Home");
+	EXPECT_TRUE(gui::WaitUntil([&] { return selection() == 0; }));
+	// Held down, the key repeats to the end.
+	gui::Run("xdotool keydown Down sleep 1 keyup Down");
+	EXPECT_TRUE(gui::WaitUntil([&] { return selection() == 2; })) << "the held key did not repeat";
+	gui::Screenshot(window, "skevo-keyboard-lists");
+
+	// Back over Copy to Delete, and Space: Notes leaves the desk bar.
+	gui::PressKeys("shift+Tab shift+Tab space");
+	EXPECT_TRUE(InspectorListsBecome({"Bar clock", "Calendar"})) << "Delete did not remove Notes";
+	EXPECT_EQ(test::Names(DeskbarShelf()), (std::vector<std::string>{"Bar clock", "Calendar"}));
+
+	gui::PressKeys("ctrl+q");
+	EXPECT_TRUE(Ended(inspector)) << "Quit did not end the inspector";
+}
+
 // With the container running already, the window waits; when the container
 // quits, it is launched again and the window shown.
 TEST_F(SkevoGuiTest, WithTheContainerRunningTheWindowWaitsForItsQuit)

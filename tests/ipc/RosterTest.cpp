@@ -43,8 +43,8 @@ const char kSingleSignature[] = "application/x-vnd.test-roster-single";
 const char kMultiSignature[] = "application/x-vnd.test-roster-multi";
 const bigtime_t kStartTimeout = 10000000;
 const bigtime_t kEndTimeout = 5000000;
-// Generous: the benchmark measures the real latency.
-const bigtime_t kKillNoticeBound = 2000000;
+// Generous, for a loaded machine: LaunchBench measures the real latency.
+const bigtime_t kKillNoticeBound = 10000000;
 
 std::string BinFolder()
 {

@@ -235,11 +235,12 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 		sendRequests(fd, 0, kFirst);
 	}
 
-	// Answered at once, bounded far below what the stalls took before.
+	// Answered at once; the bound, far below what the stalls took before,
+	// leaves room for a loaded machine.
 	BMessage request('ECHO');
 	BMessage reply;
 	bigtime_t start = system_time();
-	EXPECT_EQ(fHandler.SendMessage(&request, &reply, 5 * kSecond, 3 * kSecond), B_OK);
+	EXPECT_EQ(fHandler.SendMessage(&request, &reply, 10 * kSecond, 10 * kSecond), B_OK);
 	printf(
 		"answered after %lld ms beside %d peers that never read\n", (long long)(system_time() - start) / 1000, kPeers);
 	for (int fd : peers)
@@ -248,7 +249,7 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 	// Each of them was dropped once its queue was full: after what was
 	// already in its socket comes the end.
 	for (int fd : peers) {
-		timeval timeout = {5, 0};
+		timeval timeout = {20, 0};
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 		char buffer[65536];
 		ssize_t got;

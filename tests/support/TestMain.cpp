@@ -54,6 +54,8 @@ int main(int argc, char** argv)
 	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 	// Launch hints live there: a test must not follow, or leave, the user's.
 	setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+	// A developer's scale override must not reach the programs tested.
+	unsetenv("REPLICANTS_SCALE");
 	test::SetTemporaryRoot(root);
 
 	signal(SIGALRM, OnWatchdog);

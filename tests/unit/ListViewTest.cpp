@@ -437,3 +437,111 @@ TEST_F(ListViewTest, ArchivesItsMessagesTypeAndItems)
 }
 
 } // namespace
+
+// A held key repeats: each repeat moves the selection again, and the
+// selection stays in view.
+TEST_F(ListViewTest, HeldKeysRepeat)
+{
+	fList->MakeEmpty();
+	std::vector<std::unique_ptr<BStringItem>> items;
+	for (int i = 0; i < 40; i++) {
+		items.emplace_back(new BStringItem(("Item " + std::to_string(i)).c_str()));
+		fList->AddItem(items.back().get());
+	}
+	fList->MakeFocus(true);
+	// A page is the rows that fit, less one.
+	int32 page = int32((fList->Bounds().Height() + 1) / (fList->ItemFrame(0).Height() + 1)) - 1;
+	fWindow->Unlock();
+	// Each key is pressed, then repeated.
+	const struct {
+		const char* key;
+		int repeats;
+		int32 selection;
+	} holds[] = {
+		{"\x1f", 4, 4}, // down from none: the first, then four more
+		{"\x0c", 2, 4 + 3 * page}, // page down
+		{"\x0b", 1, 4 + page}, // page up
+		{"\x04", 3, 39}, // end, and its repeats stay there
+		{"\x1e", 5, 33},
+		{"\x01", 2, 0},
+	};
+	for (const auto& hold : holds) {
+		SCOPED_TRACE(int(hold.key[0]));
+		WindowAccess::InjectKeyDown(fWindow, hold.key);
+		for (int i = 0; i < hold.repeats; i++) {
+			BMessage repeat(B_KEY_DOWN);
+			repeat.AddInt64("when", system_time());
+			repeat.AddString("bytes", hold.key);
+			repeat.AddInt32("be:key_repeat", 1);
+			ASSERT_EQ(BMessenger(fWindow).SendMessage(&repeat), B_OK);
+		}
+		Settle();
+		ASSERT_TRUE(fWindow->Lock());
+		EXPECT_EQ(fList->CurrentSelection(), hold.selection);
+		EXPECT_TRUE(fList->Bounds().Contains(fList->ItemFrame(hold.selection)));
+		fWindow->Unlock();
+	}
+	ASSERT_TRUE(fWindow->Lock());
+	fList->MakeEmpty();
+}
+
+// Typing selects the first item that starts with what was typed, whatever
+// the case: within a second each key extends the prefix, after a pause a
+// new one starts. The selection message goes as for a click, and the item
+// is scrolled into view.
+TEST_F(ListViewTest, TypingSelectsByPrefix)
+{
+	fList->MakeEmpty();
+	std::vector<std::unique_ptr<BStringItem>> items;
+	for (const char* text : {"Bar clock", "Beta", "Clock", "Desk note", "Note", "note two"})
+		items.emplace_back(new BStringItem(text));
+	for (int i = 0; i < 20; i++)
+		items.emplace_back(new BStringItem(("Spare " + std::to_string(i)).c_str()));
+	items.emplace_back(new BStringItem("Zebra"));
+	for (auto& item : items)
+		fList->AddItem(item.get());
+	fList->MakeFocus(true);
+	fWindow->Unlock();
+	fRecorder->Take();
+
+	// The keys' own times: no test waits a second.
+	constexpr bigtime_t kSecond = 1000000;
+	bigtime_t start = system_time();
+	const struct {
+		const char* typed;
+		bigtime_t at;
+		int32 selection;
+	} keys[] = {
+		{"n", 0, 4}, // "Note" before "note two"
+		{"O", kSecond / 2, 4},
+		{"t", kSecond, 4},
+		{"e", kSecond + 100000, 4},
+		{" ", kSecond + 200000, 5}, // "note " only "note two" has
+		{"b", 3 * kSecond, 0}, // after a pause: "b"
+		{"e", 3 * kSecond + 900000, 1}, // "be"
+		{"c", 5 * kSecond, 2},
+		{"x", 5 * kSecond + 100000, 2}, // "cx" is nothing: the selection stays
+		{"z", 7 * kSecond, 26},
+	};
+	int32 last = -1;
+	for (const auto& key : keys) {
+		SCOPED_TRACE(key.typed);
+		ASSERT_EQ(WindowAccess::InjectKeyDown(fWindow, key.typed, 0, 0, start + key.at), B_OK);
+		Settle();
+		ASSERT_TRUE(fWindow->Lock());
+		EXPECT_EQ(fList->CurrentSelection(), key.selection);
+		EXPECT_TRUE(fList->Bounds().Contains(fList->ItemFrame(key.selection)));
+		fWindow->Unlock();
+		std::vector<BMessage> sent = fRecorder->Take();
+		if (key.selection == last) {
+			EXPECT_TRUE(sent.empty());
+		} else {
+			ASSERT_EQ(sent.size(), 1u);
+			EXPECT_EQ(sent[0].what, kSelected);
+			EXPECT_EQ(Indexes(sent[0]), std::vector<int32>{key.selection});
+		}
+		last = key.selection;
+	}
+	ASSERT_TRUE(fWindow->Lock());
+	fList->MakeEmpty();
+}

@@ -1,20 +1,24 @@
 #include <Menu.h>
 
 #include <Application.h>
+#include <Autolock.h>
 #include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <PopUpMenu.h>
+#include <Screen.h>
 #include <Window.h>
 
 #include "TestEnvironment.h"
 #include "app/LooperList.h"
+#include "interface/MenuWindow.h"
 #include "interface/WindowPrivate.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -73,14 +77,23 @@ public:
 	bool openWhenBegun = false;
 };
 
+// A menu whose selected item the tests can read.
+class TestMenu : public BMenu {
+public:
+	TestMenu(const char* name) : BMenu(name) {}
+	using BMenu::SelectedItem;
+};
+
+// Menus of the class given: TestMenu where a test reads the selection.
+template <typename Menu = BMenu>
 BMenuBar* MakeMainBar()
 {
 	BMenuBar* bar = new BMenuBar(BRect(0, 0, 299, 19), "MainBar");
-	BMenu* file = new BMenu("File");
+	BMenu* file = new Menu("File");
 	file->AddItem(new BMenuItem("New", new BMessage(CMD_NEW), 'N'));
 	file->AddItem(new BMenuItem("Open\xe2\x80\xa6", new BMessage(CMD_OPEN), 'O'));
 	file->AddSeparatorItem();
-	BMenu* recent = new BMenu("Recent");
+	BMenu* recent = new Menu("Recent");
 	recent->AddItem(new BMenuItem("First", new BMessage(90)));
 	recent->AddItem(new BMenuItem("Second", new BMessage(91)));
 	file->AddItem(recent);
@@ -88,7 +101,7 @@ BMenuBar* MakeMainBar()
 	file->AddItem(new BMenuItem("About\xe2\x80\xa6", new BMessage(CMD_ABOUT), 'A'));
 	file->AddItem(new BMenuItem("Quit", new BMessage(CMD_QUIT), 'Q'));
 	bar->AddItem(file);
-	BMenu* edit = new BMenu("Edit");
+	BMenu* edit = new Menu("Edit");
 	edit->AddItem(new BMenuItem("Cut", new BMessage(CMD_CUT), 'X'));
 	bar->AddItem(edit);
 	return bar;
@@ -108,7 +121,7 @@ protected:
 	void SetUp() override
 	{
 		window = new RecordingWindow;
-		bar = MakeMainBar();
+		bar = MakeMainBar<TestMenu>();
 		window->AddChild(bar);
 		window->Show();
 	}
@@ -118,6 +131,60 @@ protected:
 			window->Quit();
 	}
 	void Sync(BWindow* target = NULL) { ASSERT_EQ(WindowAccess::Sync(target != NULL ? target : window), B_OK); }
+	// A key, handled: the window's own keys and what they post.
+	void Key(const char* bytes, int32 key = 0)
+	{
+		ASSERT_EQ(WindowAccess::InjectKeyDown(window, bytes, 0, key), B_OK);
+		Sync();
+		Sync();
+	}
+	// The label of the selected item of a TestMenu, "" for none. The tracker
+	// runs on the window's thread: with its lock the selection holds still.
+	std::string SelectedIn(BMenu* menu)
+	{
+		std::string label;
+		if (window->Lock()) {
+			BMenuItem* item = static_cast<TestMenu*>(menu)->SelectedItem();
+			label = item != NULL ? item->Label() : "";
+			window->Unlock();
+		}
+		return label;
+	}
+	// Whether the bar draws its title at index selected.
+	bool TitleSelected(int32 index)
+	{
+		BRect frame;
+		if (window->Lock()) {
+			frame = bar->ConvertToParent(bar->ItemAt(index)->Frame());
+			window->Unlock();
+		}
+		rgb_color pixel = WindowAccess::PixelAt(window, frame.LeftTop() + BPoint(2, 4));
+		rgb_color selected = ui_color(B_MENU_SELECTED_BACKGROUND_COLOR);
+		return pixel.red == selected.red && pixel.green == selected.green && pixel.blue == selected.blue;
+	}
+	// Whether the item is wholly in view in its open menu's window, clear of
+	// the scroll arrows.
+	bool InView(BMenuItem* item)
+	{
+		bool inView = false;
+		if (window->Lock()) {
+			BMenu* menu = item->Menu();
+			BWindow* open = menu->Window();
+			if (open != NULL) {
+				BRect frame = menu->ConvertToParent(item->Frame());
+				BRect shown = open->Bounds();
+				float scroll = menu->Bounds().top;
+				bool below = scroll + shown.Height() < menu->Frame().Height();
+				if (scroll > 0)
+					shown.top += BPrivate::kMenuScrollArrowHeight;
+				if (below)
+					shown.bottom -= BPrivate::kMenuScrollArrowHeight;
+				inView = shown.Contains(frame);
+			}
+			window->Unlock();
+		}
+		return inView;
+	}
 
 	// The window a menu is open in, or NULL.
 	BWindow* OpenWindowOf(BMenu* menu)
@@ -135,15 +202,31 @@ protected:
 		BRect frame = item->Frame();
 		return BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
 	}
+	// A click at a point of an open menu's window, and what follows it; a
+	// pick may already have closed the window.
+	void ClickIn(BWindow* menuWindow, BPoint where)
+	{
+		ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, where), B_OK);
+		ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, where), B_OK);
+		ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, where), B_OK);
+		WindowAccess::Sync(menuWindow);
+		Sync();
+		Sync();
+	}
+	// Polls until the condition holds, with a bound.
+	template <typename Condition>
+	bool WaitFor(Condition condition, bigtime_t timeout = 3000000)
+	{
+		for (bigtime_t end = system_time() + timeout; !condition(); snooze(10000)) {
+			if (system_time() > end)
+				return false;
+		}
+		return true;
+	}
 	// Waits for the menu window to quit, with a bound.
 	bool WaitClosed(BMenu* menu)
 	{
-		for (int i = 0; i < 300; i++) {
-			if (OpenWindowOf(menu) == NULL)
-				return true;
-			snooze(10000);
-		}
-		return false;
+		return WaitFor([&] { return OpenWindowOf(menu) == NULL; });
 	}
 	template <typename Value>
 	Value Read(Value RecordingWindow::*member)
@@ -443,23 +526,12 @@ TEST_F(MenuTest, MouseOpensTracksAndInvokes)
 	Screenshot("menus-open.png", {window, menuWindow, recentWindow});
 
 	// A click on a disabled item does nothing and leaves the menu open.
-	ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, CenterOf(file->ItemAt(0))), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, CenterOf(file->ItemAt(0))), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, CenterOf(file->ItemAt(0))), B_OK);
-	Sync(menuWindow);
-	Sync();
+	ClickIn(menuWindow, CenterOf(file->ItemAt(0)));
 	EXPECT_TRUE(WaitClosed(recent));
 	EXPECT_EQ(OpenWindowOf(file), menuWindow);
 
 	// A click on "Quit" closes the menus and sends its message.
-	BPoint quit = CenterOf(file->FindItem(uint32(CMD_QUIT)));
-	ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, quit), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, quit), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, quit), B_OK);
-	// The pick may already have closed the menu's window.
-	WindowAccess::Sync(menuWindow);
-	Sync();
-	Sync();
+	ClickIn(menuWindow, CenterOf(file->FindItem(uint32(CMD_QUIT))));
 	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({CMD_QUIT}));
 	EXPECT_EQ(Read(&RecordingWindow::ended), 1);
 	EXPECT_TRUE(WaitClosed(file));
@@ -528,14 +600,7 @@ TEST_F(MenuTest, MenuFieldPicksAndRelabels)
 	ASSERT_NE(menuWindow, nullptr);
 	Screenshot("menu-field-open.png", {window, menuWindow});
 
-	BPoint deskbar = CenterOf(field->Menu()->ItemAt(1));
-	ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, deskbar), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, deskbar), B_OK);
-	ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, deskbar), B_OK);
-	// The pick may already have closed the menu's window.
-	WindowAccess::Sync(menuWindow);
-	Sync();
-	Sync();
+	ClickIn(menuWindow, CenterOf(field->Menu()->ItemAt(1)));
 	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({19}));
 	ASSERT_TRUE(window->Lock());
 	EXPECT_STREQ(field->MenuItem()->Label(), "Desk Bar");
@@ -575,4 +640,271 @@ TEST(PopUpMenuTest, GoReturnsTheChosenItem)
 		snooze(10000);
 	EXPECT_EQ(menu->Window(), nullptr);
 	delete menu;
+}
+
+// F10 opens the key menu bar's first menu, as a click would: MenusBeginning
+// first. Up and Down go from item to item over disabled ones and separators
+// and round the ends, Left and Right from menu to menu and into a submenu,
+// Escape closes one level, Enter and Space invoke.
+TEST_F(MenuTest, KeysDriveTheMenus)
+{
+	BMenu* file = bar->SubmenuAt(0);
+	BMenu* recent = file->SubmenuAt(3);
+	BMenu* edit = bar->SubmenuAt(1);
+	const char* const kF10 = "\x10";
+	Key(kF10, B_F10_KEY);
+	EXPECT_EQ(Read(&RecordingWindow::begun), 1);
+	ASSERT_NE(OpenWindowOf(file), nullptr);
+	EXPECT_EQ(SelectedIn(file), "");
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->CurrentFocus(), bar);
+	window->Unlock();
+
+	// What is open, and selected in it, after each key.
+	const struct {
+		const char* key;
+		BMenu* open;
+		const char* selected;
+	} moves[] = {
+		{"\x1f", file, "Open\xe2\x80\xa6"}, // "New" is disabled
+		{"\x1f", file, "Recent"}, // over the separator
+		{"\x1d", recent, "First"}, // right: into the submenu
+		{"\x1f", recent, "Second"},
+		{"\x1f", recent, "First"}, // round the end
+		{"\x1b", file, "Recent"}, // escape: back to File
+		{"\x1e", file, "Open\xe2\x80\xa6"},
+		{"\x1e", file, "Quit"}, // up round the top
+		{"\x1d", edit, ""}, // right on an item without submenu: Edit
+		{"\x1d", file, ""}, // and round to File
+		{"\x1c", edit, ""}, // left round the start
+		{"\x1f", edit, "Cut"},
+	};
+	for (const auto& move : moves) {
+		SCOPED_TRACE(int(move.key[0]));
+		Key(move.key);
+		ASSERT_NE(OpenWindowOf(move.open), nullptr);
+		EXPECT_EQ(SelectedIn(move.open), move.selected);
+		for (BMenu* other : {file, recent, edit}) {
+			if (other != move.open && !(other == file && move.open == recent)) {
+				EXPECT_TRUE(WaitClosed(other));
+			}
+		}
+	}
+
+	// Escape: Edit closes, its title stays selected for Left and Right;
+	// again: the bar lets go, and the keys are the window's again.
+	Key("\x1b");
+	EXPECT_TRUE(WaitClosed(edit));
+	EXPECT_TRUE(TitleSelected(1));
+	EXPECT_EQ(Read(&RecordingWindow::ended), 0);
+	Key("\x1b");
+	EXPECT_FALSE(TitleSelected(1));
+	EXPECT_EQ(Read(&RecordingWindow::ended), 1);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	window->Unlock();
+	EXPECT_TRUE(Read(&RecordingWindow::commands).empty());
+
+	// Enter and Space invoke the item with its message.
+	const struct {
+		const char* move;
+		const char* invoke;
+		uint32 command;
+		int32 index;
+	} picks[] = {{"\x1f", "\n", CMD_OPEN, 1}, {"\x1e", " ", CMD_QUIT, 6}};
+	for (const auto& pick : picks) {
+		Key(kF10, B_F10_KEY);
+		Key(pick.move);
+		Key(pick.invoke);
+		EXPECT_TRUE(WaitClosed(file));
+		EXPECT_EQ(Read(&RecordingWindow::commands).back(), pick.command);
+		EXPECT_EQ(Read(&RecordingWindow::indexes).back(), pick.index);
+	}
+	EXPECT_EQ(Read(&RecordingWindow::begun), 3);
+	EXPECT_EQ(Read(&RecordingWindow::ended), 3);
+	EXPECT_TRUE(Read(&RecordingWindow::hasWhen));
+
+	// F10 again closes what F10 opened.
+	Key(kF10, B_F10_KEY);
+	ASSERT_NE(OpenWindowOf(file), nullptr);
+	Key(kF10, B_F10_KEY);
+	EXPECT_TRUE(WaitClosed(file));
+	EXPECT_EQ(Read(&RecordingWindow::ended), 4);
+}
+
+// A menu of 200 items on a 1024-pixel screen shows what fits, with an arrow
+// at each end it can scroll towards; its last item is reached by the keys,
+// by pressing and resting on the lower arrow, and by the wheel.
+TEST_F(MenuTest, ALongMenuScrolls)
+{
+	TestMenu* many = new TestMenu("Many");
+	for (int i = 0; i < 200; i++)
+		many->AddItem(new BMenuItem(("Item " + std::to_string(i)).c_str(), new BMessage(300 + i)));
+	ASSERT_TRUE(window->Lock());
+	bar->AddItem(many);
+	window->Unlock();
+	BMenuItem* last = many->ItemAt(199);
+	BRect screen = BScreen().Frame();
+	ASSERT_EQ(screen.Height(), 1023);
+	auto scroll = [&] {
+		BAutolock lock(window);
+		return many->Bounds().top;
+	};
+
+	for (const char* way : {"keys", "arrow", "wheel"}) {
+		SCOPED_TRACE(way);
+		// F10, then Left round to the last title.
+		Key("\x10", B_F10_KEY);
+		Key("\x1c");
+		BWindow* menuWindow = OpenWindowOf(many);
+		ASSERT_NE(menuWindow, nullptr);
+		BRect frame = menuWindow->Frame();
+		EXPECT_GE(frame.top, screen.top);
+		EXPECT_EQ(frame.bottom, screen.bottom);
+		EXPECT_FALSE(InView(last));
+		BRect bounds = menuWindow->Bounds();
+		BPoint lowerArrow(40, bounds.bottom - 4);
+
+		if (strcmp(way, "keys") == 0) {
+			// Up from nothing goes round to the last item and shows it.
+			Key("\x1e");
+			EXPECT_EQ(SelectedIn(many), "Item 199");
+			EXPECT_TRUE(InView(last));
+			Key("\n");
+		} else if (strcmp(way, "arrow") == 0) {
+			// A press scrolls at once; resting there goes on to the end, where
+			// the arrow gives way to the last item, which the release picks.
+			ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, lowerArrow, B_PRIMARY_MOUSE_BUTTON), B_OK);
+			ASSERT_EQ(WindowAccess::InjectMouseDown(menuWindow, lowerArrow), B_OK);
+			Sync(menuWindow);
+			Sync();
+			EXPECT_GE(scroll(), 21);
+			EXPECT_TRUE(WaitFor([&] { return InView(last); }, 15000000));
+			EXPECT_EQ(SelectedIn(many), "Item 199");
+			ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, lowerArrow), B_OK);
+			Sync(menuWindow);
+			Sync();
+		} else {
+			BPoint middle(40, (bounds.top + bounds.bottom) / 2);
+			ASSERT_EQ(WindowAccess::InjectMouseMoved(menuWindow, middle), B_OK);
+			for (int notch = 0; notch < 70; notch++) {
+				BMessage wheel(B_MOUSE_WHEEL_CHANGED);
+				wheel.AddFloat("be:wheel_delta_x", 0);
+				wheel.AddFloat("be:wheel_delta_y", 1);
+				ASSERT_EQ(BMessenger(menuWindow).SendMessage(&wheel), B_OK);
+				if (notch == 20) {
+					// Scrolled part way: an arrow at each end.
+					Sync(menuWindow);
+					Sync();
+					Sync(menuWindow);
+					Screenshot("menu-long.png", {window, menuWindow});
+					EXPECT_GT(scroll(), 0);
+					EXPECT_FALSE(InView(last));
+				}
+			}
+			Sync(menuWindow);
+			Sync();
+			EXPECT_TRUE(InView(last));
+			BPoint item;
+			{
+				BAutolock lock(window);
+				item = many->ConvertToParent(CenterOf(last));
+			}
+			ClickIn(menuWindow, item);
+		}
+		Sync();
+		EXPECT_TRUE(WaitClosed(many));
+		std::vector<uint32> commands = Read(&RecordingWindow::commands);
+		ASSERT_FALSE(commands.empty());
+		EXPECT_EQ(commands.back(), 499u);
+	}
+}
+
+// A field's menu opens with its marked item over the field, shifted as
+// little as keeps it on the screen; from the keyboard too, the marked item
+// selected for Up and Down to go on from.
+TEST_F(MenuTest, AFieldsMenuOpensOverItsMarkedItem)
+{
+	enum { kOver, kAtTheTop, kAtTheBottom };
+	const struct {
+		const char* where;
+		float windowTop;
+		int32 items;
+		int32 marked;
+		int placed;
+	} cases[] = {
+		{"in the middle", 300, 3, 1, kOver},
+		{"near the top, the last item marked", 0, 8, 7, kAtTheTop},
+		{"near the bottom, the first marked", 975, 3, 0, kAtTheBottom},
+		{"taller than the screen", 300, 200, 150, kOver},
+	};
+	BRect screen = BScreen().Frame();
+	for (const auto& place : cases) {
+		SCOPED_TRACE(place.where);
+		TestMenu* menu = new TestMenu("Select");
+		menu->SetLabelFromMarked(true);
+		for (int32 i = 0; i < place.items; i++)
+			menu->AddItem(new BMenuItem(("Shelf " + std::to_string(i)).c_str(), new BMessage(500 + i)));
+		menu->ItemAt(place.marked)->SetMarked(true);
+		BMenuField* field = new BMenuField(BRect(10, 40, 204, 62), "TargetPopUp", "Target Shelf:  ", menu);
+		ASSERT_TRUE(window->Lock());
+		window->MoveTo(100, place.windowTop);
+		field->SetDivider(74);
+		window->AddChild(field);
+		field->MakeFocus(true);
+		window->Unlock();
+
+		Key(" ");
+		BWindow* menuWindow = OpenWindowOf(menu);
+		ASSERT_NE(menuWindow, nullptr);
+		BMenuItem* marked = menu->ItemAt(place.marked);
+		EXPECT_EQ(SelectedIn(menu), marked->Label());
+		EXPECT_TRUE(InView(marked));
+		if (place.items == 3 && place.marked == 1) {
+			Sync(menuWindow);
+			Screenshot("menu-field-over-marked.png", {window, menuWindow});
+		}
+		BRect frame = menuWindow->Frame();
+		BRect item;
+		BRect button;
+		{
+			BAutolock lock(window);
+			item = menuWindow->ConvertToScreen(menu->ConvertToParent(marked->Frame()));
+			button = field->MenuBar()->ConvertToScreen(field->MenuBar()->Bounds());
+		}
+		EXPECT_TRUE(screen.Contains(frame));
+		EXPECT_EQ(frame.left, button.left);
+		float itemMiddle = (item.top + item.bottom) / 2;
+		float buttonMiddle = (button.top + button.bottom) / 2;
+		switch (place.placed) {
+			case kOver:
+				EXPECT_NEAR(itemMiddle, buttonMiddle, 1);
+				break;
+			case kAtTheTop:
+				EXPECT_EQ(frame.top, screen.top);
+				EXPECT_GT(itemMiddle, buttonMiddle);
+				break;
+			default:
+				EXPECT_EQ(frame.bottom, screen.bottom);
+				EXPECT_LT(itemMiddle, buttonMiddle);
+				break;
+		}
+
+		// Down from the marked item and Enter: the next is chosen and
+		// labels the field.
+		int32 next = (place.marked + 1) % place.items;
+		Key("\x1f");
+		EXPECT_EQ(SelectedIn(menu), menu->ItemAt(next)->Label());
+		Key("\n");
+		EXPECT_TRUE(WaitClosed(menu));
+		EXPECT_EQ(Read(&RecordingWindow::commands).back(), uint32(500 + next));
+		ASSERT_TRUE(window->Lock());
+		EXPECT_STREQ(field->MenuItem()->Label(), menu->ItemAt(next)->Label());
+		EXPECT_EQ(window->CurrentFocus(), field);
+		window->RemoveChild(field);
+		window->Unlock();
+		delete field;
+	}
+	// A field's bar is not the key menu bar: no MenusBeginning.
+	EXPECT_EQ(Read(&RecordingWindow::begun), 0);
 }

@@ -25,6 +25,7 @@ public:
 	void SetSizeLimits(float, float, float, float, uint32) override {}
 	void SetTransientFor(uint32) override {}
 	void Present(cairo_surface_t*, BRect) override {}
+	float Scale() const override { return 1; }
 	void Flush() override {}
 	void Activate() override;
 	void Minimize(bool) override {}

@@ -1,11 +1,14 @@
 #include "display/x11/X11Drag.h"
 
+#include "display/x11/X11Scale.h"
+
 #include <OS.h>
 
 #include <cairo-xcb.h>
 #include <cairo.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -81,8 +84,9 @@ std::string AddressAt(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
 	return std::string();
 }
 
-void DrawImage(cairo_t* context, const X11DragImage& image)
+void DrawImage(cairo_t* context, const X11DragImage& image, float scale)
 {
+	cairo_scale(context, scale, scale);
 	if (image.pixels.empty()) {
 		cairo_set_source_rgb(context, 0.92, 0.92, 0.92);
 		cairo_paint(context);
@@ -143,8 +147,11 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 	xcb_visualtype_t* visual = FindVisual(screen);
 	xcb_atom_t property = InternAtom(connection, kAddressProperty);
-	int32 width = image.width > 0 ? image.width : 1;
-	int32 height = image.height > 0 ? image.height : 1;
+	// The image and its offset in logical pixels, the window in the device's.
+	float scale = X11Scale::Of(connection, screen);
+	int32 width = std::max<int32>(1, int32(ceilf(image.width * scale)));
+	int32 height = std::max<int32>(1, int32(ceilf(image.height * scale)));
+	BPoint shown(offset.x * scale, offset.y * scale);
 
 	xcb_query_pointer_reply_t* pointer =
 		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
@@ -156,7 +163,7 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 	// Override-redirect: the window manager neither frames nor places it.
 	xcb_window_t window = xcb_generate_id(connection);
 	uint32 values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
-	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16(x - offset.x), int16(y - offset.y),
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, int16(x - shown.x), int16(y - shown.y),
 		width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 		XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
 	xcb_map_window(connection, window);
@@ -175,7 +182,7 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 		}
 		if (draw && surface != NULL) {
 			cairo_t* context = cairo_create(surface);
-			DrawImage(context, image);
+			DrawImage(context, image, scale);
 			cairo_destroy(context);
 			cairo_surface_flush(surface);
 			draw = false;
@@ -188,7 +195,7 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 		if (pointer->root_x != x || pointer->root_y != y) {
 			x = pointer->root_x;
 			y = pointer->root_y;
-			uint32 position[] = {uint32(int32(x - offset.x)), uint32(int32(y - offset.y))};
+			uint32 position[] = {uint32(int32(x - shown.x)), uint32(int32(y - shown.y))};
 			xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
 		}
 		mask = pointer->mask;
@@ -199,7 +206,7 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 		cairo_surface_destroy(surface);
 	// Gone before the look-up, so the window under it is found.
 	xcb_destroy_window(connection, window);
-	*where = BPoint(x, y);
+	*where = BPoint(floorf(x / scale), floorf(y / scale));
 	if (property != XCB_ATOM_NONE)
 		*address = AddressAt(connection, screen->root, property, x, y);
 	xcb_disconnect(connection);

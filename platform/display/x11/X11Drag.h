@@ -27,9 +27,10 @@ public:
 	static status_t Publish(uint32 window, const std::string& address);
 
 	// Runs until the buttons are up (on the calling thread); offset is the
-	// pointer's place in the shown rectangle. *where gets the release point
-	// in screen coordinates, *address the text of the window there ("" when
-	// there is none of ours).
+	// pointer's place in the shown rectangle. The image, offset and *where
+	// are in logical pixels, shown at the screen's scale. *where gets the
+	// release point in screen coordinates, *address the text of the window
+	// there ("" when there is none of ours).
 	static status_t Track(const X11DragImage& image, BPoint offset, BPoint* where, std::string* address);
 };
 

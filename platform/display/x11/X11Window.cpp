@@ -1,5 +1,7 @@
 #include "display/x11/X11Window.h"
 
+#include "display/x11/X11Scale.h"
+
 #include "interface/WindowPrivate.h"
 
 #include <InterfaceDefs.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -186,6 +189,9 @@ X11Window::X11Window(DisplayListener* listener)
 	  fVisual(NULL),
 	  fWindow(0),
 	  fSurface(NULL),
+	  fScale(1),
+	  fDeviceWidth(0),
+	  fDeviceHeight(0),
 	  fMinWidth(0),
 	  fMaxWidth(kMaxSize),
 	  fMinHeight(0),
@@ -243,7 +249,7 @@ bool X11Window::MainScreenFrame(BRect* frame)
 		xcb_screen_next(&screens);
 	bool found = screens.rem > 0;
 	if (found)
-		*frame = BRect(0, 0, screens.data->width_in_pixels - 1, screens.data->height_in_pixels - 1);
+		*frame = _ScreenFrame(screens.data, X11Scale::Of(connection, screens.data));
 	xcb_disconnect(connection);
 	return found;
 }
@@ -279,6 +285,7 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 	}
 	if (fVisual == NULL)
 		return B_ERROR;
+	fScale = X11Scale::Of(fConnection, fScreen);
 	_InternAtoms();
 
 	fFrame = setup.frame;
@@ -289,8 +296,10 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 	fMaxWidth = setup.maxWidth;
 	fMinHeight = setup.minHeight;
 	fMaxHeight = setup.maxHeight;
-	uint16 width = uint16(std::clamp<int32>(fFrame.IntegerWidth() + 1, 1, kMaxSize));
-	uint16 height = uint16(std::clamp<int32>(fFrame.IntegerHeight() + 1, 1, kMaxSize));
+	uint16 width = uint16(std::clamp<int32>(_DeviceLength(fFrame.IntegerWidth() + 1), 1, kMaxSize));
+	uint16 height = uint16(std::clamp<int32>(_DeviceLength(fFrame.IntegerHeight() + 1), 1, kMaxSize));
+	fDeviceWidth = width;
+	fDeviceHeight = height;
 
 	xcb_cursor_context_t* cursorContext = NULL;
 	xcb_cursor_t cursor = XCB_NONE;
@@ -306,8 +315,8 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 		XCB_EVENT_MASK_FOCUS_CHANGE;
 	// No background: the server never clears what the backing image shows.
 	uint32 values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, setup.popup ? 1u : 0u, events, cursor};
-	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fWindow, fScreen->root, int16(fFrame.left), int16(fFrame.top),
-		width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, fScreen->root_visual,
+	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fWindow, fScreen->root, int16(_Device(fFrame.left)),
+		int16(_Device(fFrame.top)), width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, fScreen->root_visual,
 		XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
 			XCB_CW_CURSOR,
 		values);
@@ -418,9 +427,9 @@ void X11Window::_SetStrut()
 	// The top strip down to the window's bottom edge, across its width:
 	// left, right, top, bottom, then the start and end of each along its
 	// edge.
-	uint32 bottom = uint32(std::max<int32>(int32(fFrame.bottom) + 1, 0));
-	uint32 strut[12] = {0, 0, bottom, 0, 0, 0, 0, 0, uint32(std::max<int32>(int32(fFrame.left), 0)),
-		uint32(std::max<int32>(int32(fFrame.right), 0)), 0, 0};
+	uint32 bottom = uint32(std::max<int32>(_Device(fFrame.bottom + 1), 0));
+	uint32 strut[12] = {0, 0, bottom, 0, 0, 0, 0, 0, uint32(std::max<int32>(_Device(fFrame.left), 0)),
+		uint32(std::max<int32>(_Device(fFrame.right + 1) - 1, 0)), 0, 0};
 	xcb_change_property(
 		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmStrutPartial], XCB_ATOM_CARDINAL, 32, 12, strut);
 	xcb_change_property(
@@ -519,8 +528,10 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 	switch (event->response_type & 0x7f) {
 		case XCB_EXPOSE: {
 			auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-			fListener->DisplayExposed(
-				BRect(expose->x, expose->y, expose->x + expose->width - 1, expose->y + expose->height - 1));
+			// The logical pixels that hold the exposed device pixels.
+			BPoint leftTop = _LogicalPoint(expose->x, expose->y);
+			BPoint end = _LogicalPoint(expose->x + expose->width - 1, expose->y + expose->height - 1);
+			fListener->DisplayExposed(BRect(leftTop, end));
 			break;
 		}
 		case XCB_CONFIGURE_NOTIFY:
@@ -566,14 +577,14 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 			else
 				fButtons &= ~bit;
 			fListener->DisplayMouse(down ? DisplayListener::kMouseDown : DisplayListener::kMouseUp,
-				BPoint(button->event_x, button->event_y), fButtons, modifiers, system_time());
+				_LogicalPoint(button->event_x, button->event_y), fButtons, modifiers, system_time());
 			break;
 		}
 		case XCB_MOTION_NOTIFY: {
 			auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event);
 			fButtons = _Buttons(motion->state);
-			fListener->DisplayMouse(DisplayListener::kMouseMoved, BPoint(motion->event_x, motion->event_y), fButtons,
-				_Modifiers(motion->state), system_time());
+			fListener->DisplayMouse(DisplayListener::kMouseMoved, _LogicalPoint(motion->event_x, motion->event_y),
+				fButtons, _Modifiers(motion->state), system_time());
 			break;
 		}
 		case XCB_ENTER_NOTIFY:
@@ -583,8 +594,8 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 				break;
 			bool enter = (event->response_type & 0x7f) == XCB_ENTER_NOTIFY;
 			fListener->DisplayMouse(enter ? DisplayListener::kMouseEntered : DisplayListener::kMouseExited,
-				BPoint(crossing->event_x, crossing->event_y), _Buttons(crossing->state), _Modifiers(crossing->state),
-				system_time());
+				_LogicalPoint(crossing->event_x, crossing->event_y), _Buttons(crossing->state),
+				_Modifiers(crossing->state), system_time());
 			break;
 		}
 		case XCB_KEY_PRESS:
@@ -621,9 +632,14 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 			free(reply);
 		}
 	}
-	BRect frame(x, y, x + event->width - 1, y + event->height - 1);
-	if (frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height())
+	x = _Logical(x);
+	y = _Logical(y);
+	BRect frame(x, y, x + _LogicalLength(event->width) - 1, y + _LogicalLength(event->height) - 1);
+	if (event->width != fDeviceWidth || event->height != fDeviceHeight) {
+		fDeviceWidth = event->width;
+		fDeviceHeight = event->height;
 		cairo_xcb_surface_set_size(fSurface, event->width, event->height);
+	}
 	fFrame = frame;
 	fListener->DisplayConfigured(frame);
 }
@@ -705,16 +721,19 @@ void X11Window::MoveResize(BRect frame)
 		return;
 	bool resized = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
 	fFrame = frame;
-	uint32 values[] = {uint32(int32(frame.left)), uint32(int32(frame.top)),
-		uint32(std::clamp<int32>(frame.IntegerWidth() + 1, 1, kMaxSize)),
-		uint32(std::clamp<int32>(frame.IntegerHeight() + 1, 1, kMaxSize))};
+	uint32 values[] = {uint32(_Device(frame.left)), uint32(_Device(frame.top)),
+		uint32(std::clamp<int32>(_DeviceLength(frame.IntegerWidth() + 1), 1, kMaxSize)),
+		uint32(std::clamp<int32>(_DeviceLength(frame.IntegerHeight() + 1), 1, kMaxSize))};
 	// A fixed size is in the hints too; they must allow the new one first.
 	if (resized && (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != 0)
 		SetSizeLimits(fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fFlags);
 	xcb_configure_window(fConnection, fWindow,
 		XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-	if (resized)
-		cairo_xcb_surface_set_size(fSurface, int(values[2]), int(values[3]));
+	if (resized) {
+		fDeviceWidth = int32(values[2]);
+		fDeviceHeight = int32(values[3]);
+		cairo_xcb_surface_set_size(fSurface, fDeviceWidth, fDeviceHeight);
+	}
 	_SetStrut();
 	xcb_flush(fConnection);
 }
@@ -728,9 +747,10 @@ void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, f
 	fFlags = flags;
 	if (fConnection == NULL)
 		return;
-	auto pixels = [](float size) { return int32(std::clamp<float>(size + 1, 1, kMaxSize)); };
-	int32 width = fFrame.IntegerWidth() + 1;
-	int32 height = fFrame.IntegerHeight() + 1;
+	// The window manager sees device pixels.
+	auto pixels = [this](float size) { return int32(std::clamp<float>((size + 1) * fScale, 1, kMaxSize)); };
+	int32 width = _DeviceLength(fFrame.IntegerWidth() + 1);
+	int32 height = _DeviceLength(fFrame.IntegerHeight() + 1);
 	int32 minW = pixels(minWidth), maxW = pixels(maxWidth);
 	int32 minH = pixels(minHeight), maxH = pixels(maxHeight);
 	if ((flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0)
@@ -741,7 +761,7 @@ void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, f
 	xcb_size_hints_t hints = {};
 	// The position is the program's, and it places the content, not the
 	// decorations: static gravity.
-	xcb_icccm_size_hints_set_position(&hints, 1, int32(fFrame.left), int32(fFrame.top));
+	xcb_icccm_size_hints_set_position(&hints, 1, _Device(fFrame.left), _Device(fFrame.top));
 	hints.flags |= XCB_ICCCM_SIZE_HINT_P_POSITION;
 	xcb_icccm_size_hints_set_size(&hints, 1, width, height);
 	hints.flags |= XCB_ICCCM_SIZE_HINT_P_SIZE;
@@ -767,10 +787,44 @@ void X11Window::Present(cairo_surface_t* backing, BRect rect)
 		return;
 	cairo_t* cr = cairo_create(fSurface);
 	cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+	// The backing image is at device resolution: its pixels go one to one,
+	// over the device pixels that hold the logical ones.
+	cairo_scale(cr, fScale, fScale);
 	cairo_set_source_surface(cr, backing, 0, 0);
-	cairo_rectangle(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
+	cairo_identity_matrix(cr);
+	double left = floor(rect.left * fScale);
+	double top = floor(rect.top * fScale);
+	cairo_rectangle(cr, left, top, ceil((rect.right + 1) * fScale) - left, ceil((rect.bottom + 1) * fScale) - top);
 	cairo_fill(cr);
 	cairo_destroy(cr);
+}
+
+BRect X11Window::_ScreenFrame(const xcb_screen_t* screen, float scale)
+{
+	return BRect(0, 0, floorf(screen->width_in_pixels / scale) - 1, floorf(screen->height_in_pixels / scale) - 1);
+}
+
+int32 X11Window::_DeviceLength(int32 pixels) const
+{
+	return int32(ceilf(pixels * fScale));
+}
+
+int32 X11Window::_Logical(int32 device) const
+{
+	return int32(lroundf(device / fScale));
+}
+
+int32 X11Window::_LogicalLength(int32 device) const
+{
+	int32 pixels = std::max<int32>(1, _Logical(device));
+	if (_DeviceLength(pixels) < device)
+		pixels++;
+	return pixels;
+}
+
+BPoint X11Window::_LogicalPoint(int32 x, int32 y) const
+{
+	return BPoint(floorf(x / fScale), floorf(y / fScale));
 }
 
 void X11Window::Flush()
@@ -840,7 +894,7 @@ BRect X11Window::ScreenFrame() const
 {
 	if (fScreen == NULL)
 		return BRect(0, 0, 1279, 1023);
-	return BRect(0, 0, fScreen->width_in_pixels - 1, fScreen->height_in_pixels - 1);
+	return _ScreenFrame(fScreen, fScale);
 }
 
 bool X11Window::QueryPointer(BPoint* screenWhere, uint32* buttons)
@@ -852,7 +906,7 @@ bool X11Window::QueryPointer(BPoint* screenWhere, uint32* buttons)
 	if (reply == NULL)
 		return false;
 	if (screenWhere != NULL)
-		*screenWhere = BPoint(reply->root_x, reply->root_y);
+		*screenWhere = _LogicalPoint(reply->root_x, reply->root_y);
 	if (buttons != NULL)
 		*buttons = _Buttons(reply->mask);
 	free(reply);

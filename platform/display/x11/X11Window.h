@@ -13,7 +13,9 @@ namespace BPrivate {
 // A top-level X window on a connection of its own, opened and used by the
 // window's thread (or a thread holding the window's lock). Content is
 // copied from the backing image through cairo-xcb; the X server never
-// clears the window itself, so nothing flickers.
+// clears the window itself, so nothing flickers. On a high-density screen
+// the window is the device scale (X11Scale) times larger than its logical
+// frame; every coordinate crossing to the server or back is converted.
 class X11Window : public DisplayWindow {
 public:
 	X11Window(DisplayListener* listener);
@@ -33,6 +35,7 @@ public:
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
 	void SetTransientFor(uint32 window) override;
 	void Present(cairo_surface_t* backing, BRect rect) override;
+	float Scale() const override { return fScale; }
 	void Flush() override;
 	void Activate() override;
 	void Minimize(bool minimize) override;
@@ -80,6 +83,20 @@ private:
 	uint32 _Buttons(uint16 state) const;
 	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);
 
+	// Logical pixels to device pixels and back; each is the identity at
+	// scale 1. Positions truncate, as they always did; lengths cover.
+	int32 _Device(float logical) const { return int32(logical * fScale); }
+	int32 _DeviceLength(int32 pixels) const;
+	// A window position from the server: the one _Device() came from.
+	int32 _Logical(int32 device) const;
+	// A window length from the server, whose device pixels the backing
+	// image covers.
+	int32 _LogicalLength(int32 device) const;
+	// The logical pixel a device pixel (of the pointer, say) lies in.
+	BPoint _LogicalPoint(int32 x, int32 y) const;
+	// The screen in whole logical pixels.
+	static BRect _ScreenFrame(const xcb_screen_t* screen, float scale);
+
 	DisplayListener* fListener;
 	xcb_connection_t* fConnection;
 	xcb_screen_t* fScreen;
@@ -87,7 +104,9 @@ private:
 	xcb_window_t fWindow;
 	xcb_atom_t fAtoms[kAtomCount];
 	cairo_surface_t* fSurface;
+	float fScale;
 	BRect fFrame;
+	int32 fDeviceWidth, fDeviceHeight;
 	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
 	uint32 fFlags;
 	bool fPopup;

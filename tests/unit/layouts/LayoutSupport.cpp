@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <typeinfo>
 
+using BPrivate::WindowAccess;
+
 namespace layouts {
 
 namespace {
@@ -228,6 +230,26 @@ void ExpectNothingClipped(BWindow* window)
 		if (BBox* box = dynamic_cast<BBox*>(view))
 			ExpectTextFits(view, box->Label(), width - 20, "label");
 	}
+}
+
+std::vector<std::string> TabOrder(BWindow* window, int presses, bool backward)
+{
+	std::vector<std::string> names;
+	if (!window->Lock())
+		return names;
+	if (window->CurrentFocus() != NULL)
+		window->CurrentFocus()->MakeFocus(false);
+	window->Unlock();
+	for (int i = 0; i < presses; i++) {
+		EXPECT_EQ(WindowAccess::InjectKeyDown(window, "\t", backward ? B_SHIFT_KEY : 0), B_OK);
+		EXPECT_EQ(WindowAccess::Sync(window, kTimeout), B_OK);
+		if (!window->Lock())
+			break;
+		BView* focus = window->CurrentFocus();
+		names.push_back(focus == NULL ? "(none)" : focus->Name() != NULL ? focus->Name() : "(unnamed)");
+		window->Unlock();
+	}
+	return names;
 }
 
 void LayoutWindowTest::SetUpTestSuite()

@@ -57,6 +57,10 @@ struct MenuRow {
 
 void ExpectMenus(BMenu* bar, const MenuRow* rows, size_t count);
 
+// The names of the views Tab gives the focus to, pressed that many times in
+// the shown window from no focus; with backward, Shift+Tab.
+std::vector<std::string> TabOrder(BWindow* window, int presses, bool backward = false);
+
 // Every view's frame lies inside its parent's bounds, and every text a view
 // draws (labels, strings, menu titles) fits its frame in the view's font.
 void ExpectNothingClipped(BWindow* window);

@@ -89,6 +89,20 @@ protected:
 			return NULL;
 		return std::unique_ptr<BMenuField>(new BMenuField(archive.get()));
 	}
+
+	// The pop-up made the label of "MainBox", as the inspector does it.
+	BMenuField* LabelTheBox()
+	{
+		std::unique_ptr<BMenuField> field = BuildPopUp();
+		BBox* box = Find<BBox>(fWindow, "MainBox");
+		if (field == NULL || box == NULL)
+			return NULL;
+		EXPECT_EQ(box->SetLabel(field.get()), B_OK);
+		BMenuField* label = field.release();
+		EXPECT_EQ(box->LabelView(), label);
+		EXPECT_EQ(box->Label(), nullptr);
+		return label;
+	}
 };
 
 TEST_F(SkevoLayouts, WindowAttributes)
@@ -271,14 +285,9 @@ TEST_F(SkevoLayouts, TargetPopUp)
 // label, the horizontal bars with their range.
 TEST_F(SkevoLayouts, RendersTidily)
 {
-	std::unique_ptr<BMenuField> field = BuildPopUp();
-	ASSERT_NE(field, nullptr);
+	BMenuField* label = LabelTheBox();
+	ASSERT_NE(label, nullptr);
 	BBox* box = Find<BBox>(fWindow, "MainBox");
-	ASSERT_NE(box, nullptr);
-	ASSERT_EQ(box->SetLabel(field.get()), B_OK);
-	BMenuField* label = field.release();
-	EXPECT_EQ(box->LabelView(), label);
-	EXPECT_EQ(box->Label(), nullptr);
 	for (const char* name : {"LibraryScroll", "ReplicantScroll"}) {
 		BScrollView* scroll = Find<BScrollView>(fWindow, name);
 		ASSERT_NE(scroll, nullptr);
@@ -344,6 +353,40 @@ TEST_F(SkevoLayouts, FileMenuRenders)
 		widest = std::max(widest, file->StringWidth(file->ItemAt(i)->Label()));
 	EXPECT_GT(file->Bounds().Width(), widest);
 	menuWindow->Unlock();
+}
+
+// Tab goes through the controls in the layout's order, the pop-up first,
+// passing over the box and the buttons while they are disabled.
+TEST_F(SkevoLayouts, TabVisitsTheControlsInLayoutOrder)
+{
+	BMenuField* label = LabelTheBox();
+	ASSERT_NE(label, nullptr);
+	fWindow->Show();
+	using Names = std::vector<std::string>;
+	EXPECT_EQ(TabOrder(fWindow, 4), (Names{"TargetPopUp", "LibraryList", "ReplicantList", "TargetPopUp"}));
+
+	ASSERT_TRUE(fWindow->Lock());
+	for (const char* name : {"UnloadButton", "DeleteButton", "CopyButton"})
+		Find<BButton>(fWindow, name)->SetEnabled(true);
+	fWindow->Unlock();
+	Names all = {"TargetPopUp", "LibraryList", "UnloadButton", "DeleteButton", "CopyButton", "ReplicantList"};
+	EXPECT_EQ(TabOrder(fWindow, 6), all);
+	EXPECT_EQ(TabOrder(fWindow, 6, true), Names(all.rbegin(), all.rend()));
+
+	// Focused, the pop-up opens from the keyboard.
+	ASSERT_TRUE(fWindow->Lock());
+	label->MakeFocus(true);
+	fWindow->Unlock();
+	ASSERT_EQ(WindowAccess::InjectKeyDown(fWindow, " "), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_NE(label->Menu()->Window(), nullptr);
+	fWindow->Unlock();
+	ASSERT_EQ(WindowAccess::InjectKeyDown(fWindow, "\x1b"), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_EQ(fWindow->CurrentFocus(), label);
+	fWindow->Unlock();
 }
 
 // Built as the program builds it, through the framework: the plain font

@@ -113,7 +113,10 @@ void BButton::MouseUp(BPoint where)
 void BButton::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (IsEnabled() && numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER)) {
-		Invoke();
+		// A held key presses once.
+		BMessage* message = Window() != NULL ? Window()->CurrentMessage() : NULL;
+		if (message == NULL || message->GetInt32("be:key_repeat", 0) == 0)
+			Invoke();
 		return;
 	}
 	BControl::KeyDown(bytes, numBytes);

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -114,6 +115,13 @@ public:
 	{
 		sQuitRequested = true;
 		return true;
+	}
+
+	size_t Count(uint32 what)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return size_t(std::count_if(
+			fReceived.begin(), fReceived.end(), [what](const BMessage& message) { return message.what == what; }));
 	}
 
 	// The first message received with that code, waiting for it.
@@ -234,6 +242,17 @@ TEST(DesktopWindowGui, APersonDrivesEveryControl)
 	}
 	click_on_screen(centre_of(window->fDelete, window->fDelete->Bounds()));
 	EXPECT_TRUE(window->Received(CMD_DELETE));
+
+	// A Space held on the focused button presses it once, however long the
+	// key repeats.
+	{
+		BAutolock lock(window);
+		window->fDelete->MakeFocus(true);
+	}
+	size_t presses = window->Count(CMD_DELETE);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(native) + " keydown space sleep 1 keyup space");
+	snooze(300000);
+	EXPECT_EQ(window->Count(CMD_DELETE), presses + 1) << "a held Space pressed the button again and again";
 
 	snooze(200000);
 	EXPECT_FALSE(gui::Screenshot(native, "desktop-window").empty());

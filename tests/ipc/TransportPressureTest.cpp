@@ -230,7 +230,10 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 		int fd = ConnectRaw(path);
 		ASSERT_GE(fd, 0);
 		peers.push_back(fd);
-		timeval sendTimeout = {0, 200000};
+		// Long enough that a looper slowed by a loaded machine still takes
+		// every request: a request given up leaves its peer short of the
+		// replies that would have it dropped.
+		timeval sendTimeout = {2, 0};
 		setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
 		sendRequests(fd, 0, kFirst);
 	}

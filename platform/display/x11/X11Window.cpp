@@ -12,6 +12,10 @@
 #include <cairo.h>
 #include <xcb/xcb_cursor.h>
 #include <xcb/xcb_icccm.h>
+// The header names a field "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -464,6 +468,11 @@ void X11Window::_SetupKeyboard()
 	fKeyboardDevice = xkb_x11_get_core_keyboard_device_id(fConnection);
 	if (fKeyboardDevice < 0)
 		return;
+	// A held key repeats as presses alone, not as release and press pairs:
+	// a program can then tell a repeat from a new press.
+	uint32 repeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+	free(xcb_xkb_per_client_flags_reply(
+		fConnection, xcb_xkb_per_client_flags(fConnection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), NULL));
 	fKeymap =
 		xkb_x11_keymap_new_from_device(fKeyboardContext, fConnection, fKeyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
 	if (fKeymap != NULL)
@@ -650,6 +659,8 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 	if (fKeyboardState == NULL)
 		return;
 	xkb_keycode_t code = event->detail;
+	bool repeat = down && fKeysDown[code];
+	fKeysDown[code] = down;
 	// Characters come without Control: with the command key held a program
 	// still sees the letter.
 	uint32 locked = event->state & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
@@ -685,7 +696,7 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 		if (character > 0 && character < 0x80 && bytes.size() == 1 && uint8(bytes[0]) >= 0x20)
 			rawChar = int32(character);
 	}
-	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, false);
+	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat);
 }
 
 void X11Window::Map()

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <bitset>
+
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -118,6 +120,9 @@ private:
 	xkb_context* fKeyboardContext;
 	xkb_keymap* fKeymap;
 	xkb_state* fKeyboardState;
+	// Keys held down, by key code: with the server's detectable repeat a
+	// repeat is a press of a key that is down already.
+	std::bitset<256> fKeysDown;
 	int32 fKeyboardDevice;
 };
 

@@ -44,7 +44,7 @@ const struct {
 } // namespace
 
 ContainerWindow::ContainerWindow(BPositionIO* stream)
-	: IEWindow("ContainerWindow", IE_RUN_WHEN_BUILT),
+	: IEWindow("ContainerWindow"),
 	  fShelf(NULL),
 	  fStream(NULL),
 	  fContainerView(NULL),
@@ -52,6 +52,7 @@ ContainerWindow::ContainerWindow(BPositionIO* stream)
 	  fTestButton(NULL),
 	  fPrefs(NULL)
 {
+	// The window's thread already runs.
 	Lock();
 	CreateViewBitmap();
 	fStream = stream;
@@ -65,7 +66,6 @@ ContainerWindow::ContainerWindow(BPositionIO* stream)
 	fTestButton = dynamic_cast<BButton*>(FindView("TestButton"));
 	GetPrefs();
 	Unlock();
-	// The window's thread starts once the whole window is built.
 	Show();
 }
 

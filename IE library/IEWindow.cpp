@@ -43,34 +43,25 @@ float scaled(double factor, float coordinate)
 
 IEWindow::IEWindow(char* name) : BWindow(std::unique_ptr<BMessage>(FindWindowResource(name)).get())
 {
-	_Init(name, true);
+	_Init(name);
 }
 
 IEWindow::IEWindow(const char* name)
 	: BWindow(std::unique_ptr<BMessage>(FindWindowResource(const_cast<char*>(name))).get())
 {
-	_Init(name, true);
+	_Init(name);
 }
 
-IEWindow::IEWindow(const char* name, ie_run)
-	: BWindow(std::unique_ptr<BMessage>(FindWindowResource(const_cast<char*>(name))).get())
-{
-	_Init(name, false);
-}
-
-void IEWindow::_Init(const char* name, bool run)
+void IEWindow::_Init(const char* name)
 {
 	fDependants = new BList(20);
 	fResourceName = strdup(name != NULL ? name : "");
-	fRunnable = false;
 
 	// The application is already shutting down.
 	if (resourcehandler == NULL || resourcehandler->Error() != 0)
 		return;
 
-	fRunnable = true;
-	if (run)
-		Run();
+	Run();
 
 	std::unique_ptr<BMessage> archive(FindWindowResource(fResourceName));
 	if (Lock()) {
@@ -88,12 +79,6 @@ void IEWindow::_Init(const char* name, bool run)
 	}
 
 	resourcehandler->AddToWindowList(this);
-}
-
-void IEWindow::RunWhenBuilt()
-{
-	if (fRunnable && Thread() < 0)
-		Run();
 }
 
 IEWindow::~IEWindow()

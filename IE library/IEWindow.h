@@ -39,22 +39,11 @@ public:
 	// left as it is.
 	static float RescaleFactor(const font_height& height, const BMessage* archive);
 
-protected:
-	// For a window that derives from this one: built and registered, but
-	// started by the derived constructor, last, with RunWhenBuilt() (or
-	// Show()). Started here, the thread could take a message and dispatch
-	// it while the derived part is still being made.
-	enum ie_run { IE_RUN_WHEN_BUILT };
-	IEWindow(const char* name, ie_run run);
-	// Starts the thread, unless the plain constructors would not have.
-	void RunWhenBuilt();
-
 private:
-	void _Init(const char* name, bool run);
+	void _Init(const char* name);
 	// The by-name operations share their lookup.
 	class IEVariableHandler* _HandlerNamed(const char* name);
 
 	BList* fDependants;
 	char* fResourceName;
-	bool fRunnable;
 };

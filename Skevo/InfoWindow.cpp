@@ -107,7 +107,7 @@ bool match_id(BListItem* item, void* data)
 }
 
 InfoWindow::InfoWindow()
-	: IEWindow("InfoWindow", IE_RUN_WHEN_BUILT),
+	: IEWindow("InfoWindow"),
 	  fTickRunner(NULL),
 	  fImportLocation(10.0f, 15.0f),
 	  fTargetMenu(NULL),
@@ -122,11 +122,10 @@ InfoWindow::InfoWindow()
 	  fStaleTicks(0)
 {
 	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
+	// The window's thread already runs.
 	Lock();
 	CreateViews();
 	Unlock();
-	// Hidden until the container runs, but running.
-	RunWhenBuilt();
 }
 
 InfoWindow::~InfoWindow()

@@ -317,6 +317,13 @@ void BLooper::_Loop()
 	// opens its port earlier, before it registers).
 	if (fPort == NULL)
 		fPort = BPrivate::Port::Open(this);
+	if (fControl->onStart) {
+		fControl->lock.Lock();
+		std::function<void()> onStart = std::move(fControl->onStart);
+		fControl->onStart = nullptr;
+		onStart();
+		fControl->lock.Unlock();
+	}
 
 	while (!fTerminating) {
 		int dispatched = 0;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,9 @@ struct LooperControl {
 	MessageQueue queue;
 	std::atomic<bool> dead;
 	std::atomic<thread_id> thread;
+	// Called by the looper's own thread before it takes any message, with
+	// the looper locked; set before Run().
+	std::function<void()> onStart;
 
 private:
 	std::mutex fEndLock;

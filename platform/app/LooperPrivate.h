@@ -23,6 +23,13 @@ struct LooperAccess {
 	{
 		return looper->_AddPollTimer(when, std::move(callback));
 	}
+	// What the looper's thread does first, before any message: no virtual
+	// call, so a thread started in a base class's constructor cannot meet a
+	// derived class half made.
+	static void SetStartHook(BLooper* looper, std::function<void()> hook)
+	{
+		looper->fControl->onStart = std::move(hook);
+	}
 	static void SetWindow(BLooper* looper, BWindow* window) { LooperList::Default().SetWindow(looper, window); }
 	static int32 Token(const BLooper* looper) { return looper->_LooperToken(); }
 };

@@ -267,8 +267,15 @@ status_t BWindow::Archive(BMessage* into, bool deep) const
 
 thread_id BWindow::Run()
 {
-	// The display is opened by the window's own thread, as its first message.
-	PostMessage(BPrivate::B_WINDOW_OPEN);
+	// The display is opened by the window's own thread before any message.
+	if (!fData->running) {
+		BPrivate::LooperAccess::SetStartHook(this, [this] {
+			if (!fData->opened) {
+				fData->Open();
+				BPrivate::DragSession::Publish(this);
+			}
+		});
+	}
 	fData->running = true;
 	thread_id thread = BLooper::Run();
 	if (thread < 0)
@@ -294,12 +301,6 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	bool forWindow = handler == this || handler == fTopView;
 	switch (message->what) {
-		case BPrivate::B_WINDOW_OPEN:
-			if (!fData->opened) {
-				fData->Open();
-				BPrivate::DragSession::Publish(this);
-			}
-			break;
 		case BPrivate::B_WINDOW_UPDATE:
 			fData->updatePosted = false;
 			break;

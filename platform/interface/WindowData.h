@@ -17,9 +17,9 @@ class BView;
 
 namespace BPrivate {
 
-// The window's own loop messages: opening the display on the window's
-// thread, and waking the loop to draw what another thread invalidated.
-enum { B_WINDOW_OPEN = '_WOP', B_WINDOW_UPDATE = '_WUP' };
+// The window's own loop message: waking the loop to draw what another
+// thread invalidated.
+enum { B_WINDOW_UPDATE = '_WUP' };
 
 // A window's state beside its looper: the display, the backing image, the
 // regions waiting to be drawn and shown, and where input goes. Guarded by

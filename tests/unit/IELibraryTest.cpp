@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,54 +359,6 @@ public:
 };
 
 } // namespace
-
-namespace {
-
-constexpr uint32 kProbe = 'prob';
-
-// Posts itself a message while its own part is being made, and tells
-// whether that part was whole when the message was handled.
-class LateWindow : public IEWindow {
-public:
-	explicit LateWindow(std::atomic<int>* handled) : IEWindow("TestWindow", IE_RUN_WHEN_BUILT), fHandled(handled)
-	{
-		PostMessage(kProbe);
-		// Time for a thread that already ran to take the message.
-		snooze(50000);
-		fWhole = true;
-		RunWhenBuilt();
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what == kProbe)
-			*fHandled = fWhole ? kWhole : kHalfMade;
-		else
-			IEWindow::MessageReceived(message);
-	}
-
-	enum { kWhole = 1, kHalfMade = 2 };
-
-private:
-	std::atomic<int>* fHandled;
-	bool fWhole = false;
-};
-
-} // namespace
-
-// A window started in the framework's constructor could dispatch a message
-// while the window deriving from it is still being made; one built to be
-// run by the derived constructor takes nothing before it is whole.
-TEST_F(IELibraryTest, ADerivedWindowTakesNoMessageBeforeItIsWhole)
-{
-	resourcehandler = new IEResourceHandler(ref_for(test::BinFolder() + "/IEFrameworkApp"), NULL);
-	std::atomic<int> handled{0};
-	LateWindow* window = new LateWindow(&handled);
-	for (int i = 0; i < 300 && handled == 0; i++)
-		snooze(10000);
-	EXPECT_EQ(handled, LateWindow::kWhole);
-	quit(window);
-}
 
 TEST_F(IELibraryTest, VariableWalksArePreOrderAndFindOnlyPublicHandlers)
 {

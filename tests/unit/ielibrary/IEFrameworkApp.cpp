@@ -36,7 +36,7 @@ public:
 
 class FrameworkWindow : public IEWindow {
 public:
-	FrameworkWindow() : IEWindow("TestWindow", IE_RUN_WHEN_BUILT)
+	FrameworkWindow() : IEWindow("TestWindow")
 	{
 		if (Lock()) {
 			if (BView* outer = FindView("Outer")) {
@@ -45,7 +45,6 @@ public:
 			}
 			Unlock();
 		}
-		RunWhenBuilt();
 	}
 	BoundView* fBound = NULL;
 };

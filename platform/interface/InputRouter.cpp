@@ -158,18 +158,12 @@ void InputRouter::RouteMouse(BMessage* message)
 		message->FindInt32("be:transit", &transit) == B_OK && transit == B_EXITED_VIEW ? NULL : ViewAt(where);
 	// A hook may delete views; each step looks its target up again.
 	switch (message->what) {
-		case B_MOUSE_DOWN: {
-			BView* target = fCapture != NULL ? fCapture : under;
-			if (target == NULL)
-				return;
-			BPoint local = LocalOf(target, where);
-			message->AddPoint("be:view_where", local);
-			target->MouseDown(local);
-			break;
-		}
+		case B_MOUSE_DOWN:
 		case B_MOUSE_UP: {
+			bool up = message->what == B_MOUSE_UP;
 			BView* target = fCapture != NULL ? fCapture : under;
-			if (fCaptureUntilUp) {
+			// The up that ends a press still goes to the view that held it.
+			if (up && fCaptureUntilUp) {
 				fCapture = NULL;
 				fCaptureUntilUp = false;
 			}
@@ -177,7 +171,10 @@ void InputRouter::RouteMouse(BMessage* message)
 				return;
 			BPoint local = LocalOf(target, where);
 			message->AddPoint("be:view_where", local);
-			target->MouseUp(local);
+			if (up)
+				target->MouseUp(local);
+			else
+				target->MouseDown(local);
 			break;
 		}
 		case B_MOUSE_MOVED: {

@@ -56,9 +56,10 @@ struct ViewAccess {
 	// Hands a dropped archive to the view's shelf; false when it is none.
 	static bool OfferToShelf(BView* view, BMessage* message);
 
-	// What a window's parts need of its views; where is in window
-	// coordinates.
-	// Draws the part of the region the view and its children cover.
+	// What a window's backing store and input router need of its views;
+	// where is in window coordinates.
+
+	// Draws what the view and its children cover of the region.
 	static void Draw(BView* view, cairo_region_t* region);
 	// The visible view under the point, among the view and its descendants.
 	static BView* ViewAt(BView* view, BPoint where);

@@ -23,7 +23,7 @@ enum { B_WINDOW_OPEN = '_WOP', B_WINDOW_UPDATE = '_WUP' };
 constexpr float kUnlimited = 32768.0f;
 
 // A window's state beside its looper: the display and its lifecycle, the
-// frame and its limits, and the window's two parts, the backing store and
+// frame and its limits, and the window's two pieces, the backing store and
 // the input router. Guarded by the window's lock.
 class WindowData : public DisplayListener {
 public:
@@ -53,7 +53,7 @@ public:
 	void Pulse();
 	void PostInput(BMessage* message);
 	void EnsurePulse();
-	// Forgets a view that leaves the window wherever the parts point at it.
+	// Forgets a view that leaves the window wherever its pieces point at it.
 	void ForgetView(BView* view);
 
 	void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) override;

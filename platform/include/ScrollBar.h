@@ -4,6 +4,7 @@
 
 namespace BPrivate {
 class PressTracker;
+struct ScrollBarAccess;
 } // namespace BPrivate
 
 // A scroll bar for a target view: its value is the target's scroll offset
@@ -51,6 +52,8 @@ public:
 	orientation Orientation() const { return fOrientation; }
 
 private:
+	friend struct BPrivate::ScrollBarAccess;
+
 	BScrollBar(const BScrollBar&) = delete;
 	BScrollBar& operator=(const BScrollBar&) = delete;
 

@@ -1,9 +1,10 @@
 #include <InterfaceDefs.h>
 
-#include "interface/WindowData.h"
+#include "interface/InterfaceDefsPrivate.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 namespace {
@@ -12,8 +13,6 @@ std::mutex sInputLock;
 uint32 sModifiers = 0;
 BPoint sPointer(0, 0);
 uint32 sButtons = 0;
-
-constexpr bigtime_t kClickSpeed = 500000;
 
 uint8 Clamp(float value)
 {
@@ -36,6 +35,11 @@ void set_input_modifiers(uint32 modifiers)
 {
 	std::lock_guard<std::mutex> guard(sInputLock);
 	sModifiers = modifiers;
+}
+
+uint32 shortcut_key(uint32 key)
+{
+	return key < 128 ? uint32(tolower(int(key))) : key;
 }
 
 } // namespace BPrivate
@@ -132,7 +136,7 @@ status_t get_click_speed(bigtime_t* speed)
 {
 	if (speed == NULL)
 		return B_BAD_VALUE;
-	*speed = kClickSpeed;
+	*speed = BPrivate::kClickSpeed;
 	return B_OK;
 }
 

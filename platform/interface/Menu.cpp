@@ -6,10 +6,10 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -34,8 +34,6 @@ constexpr float kMinColumnWidth = 60;
 constexpr float kBarLeft = 2;
 constexpr float kBarPadX = 8;
 constexpr float kBarPadY = 3;
-
-constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
 
 bool IsSeparator(const BMenuItem* item)
 {
@@ -754,9 +752,8 @@ void BMenu::_RegisterShortcut(BMenuItem* item, bool add)
 	BWindow* window = root->Window();
 	if (window == NULL || dynamic_cast<BMenuBar*>(root) == NULL)
 		return;
-	uint32 key = uint8(item->fShortcut);
-	key = key < 128 ? uint32(tolower(int(key))) : key;
-	uint32 modifiers = (item->fModifiers & kShortcutModifiers) | B_COMMAND_KEY;
+	uint32 key = BPrivate::shortcut_key(uint8(item->fShortcut));
+	uint32 modifiers = BPrivate::shortcut_modifiers(item->fModifiers);
 	if (!add) {
 		window->RemoveShortcut(key, modifiers);
 		return;

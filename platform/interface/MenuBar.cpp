@@ -5,10 +5,10 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -19,8 +19,6 @@ namespace {
 // Room beside the label of a field's bar: margins and the arrow.
 constexpr float kFieldBarExtra = 24;
 
-constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
-
 // The enabled item whose shortcut is key with modifiers, searched through
 // the submenus.
 BMenuItem* FindShortcut(BMenu* menu, uint32 key, uint32 modifiers)
@@ -30,8 +28,7 @@ BMenuItem* FindShortcut(BMenu* menu, uint32 key, uint32 modifiers)
 		uint32 itemModifiers = 0;
 		uint32 shortcut = uint8(item->Shortcut(&itemModifiers));
 		if (shortcut != 0) {
-			shortcut = shortcut < 128 ? uint32(tolower(int(shortcut))) : shortcut;
-			if (shortcut == key && ((itemModifiers & kShortcutModifiers) | B_COMMAND_KEY) == modifiers)
+			if (BPrivate::shortcut_key(shortcut) == key && BPrivate::shortcut_modifiers(itemModifiers) == modifiers)
 				return item;
 		}
 		if (item->Submenu() != NULL) {

@@ -120,6 +120,11 @@ MenuTracker::~MenuTracker()
 	_StopScrolling();
 }
 
+bool MenuTracker::IsTracking(const BMenuBar* bar)
+{
+	return bar != NULL && bar->fTracker != NULL && bar->fTracker->IsTracking();
+}
+
 void MenuTracker::StartBar(int32 index, bool buttonDown)
 {
 	if (!fRootIsBar || fTracking)

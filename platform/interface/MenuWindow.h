@@ -9,6 +9,7 @@
 #include <vector>
 
 class BMenu;
+class BMenuBar;
 class BMenuItem;
 class BMessageRunner;
 
@@ -72,6 +73,9 @@ public:
 	~MenuTracker();
 
 	bool IsTracking() const { return fTracking; }
+	// Whether a bar's menus are open: then every key of its window is for
+	// them.
+	static bool IsTracking(const BMenuBar* bar);
 	int32 Session() const { return fSession; }
 
 	// A bar: opens the menu of the title at index. Without the button down

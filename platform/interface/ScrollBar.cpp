@@ -6,6 +6,7 @@
 
 #include "interface/ControlLook.h"
 #include "interface/PressTracker.h"
+#include "interface/ScrollBarPrivate.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
@@ -67,7 +68,6 @@ BScrollBar::BScrollBar(BMessage* archive) : BView(archive)
 
 void BScrollBar::_Init(BView* target, float min, float max, orientation direction)
 {
-	BPrivate::ViewAccess::SetScrollBarSync(&BScrollBar::_TargetScrolled);
 	fTarget = NULL;
 	fOrientation = direction == B_HORIZONTAL ? B_HORIZONTAL : B_VERTICAL;
 	fMin = Finite(min) ? min : 0;
@@ -119,6 +119,15 @@ void BScrollBar::_TargetScrolled(BScrollBar* bar, float value)
 	bar->Invalidate();
 	bar->ValueChanged(value);
 }
+
+namespace BPrivate {
+
+void ScrollBarAccess::TargetScrolled(BScrollBar* bar, float value)
+{
+	BScrollBar::_TargetScrolled(bar, value);
+}
+
+} // namespace BPrivate
 
 void BScrollBar::ValueChanged(float newValue)
 {

@@ -1,21 +1,26 @@
 #pragma once
 
+#include <Font.h>
 #include <GraphicsDefs.h>
 #include <InterfaceDefs.h>
 #include <Point.h>
 
-class BFont;
+#include <vector>
+
 class BMessage;
 class BScrollBar;
 class BShelf;
 class BView;
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace BPrivate {
 
 // The drawing state that PushState()/PopState() save.
-struct ViewState {
+struct DrawingState {
+	DrawingState();
+
 	rgb_color highColor;
 	rgb_color lowColor;
 	drawing_mode drawingMode;
@@ -24,19 +29,19 @@ struct ViewState {
 	cap_mode lineCap;
 	join_mode lineJoin;
 	float miterLimit;
-	BFont* font;
+	BFont font;
 };
 
-// Keeps a scroll bar in step with its target when the target scrolls.
-// BScrollBar sets it; BView::ScrollTo calls it for each of the view's bars
-// with the new offset on that bar's axis. The bar must not scroll the view
-// again when its value already matches.
-typedef void (*scroll_bar_sync_func)(BScrollBar* bar, float value);
+// A view's own state beside its public members: the drawing state, and the
+// links to what is attached to it, which stay through PushState()/PopState().
+struct ViewState : DrawingState {
+	// Takes the archives dropped on the view and answers for its "Shelf".
+	BShelf* shelf = NULL;
+};
 
 struct ViewAccess {
+	// The bar follows the target when the target scrolls.
 	static void SetScrollBar(BView* target, orientation direction, BScrollBar* bar);
-	static void SetScrollBarSync(scroll_bar_sync_func sync);
-	static scroll_bar_sync_func ScrollBarSync();
 
 	// A cairo context for drawing into the view directly, set up like the
 	// view's own drawing calls (origin at the view's Bounds().LeftTop(),
@@ -50,6 +55,18 @@ struct ViewAccess {
 	static BShelf* Shelf(const BView* view);
 	// Hands a dropped archive to the view's shelf; false when it is none.
 	static bool OfferToShelf(BView* view, BMessage* message);
+
+	// What a window's backing store and input router need of its views;
+	// where is in window coordinates.
+
+	// Draws what the view and its children cover of the region.
+	static void Draw(BView* view, cairo_region_t* region);
+	// The visible view under the point, among the view and its descendants.
+	static BView* ViewAt(BView* view, BPoint where);
+	static BPoint ConvertFromWindow(const BView* view, BPoint where);
+	static bool IsAncestorOf(const BView* ancestor, const BView* view);
+	// The view and all its descendants, parents first.
+	static std::vector<BView*> Tree(BView* view);
 };
 
 } // namespace BPrivate

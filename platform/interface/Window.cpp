@@ -14,7 +14,6 @@
 #include "interface/WindowPrivate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -25,8 +24,7 @@ using BPrivate::WindowData;
 
 namespace {
 
-constexpr float kUnlimited = 32768.0f;
-constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
+using BPrivate::kUnlimited;
 
 window_look LookOf(window_type type)
 {
@@ -94,11 +92,6 @@ bool ValidLook(int32 look)
 bool ValidFeel(int32 feel)
 {
 	return feel >= B_NORMAL_WINDOW_FEEL && feel <= B_FLOATING_ALL_WINDOW_FEEL;
-}
-
-uint32 ShortcutKey(uint32 key)
-{
-	return key < 128 ? uint32(tolower(int(key))) : key;
 }
 
 float Clamp(float value, float low, float high)
@@ -193,7 +186,7 @@ void BWindow::_InitWindow(
 	fData->type = TypeOf(look, feel);
 	fData->flags = flags;
 	fData->workspaces = workspace == B_CURRENT_WORKSPACE ? 1 : workspace;
-	fData->ResizeBacking(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1);
+	fData->Backing().Resize(frame.IntegerWidth() + 1, frame.IntegerHeight() + 1);
 
 	fTopView = new BView(Bounds(), "_top_view_", B_FOLLOW_ALL, B_WILL_DRAW);
 	AddHandler(fTopView);
@@ -276,10 +269,10 @@ thread_id BWindow::Run()
 			}
 		});
 	}
-	fData->running = true;
+	fData->SetRunning(true);
 	thread_id thread = BLooper::Run();
 	if (thread < 0)
-		fData->running = false;
+		fData->SetRunning(false);
 	return thread;
 }
 
@@ -287,8 +280,7 @@ void BWindow::Quit()
 {
 	if (!IsLocked() && !Lock())
 		return;
-	if (fData->mapped && fData->display != NULL)
-		fData->display->Unmap();
+	fData->Unmap();
 	bool quitApplication = (fData->flags & B_QUIT_ON_WINDOW_CLOSE) != 0;
 	if (quitApplication && be_app != NULL)
 		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
@@ -302,7 +294,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	bool forWindow = handler == this || handler == fTopView;
 	switch (message->what) {
 		case BPrivate::B_WINDOW_UPDATE:
-			fData->updatePosted = false;
+			fData->Backing().UpdateReceived();
 			break;
 		case BPrivate::B_WINDOW_SYNC:
 			if (message->IsSourceWaiting()) {
@@ -314,16 +306,14 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_MOUSE_UP:
 		case B_MOUSE_MOVED:
 			if (forWindow)
-				fData->RouteMouse(message);
+				fData->Input().RouteMouse(message);
 			else
 				BLooper::DispatchMessage(message, handler);
 			break;
 		case B_MOUSE_WHEEL_CHANGED:
-			if (forWindow) {
-				BView* view = fData->lastMouseView != NULL ? fData->lastMouseView : fData->focus;
-				if (view != NULL)
-					view->MessageReceived(message);
-			} else
+			if (forWindow)
+				fData->Input().RouteWheel(message);
+			else
 				BLooper::DispatchMessage(message, handler);
 			break;
 		case B_KEY_DOWN:
@@ -331,7 +321,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_UNMAPPED_KEY_DOWN:
 		case B_UNMAPPED_KEY_UP:
 			if (forWindow)
-				fData->RouteKey(message);
+				fData->Input().RouteKey(message);
 			else
 				BLooper::DispatchMessage(message, handler);
 			break;
@@ -431,11 +421,8 @@ void BWindow::Show()
 	if (!fData->running) {
 		// The constructor's lock is given up by Run(); ours stays.
 		Run();
-	} else if (fData->hideLevel == 0 && fData->opened) {
-		fData->display->Map();
-		fData->mapped = true;
-		fData->InvalidateWindowRect(Bounds());
-		fData->Update();
+	} else if (fData->hideLevel == 0) {
+		fData->Map();
 	}
 	Unlock();
 }
@@ -445,10 +432,8 @@ void BWindow::Hide()
 	if (!Lock())
 		return;
 	fData->hideLevel++;
-	if (fData->hideLevel == 1 && fData->opened && fData->mapped) {
-		fData->display->Unmap();
-		fData->mapped = false;
-	}
+	if (fData->hideLevel == 1)
+		fData->Unmap();
 	Unlock();
 }
 
@@ -650,18 +635,18 @@ BView* BWindow::FindView(const char* name) const
 
 BView* BWindow::FindView(BPoint point) const
 {
-	BView* view = fData->ViewAt(point);
+	BView* view = fData->Input().ViewAt(point);
 	return view == fTopView ? NULL : view;
 }
 
 BView* BWindow::CurrentFocus() const
 {
-	return fData->focus;
+	return fData->Input().Focus();
 }
 
 BView* BWindow::LastMouseMovedView() const
 {
-	return fData->lastMouseView;
+	return fData->Input().LastMouseView();
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
@@ -671,45 +656,26 @@ void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
 {
-	if (message == NULL)
-		return;
-	key = ShortcutKey(key);
-	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
-	RemoveShortcut(key, modifiers);
-	fData->shortcuts.push_back(WindowData::Shortcut{key, modifiers, message, target});
+	if (message != NULL)
+		fData->Input().AddShortcut(key, modifiers, message, target);
 }
 
 void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
 {
-	key = ShortcutKey(key);
-	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
-	auto& shortcuts = fData->shortcuts;
-	for (auto it = shortcuts.begin(); it != shortcuts.end(); ++it) {
-		if (it->key == key && it->modifiers == modifiers) {
-			delete it->message;
-			shortcuts.erase(it);
-			return;
-		}
-	}
+	fData->Input().RemoveShortcut(key, modifiers);
 }
 
 bool BWindow::HasShortcut(uint32 key, uint32 modifiers)
 {
-	key = ShortcutKey(key);
-	modifiers = (modifiers & kShortcutModifiers) | B_COMMAND_KEY;
-	for (const WindowData::Shortcut& shortcut : fData->shortcuts) {
-		if (shortcut.key == key && shortcut.modifiers == modifiers)
-			return true;
-	}
-	return false;
+	return fData->Input().HasShortcut(key, modifiers);
 }
 
 void BWindow::SetDefaultButton(BButton* button)
 {
-	if (fData->defaultButton == button)
+	BButton* old = fData->Input().DefaultButton();
+	if (old == button)
 		return;
-	BButton* old = fData->defaultButton;
-	fData->defaultButton = button;
+	fData->Input().SetDefaultButton(button);
 	// The buttons draw their default frame; they call back here, which the
 	// check above ends.
 	if (old != NULL)
@@ -720,22 +686,22 @@ void BWindow::SetDefaultButton(BButton* button)
 
 BButton* BWindow::DefaultButton() const
 {
-	return fData->defaultButton;
+	return fData->Input().DefaultButton();
 }
 
 void BWindow::SetKeyMenuBar(BMenuBar* bar)
 {
-	fData->keyMenuBar = bar;
+	fData->Input().SetKeyMenuBar(bar);
 }
 
 BMenuBar* BWindow::KeyMenuBar() const
 {
-	return fData->keyMenuBar;
+	return fData->Input().KeyMenuBar();
 }
 
 bool BWindow::NeedsUpdate() const
 {
-	return !cairo_region_is_empty(fData->invalid);
+	return fData->Backing().NeedsUpdate();
 }
 
 void BWindow::UpdateIfNeeded()
@@ -747,15 +713,12 @@ void BWindow::UpdateIfNeeded()
 
 void BWindow::DisableUpdates()
 {
-	fData->updatesDisabled++;
+	fData->Backing().DisableUpdates();
 }
 
 void BWindow::EnableUpdates()
 {
-	if (fData->updatesDisabled > 0)
-		fData->updatesDisabled--;
-	if (fData->updatesDisabled == 0)
-		fData->InvalidateWindowRect(BRect());
+	fData->Backing().EnableUpdates();
 }
 
 void BWindow::BeginViewTransaction()

@@ -21,8 +21,9 @@ status_t WindowAccess::RenderToPNG(BWindow* window, const char* path)
 	if (window == NULL || path == NULL || !window->Lock())
 		return B_BAD_VALUE;
 	window->fData->Update();
-	cairo_surface_flush(window->fData->backing);
-	cairo_status_t status = cairo_surface_write_to_png(window->fData->backing, path);
+	cairo_surface_t* image = window->fData->Backing().Image();
+	cairo_surface_flush(image);
+	cairo_status_t status = cairo_surface_write_to_png(image, path);
 	window->Unlock();
 	return status == CAIRO_STATUS_SUCCESS ? B_OK : B_ERROR;
 }
@@ -32,10 +33,11 @@ rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
 	rgb_color color = {0, 0, 0, 0};
 	if (window == NULL || !window->Lock())
 		return color;
-	cairo_surface_t* backing = window->fData->backing;
+	BackingStore& store = window->fData->Backing();
+	cairo_surface_t* backing = store.Image();
 	cairo_surface_flush(backing);
-	int x = int(where.x * window->fData->scale);
-	int y = int(where.y * window->fData->scale);
+	int x = int(where.x * store.Scale());
+	int y = int(where.y * store.Scale());
 	if (x >= 0 && y >= 0 && x < cairo_image_surface_get_width(backing) && y < cairo_image_surface_get_height(backing)) {
 		const uint8* data = cairo_image_surface_get_data(backing);
 		uint32 pixel = reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(backing))[x];
@@ -162,9 +164,7 @@ void WindowAccess::SetCapture(BWindow* window, BView* view, bool untilMouseUp)
 		return;
 	if (view != NULL && view->Window() != window)
 		return;
-	window->fData->capture = view;
-	window->fData->captureUntilUp = untilMouseUp;
-	window->fData->captureInside = true;
+	window->fData->Input().SetCapture(view, untilMouseUp);
 }
 
 } // namespace BPrivate

@@ -1,17 +1,13 @@
 #include "interface/WindowData.h"
 
-#include <Button.h>
-#include <MenuBar.h>
 #include <Message.h>
 #include <View.h>
 
 #include "app/LooperPrivate.h"
 #include "display/offscreen/OffscreenWindow.h"
-#include "interface/MenuWindow.h"
+#include "interface/ViewPrivate.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -20,35 +16,14 @@ namespace BPrivate {
 
 namespace {
 
-constexpr float kUnlimited = 32768.0f;
 constexpr bigtime_t kDefaultPulseRate = 500000;
-constexpr bigtime_t kDoubleClickTime = 500000;
-constexpr float kDoubleClickDistance = 4;
-constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY;
-// A Draw() that invalidates again is drawn once more, not forever.
-constexpr int kUpdatePasses = 2;
-
-cairo_rectangle_int_t PixelsOf(BRect rect)
-{
-	int32 left = int32(floorf(rect.left));
-	int32 top = int32(floorf(rect.top));
-	int32 right = int32(floorf(rect.right));
-	int32 bottom = int32(floorf(rect.bottom));
-	cairo_rectangle_int_t pixels = {left, top, std::max(0, right - left + 1), std::max(0, bottom - top + 1)};
-	return pixels;
-}
-
-void CollectViews(BView* view, std::vector<BView*>& views)
-{
-	views.push_back(view);
-	for (int32 i = 0; i < view->CountChildren(); i++)
-		CollectViews(view->ChildAt(i), views);
-}
 
 } // namespace
 
 WindowData::WindowData(BWindow* owner)
-	: window(owner),
+	: fBacking(owner),
+	  fInput(owner),
+	  window(owner),
 	  opened(false),
 	  running(false),
 	  mapped(false),
@@ -71,143 +46,32 @@ WindowData::WindowData(BWindow* owner)
 	  hideLevel(1),
 	  active(false),
 	  minimized(false),
-	  backing(NULL),
-	  backingWidth(0),
-	  backingHeight(0),
-	  scale(1),
-	  invalid(cairo_region_create()),
-	  touched(cairo_region_create()),
-	  updatesDisabled(0),
-	  updatePosted(false),
-	  inUpdate(false),
-	  drawingView(NULL),
-	  drawingContext(NULL),
-	  focus(NULL),
-	  defaultButton(NULL),
-	  keyMenuBar(NULL),
-	  capture(NULL),
-	  captureUntilUp(false),
-	  captureInside(false),
-	  lastMouseView(NULL),
-	  buttons(0),
-	  modifiers(0),
-	  lastClickTime(0),
-	  lastClickButtons(0),
-	  clicks(0),
 	  pulseRate(kDefaultPulseRate),
-	  pulseFD(-1)
+	  pulseFD(-1),
+	  lastMouse(fInput.LastMouse())
 {}
 
 WindowData::~WindowData()
 {
-	for (Shortcut& shortcut : shortcuts)
-		delete shortcut.message;
 	display.reset();
 	if (pulseFD >= 0)
 		close(pulseFD);
-	cairo_region_destroy(invalid);
-	cairo_region_destroy(touched);
-	if (backing != NULL)
-		cairo_surface_destroy(backing);
 }
 
-void WindowData::ResizeBacking(int32 width, int32 height)
+void WindowData::SetRunning(bool isRunning)
 {
-	width = std::clamp<int32>(width, 1, int32(kUnlimited));
-	height = std::clamp<int32>(height, 1, int32(kUnlimited));
-	int32 deviceWidth = int32(ceilf(width * scale));
-	int32 deviceHeight = int32(ceilf(height * scale));
-	if (backing != NULL && cairo_image_surface_get_width(backing) == deviceWidth &&
-		cairo_image_surface_get_height(backing) == deviceHeight) {
-		return;
-	}
-	backingWidth = width;
-	backingHeight = height;
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, deviceWidth, deviceHeight);
-	// Drawing stays in logical pixels; cairo draws them at the device's.
-	if (scale != 1)
-		cairo_surface_set_device_scale(surface, scale, scale);
-	cairo_t* cr = cairo_create(surface);
-	cairo_set_source_rgb(cr, 1, 1, 1);
-	cairo_paint(cr);
-	if (backing != NULL) {
-		// What was drawn stays until the views draw again, so a resize never
-		// shows an empty window.
-		cairo_set_source_surface(cr, backing, 0, 0);
-		cairo_paint(cr);
-		cairo_surface_destroy(backing);
-	}
-	cairo_destroy(cr);
-	backing = surface;
+	running = isRunning;
+	fBacking.SetRunning(isRunning);
 }
 
-cairo_rectangle_int_t WindowData::BackingRect() const
+DisplayWindow* WindowData::_Shown() const
 {
-	cairo_rectangle_int_t rect = {0, 0, backingWidth, backingHeight};
-	return rect;
-}
-
-void WindowData::InvalidateWindowRect(BRect rect)
-{
-	if (rect.IsValid()) {
-		cairo_rectangle_int_t pixels = PixelsOf(rect);
-		cairo_region_union_rectangle(invalid, &pixels);
-		cairo_rectangle_int_t all = BackingRect();
-		cairo_region_intersect_rectangle(invalid, &all);
-	}
-	if (running && !updatePosted && find_thread(NULL) != window->Thread() && !cairo_region_is_empty(invalid)) {
-		updatePosted = true;
-		window->PostMessage(B_WINDOW_UPDATE);
-	}
-}
-
-void WindowData::Touched(BRect rect)
-{
-	if (!rect.IsValid())
-		return;
-	cairo_rectangle_int_t pixels = PixelsOf(rect);
-	cairo_region_union_rectangle(touched, &pixels);
-	if (running && !updatePosted && find_thread(NULL) != window->Thread()) {
-		updatePosted = true;
-		window->PostMessage(B_WINDOW_UPDATE);
-	}
+	return mapped ? display.get() : NULL;
 }
 
 void WindowData::Update()
 {
-	if (inUpdate || backing == NULL)
-		return;
-	for (int pass = 0; pass < kUpdatePasses && updatesDisabled == 0 && !cairo_region_is_empty(invalid); pass++) {
-		cairo_region_t* region = invalid;
-		invalid = cairo_region_create();
-		inUpdate = true;
-		window->fTopView->_Draw(region);
-		inUpdate = false;
-		cairo_region_union(touched, region);
-		cairo_region_destroy(region);
-	}
-	Present();
-}
-
-void WindowData::Present()
-{
-	if (cairo_region_is_empty(touched))
-		return;
-	if (display == NULL || !mapped) {
-		cairo_region_destroy(touched);
-		touched = cairo_region_create();
-		return;
-	}
-	cairo_surface_flush(backing);
-	int count = cairo_region_num_rectangles(touched);
-	for (int i = 0; i < count; i++) {
-		cairo_rectangle_int_t r;
-		cairo_region_get_rectangle(touched, i, &r);
-		display->Present(backing, BRect(r.x, r.y, r.x + r.width - 1, r.y + r.height - 1));
-	}
-	display->Flush();
-	cairo_region_destroy(touched);
-	touched = cairo_region_create();
+	fBacking.Update(_Shown());
 }
 
 void WindowData::ProcessDisplay()
@@ -268,23 +132,21 @@ void WindowData::Open()
 	}
 	opened = true;
 	nativeWindow = display->NativeWindow();
-	if (display->Scale() != scale) {
-		// A high-density screen: the backing image grows to its pixels.
-		scale = display->Scale();
-		ResizeBacking(backingWidth, backingHeight);
-	}
+	fBacking.SetScale(display->Scale());
 	EnsurePulse();
 	if (minimized)
 		display->Minimize(true);
-	if (hideLevel <= 0)
+	if (hideLevel <= 0) {
 		Map();
-	InvalidateWindowRect(window->Bounds());
+		return;
+	}
+	fBacking.InvalidateAll();
 	Update();
 }
 
 void WindowData::Map()
 {
-	if (!opened)
+	if (!opened || mapped)
 		return;
 	uint32 owner = 0;
 	if (transientOwner != NULL) {
@@ -305,8 +167,18 @@ void WindowData::Map()
 		display->SetTransientFor(owner);
 	display->Map();
 	mapped = true;
-	cairo_rectangle_int_t all = BackingRect();
-	cairo_region_union_rectangle(touched, &all);
+	// All of it is shown, drawn again where the views must.
+	fBacking.TouchAll();
+	fBacking.InvalidateAll();
+	Update();
+}
+
+void WindowData::Unmap()
+{
+	if (!mapped || display == NULL)
+		return;
+	display->Unmap();
+	mapped = false;
 }
 
 void WindowData::SetFrame(BRect newFrame, bool request)
@@ -318,9 +190,9 @@ void WindowData::SetFrame(BRect newFrame, bool request)
 	bool moved = old.LeftTop() != newFrame.LeftTop();
 	bool resized = old.Width() != newFrame.Width() || old.Height() != newFrame.Height();
 	if (resized) {
-		ResizeBacking(newFrame.IntegerWidth() + 1, newFrame.IntegerHeight() + 1);
+		fBacking.Resize(newFrame.IntegerWidth() + 1, newFrame.IntegerHeight() + 1);
 		window->fTopView->_MoveResize(window->Bounds());
-		InvalidateWindowRect(window->Bounds());
+		fBacking.Invalidate(window->Bounds());
 	}
 	if (moved)
 		window->FrameMoved(newFrame.LeftTop());
@@ -328,216 +200,15 @@ void WindowData::SetFrame(BRect newFrame, bool request)
 		window->FrameResized(newFrame.Width(), newFrame.Height());
 }
 
-BView* WindowData::ViewAt(BPoint where) const
-{
-	BView* top = window->fTopView;
-	if (!window->Bounds().Contains(where))
-		return NULL;
-	return top->_ViewAt(where);
-}
-
 void WindowData::ForgetView(BView* view)
 {
-	if (focus == view) {
-		focus = NULL;
-		window->SetPreferredHandler(NULL);
-	}
-	if (capture == view)
-		capture = NULL;
-	if (lastMouseView == view)
-		lastMouseView = NULL;
-	if (drawingView == view)
-		drawingView = NULL;
-	if (defaultButton != NULL && static_cast<BView*>(defaultButton) == view)
-		defaultButton = NULL;
-}
-
-void WindowData::RouteMouse(BMessage* message)
-{
-	BPoint where;
-	if (message->FindPoint("where", &where) != B_OK)
-		return;
-	int32 pressed = 0;
-	if (message->FindInt32("buttons", &pressed) == B_OK)
-		buttons = uint32(pressed);
-	int32 keys = 0;
-	if (message->FindInt32("modifiers", &keys) == B_OK)
-		modifiers = uint32(keys);
-	lastMouse = where;
-	set_input_state(modifiers, window->ConvertToScreen(where), buttons);
-
-	// Leaving the window: no view is under the pointer, wherever X says it is.
-	int32 transit = B_INSIDE_VIEW;
-	BView* under =
-		message->FindInt32("be:transit", &transit) == B_OK && transit == B_EXITED_VIEW ? NULL : ViewAt(where);
-	// A hook may delete views; each step looks its target up again.
-	switch (message->what) {
-		case B_MOUSE_DOWN: {
-			BView* target = capture != NULL ? capture : under;
-			if (target == NULL)
-				return;
-			BPoint local = target->_ConvertFromWindow(where);
-			message->AddPoint("be:view_where", local);
-			target->MouseDown(local);
-			break;
-		}
-		case B_MOUSE_UP: {
-			BView* target = capture != NULL ? capture : under;
-			if (captureUntilUp) {
-				capture = NULL;
-				captureUntilUp = false;
-			}
-			if (target == NULL)
-				return;
-			BPoint local = target->_ConvertFromWindow(where);
-			message->AddPoint("be:view_where", local);
-			target->MouseUp(local);
-			break;
-		}
-		case B_MOUSE_MOVED: {
-			if (capture != NULL) {
-				BView* target = capture;
-				BPoint local = target->_ConvertFromWindow(where);
-				bool inside = under != NULL && (under == target || target->_IsAncestorOf(under));
-				uint32 transit = inside ? (captureInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
-										: (captureInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
-				captureInside = inside;
-				message->AddPoint("be:view_where", local);
-				target->MouseMoved(local, transit, NULL);
-				if (captureUntilUp)
-					break;
-				if (under == target)
-					break;
-			}
-			if (under != lastMouseView && lastMouseView != NULL) {
-				BView* left = lastMouseView;
-				lastMouseView = NULL;
-				if (left != capture)
-					left->MouseMoved(left->_ConvertFromWindow(where), B_EXITED_VIEW, NULL);
-			}
-			// The exit hook may have removed the view: look it up again.
-			if (under != NULL && under == ViewAt(where)) {
-				uint32 transit = under == lastMouseView ? B_INSIDE_VIEW : B_ENTERED_VIEW;
-				lastMouseView = under;
-				if (under != capture) {
-					BPoint local = under->_ConvertFromWindow(where);
-					if (!message->HasPoint("be:view_where"))
-						message->AddPoint("be:view_where", local);
-					under->MouseMoved(local, transit, NULL);
-				}
-			}
-			break;
-		}
-		default:
-			break;
-	}
-}
-
-void WindowData::RouteKey(BMessage* message)
-{
-	int32 keys = 0;
-	if (message->FindInt32("modifiers", &keys) == B_OK) {
-		modifiers = uint32(keys);
-		set_input_modifiers(modifiers);
-	}
-	const char* bytes = NULL;
-	if (message->FindString("bytes", &bytes) != B_OK || bytes == NULL)
-		bytes = "";
-	int32 length = int32(strlen(bytes));
-	int32 rawChar = 0;
-	if (message->FindInt32("raw_char", &rawChar) != B_OK)
-		rawChar = uint8(bytes[0]);
-
-	if (message->what == B_KEY_UP || message->what == B_UNMAPPED_KEY_UP) {
-		if (focus != NULL && length > 0)
-			focus->KeyUp(bytes, length);
-		return;
-	}
-	if (message->what != B_KEY_DOWN || length == 0)
-		return;
-
-	if ((modifiers & B_COMMAND_KEY) != 0) {
-		uint32 key = uint32(rawChar != 0 ? rawChar : uint8(bytes[0]));
-		key = key < 128 ? uint32(tolower(int(key))) : key;
-		uint32 wanted = modifiers & kShortcutModifiers;
-		for (const Shortcut& shortcut : shortcuts) {
-			if (shortcut.key != key || shortcut.modifiers != wanted)
-				continue;
-			BMessage copy(*shortcut.message);
-			if (!copy.HasInt64("when"))
-				copy.AddInt64("when", system_time());
-			BHandler* target = shortcut.target != NULL ? shortcut.target : window;
-			BLooper* looper = target->Looper();
-			if (looper == NULL)
-				looper = dynamic_cast<BLooper*>(target);
-			if (looper != NULL)
-				looper->PostMessage(&copy, target);
-			return;
-		}
-	}
-
-	char first = bytes[0];
-	// While a bar's menus are open every key is for them.
-	BMenuBar* tracking = dynamic_cast<BMenuBar*>(focus);
-	if (tracking != NULL && tracking->fTracker->IsTracking()) {
-		tracking->KeyDown(bytes, length);
-		return;
-	}
-	if (first == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY && keyMenuBar != NULL &&
-		(modifiers & kShortcutModifiers) == 0) {
-		BView* bar = keyMenuBar;
-		bar->KeyDown(bytes, length);
-		return;
-	}
-	if (first == B_TAB && (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
-		MoveFocus((modifiers & B_SHIFT_KEY) == 0);
-		return;
-	}
-	if (first == B_ENTER && focus == NULL && defaultButton != NULL) {
-		BView* button = defaultButton;
-		button->KeyDown(bytes, length);
-		return;
-	}
-	if (focus != NULL)
-		focus->KeyDown(bytes, length);
-}
-
-void WindowData::MoveFocus(bool forward)
-{
-	std::vector<BView*> views;
-	CollectViews(window->fTopView, views);
-	// Tab goes from control to control; B_NAVIGABLE_JUMP marks the groups
-	// around them (boxes), which take no focus.
-	std::vector<BView*> navigable;
-	for (BView* view : views) {
-		if ((view->Flags() & B_NAVIGABLE) != 0 && !view->IsHidden())
-			navigable.push_back(view);
-	}
-	if (navigable.empty())
-		return;
-	int32 count = int32(navigable.size());
-	int32 current = int32(std::find(navigable.begin(), navigable.end(), focus) - navigable.begin());
-	int32 step = forward ? 1 : -1;
-	if (current == count)
-		current = forward ? -1 : count;
-	// A view that refuses the focus, as a disabled control does, is passed
-	// over.
-	for (int32 tries = 0; tries < count; tries++) {
-		current = (current + step + count) % count;
-		BView* next = navigable[size_t(current)];
-		if (next == focus)
-			return;
-		next->MakeFocus(true);
-		if (focus == next)
-			return;
-	}
+	fInput.ForgetView(view);
+	fBacking.ForgetView(view);
 }
 
 void WindowData::Pulse()
 {
-	std::vector<BView*> views;
-	CollectViews(window->fTopView, views);
-	for (BView* view : views) {
+	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		// A Pulse() may remove views that come later.
 		if (view->Window() == window && (view->Flags() & B_PULSE_NEEDED) != 0 && !view->IsHidden())
 			view->Pulse();
@@ -548,8 +219,7 @@ void WindowData::EnsurePulse()
 {
 	if (!opened || pulseFD >= 0)
 		return;
-	std::vector<BView*> views;
-	CollectViews(window->fTopView, views);
+	std::vector<BView*> views = ViewAccess::Tree(window->fTopView);
 	bool needed =
 		std::any_of(views.begin(), views.end(), [](BView* view) { return (view->Flags() & B_PULSE_NEEDED) != 0; });
 	if (!needed)
@@ -578,17 +248,7 @@ void WindowData::DisplayMouse(MouseKind kind, BPoint where, uint32 pressed, uint
 	switch (kind) {
 		case kMouseDown:
 			message.what = B_MOUSE_DOWN;
-			if (when - lastClickTime <= kDoubleClickTime && pressed == lastClickButtons &&
-				fabsf(where.x - lastClickWhere.x) <= kDoubleClickDistance &&
-				fabsf(where.y - lastClickWhere.y) <= kDoubleClickDistance) {
-				clicks++;
-			} else {
-				clicks = 1;
-			}
-			lastClickTime = when;
-			lastClickButtons = pressed;
-			lastClickWhere = where;
-			message.AddInt32("clicks", clicks);
+			message.AddInt32("clicks", fInput.CountClick(where, pressed, when));
 			break;
 		case kMouseUp:
 			message.what = B_MOUSE_UP;
@@ -633,15 +293,13 @@ void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawCh
 
 void WindowData::DisplayModifiersChanged(uint32 keys)
 {
-	uint32 old = modifiers;
-	modifiers = keys;
-	set_input_modifiers(keys);
+	uint32 old = fInput.SetModifiers(keys);
 	BMessage message(B_MODIFIERS_CHANGED);
 	message.AddInt64("when", system_time());
 	message.AddInt32("modifiers", int32(keys));
 	message.AddInt32("be:old_modifiers", int32(old));
-	if (focus != NULL)
-		window->PostMessage(&message, focus);
+	if (fInput.Focus() != NULL)
+		window->PostMessage(&message, fInput.Focus());
 }
 
 void WindowData::DisplayConfigured(BRect newFrame)
@@ -653,8 +311,8 @@ void WindowData::DisplayConfigured(BRect newFrame)
 void WindowData::DisplayExposed(BRect rect)
 {
 	// The backing image holds everything: an expose is a copy, never a redraw.
-	Touched(rect);
-	Present();
+	fBacking.Touched(rect);
+	fBacking.Present(_Shown());
 }
 
 void WindowData::DisplayMapped(bool isMapped)
@@ -669,9 +327,7 @@ void WindowData::DisplayActivated(bool isActive)
 		return;
 	active = isActive;
 	window->WindowActivated(isActive);
-	std::vector<BView*> views;
-	CollectViews(window->fTopView, views);
-	for (BView* view : views) {
+	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)
 			view->WindowActivated(isActive);
 	}

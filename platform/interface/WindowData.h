@@ -1,17 +1,15 @@
 #pragma once
 
-#include <Message.h>
 #include <Window.h>
 
 #include "display/Display.h"
+#include "interface/BackingStore.h"
+#include "interface/InputRouter.h"
 #include "interface/WindowPrivate.h"
-
-#include <cairo.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
-#include <vector>
 
 class BView;
 
@@ -21,48 +19,41 @@ namespace BPrivate {
 // thread invalidated.
 enum { B_WINDOW_UPDATE = '_WUP' };
 
-// A window's state beside its looper: the display, the backing image, the
-// regions waiting to be drawn and shown, and where input goes. Guarded by
-// the window's lock.
+// No limit on a window's size, each way.
+constexpr float kUnlimited = 32768.0f;
+
+// A window's state beside its looper: the display and its lifecycle, the
+// frame and its limits, and the window's two pieces, the backing store and
+// the input router. Guarded by the window's lock.
 class WindowData : public DisplayListener {
 public:
-	struct Shortcut {
-		uint32 key;
-		uint32 modifiers;
-		BMessage* message;
-		BHandler* target;
-	};
-
 	WindowData(BWindow* window);
 	~WindowData();
 
-	// The backing image follows the content size (logical pixels), at the
-	// display's scale.
-	void ResizeBacking(int32 width, int32 height);
-	// The backing image in logical pixels.
-	cairo_rectangle_int_t BackingRect() const;
-	void InvalidateWindowRect(BRect rect);
-	void Touched(BRect rect);
+	BackingStore& Backing() { return fBacking; }
+	InputRouter& Input() { return fInput; }
+	const InputRouter& Input() const { return fInput; }
+
+	// From Run() on, the window has a thread that draws.
+	void SetRunning(bool isRunning);
 	// Draws what is invalid and shows what changed.
 	void Update();
-	void Present();
 	void ProcessDisplay();
 	void ApplySizeLimits();
 	DisplayWindowSetup Setup() const;
 	// On the window's thread, as its first message.
 	void Open();
+	// Shows the opened window on the screen and draws it whole; Unmap
+	// takes it off.
 	void Map();
+	void Unmap();
 	// A new frame from the program (request true: tell the display) or
 	// from the display; lays out the views and calls the hooks.
 	void SetFrame(BRect newFrame, bool request);
-	void RouteMouse(BMessage* message);
-	void RouteKey(BMessage* message);
 	void Pulse();
-	BView* ViewAt(BPoint where) const;
-	void MoveFocus(bool forward);
 	void PostInput(BMessage* message);
 	void EnsurePulse();
-	// Forgets a view that leaves the window wherever input pointed at it.
+	// Forgets a view that leaves the window wherever its pieces point at it.
 	void ForgetView(BView* view);
 
 	void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) override;
@@ -75,6 +66,14 @@ public:
 	void DisplayActivated(bool active) override;
 	void DisplayCloseRequested() override;
 
+private:
+	// What the backing store shows on: the display while mapped, else none.
+	DisplayWindow* _Shown() const;
+
+	BackingStore fBacking;
+	InputRouter fInput;
+
+public:
 	BWindow* window;
 	std::unique_ptr<DisplayWindow> display;
 	bool opened;
@@ -99,40 +98,12 @@ public:
 	bool active;
 	bool minimized;
 
-	cairo_surface_t* backing;
-	int32 backingWidth, backingHeight;
-	float scale;
-	cairo_region_t* invalid;
-	cairo_region_t* touched;
-	int32 updatesDisabled;
-	bool updatePosted;
-	bool inUpdate;
-	BView* drawingView;
-	cairo_t* drawingContext;
-
-	BView* focus;
-	BButton* defaultButton;
-	BMenuBar* keyMenuBar;
-	std::vector<Shortcut> shortcuts;
-
-	BView* capture;
-	bool captureUntilUp;
-	bool captureInside;
-	BView* lastMouseView;
-	BPoint lastMouse;
-	uint32 buttons;
-	uint32 modifiers;
-	bigtime_t lastClickTime;
-	uint32 lastClickButtons;
-	BPoint lastClickWhere;
-	int32 clicks;
-
 	bigtime_t pulseRate;
 	int pulseFD;
-};
 
-// The input state of the process, for modifiers() and get_mouse().
-void set_input_state(uint32 modifiers, BPoint screenWhere, uint32 buttons);
-void set_input_modifiers(uint32 modifiers);
+	// Where the pointer was last seen, as the input router has it; read by
+	// the drag, which starts there.
+	const BPoint& lastMouse;
+};
 
 } // namespace BPrivate

@@ -250,6 +250,70 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
 	delete second;
 }
 
+TEST_F(WindowTest, TheFocusIsThePreferredHandlerAndNoOtherView)
+{
+	InputView* first = new InputView(BRect(0, 0, 9, 9), "first");
+	InputView* second = new InputView(BRect(20, 0, 29, 9), "second");
+	window->AddChild(first);
+	window->AddChild(second);
+	ASSERT_TRUE(window->Lock());
+	first->MakeFocus();
+	EXPECT_EQ(window->PreferredHandler(), first);
+	second->MakeFocus();
+	EXPECT_FALSE(first->IsFocus());
+	EXPECT_EQ(window->PreferredHandler(), second);
+	// A hidden view takes no input, a view that leaves none either.
+	second->Hide();
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	EXPECT_EQ(window->PreferredHandler(), nullptr);
+	first->MakeFocus();
+	window->RemoveChild(first);
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	EXPECT_EQ(window->PreferredHandler(), nullptr);
+	window->Unlock();
+	delete first;
+}
+
+TEST_F(WindowTest, APointerCaptureEndsWhenReleasedAndWithItsView)
+{
+	InputView* left = new InputView(BRect(0, 0, 49, 49), "left");
+	InputView* right = new InputView(BRect(100, 0, 149, 49), "right");
+	window->AddChild(left);
+	window->AddChild(right);
+	window->Show();
+	auto capture = [&](uint32 mask) {
+		ASSERT_TRUE(window->Lock());
+		left->SetEventMask(mask);
+		window->Unlock();
+	};
+
+	// Held until released, through a button going up.
+	capture(B_POINTER_EVENTS);
+	WindowAccess::InjectMouseDown(window, BPoint(120, 10));
+	WindowAccess::InjectMouseUp(window, BPoint(120, 10));
+	WindowAccess::InjectMouseDown(window, BPoint(121, 10));
+	WindowAccess::InjectMouseUp(window, BPoint(121, 10));
+	Sync();
+	EXPECT_EQ(EventsOf(left), (Events{"down 120,10", "up 120,10", "down 121,10", "up 121,10"}));
+	EXPECT_EQ(EventsOf(right), Events{});
+
+	capture(0);
+	WindowAccess::InjectMouseDown(window, BPoint(122, 10));
+	Sync();
+	EXPECT_EQ(EventsOf(left), Events{});
+	EXPECT_EQ(EventsOf(right), (Events{"down 22,10"}));
+
+	capture(B_POINTER_EVENTS);
+	ASSERT_TRUE(window->Lock());
+	window->RemoveChild(left);
+	window->Unlock();
+	WindowAccess::InjectMouseDown(window, BPoint(123, 10));
+	Sync();
+	EXPECT_EQ(EventsOf(left), Events{});
+	EXPECT_EQ(EventsOf(right), (Events{"down 23,10"}));
+	delete left;
+}
+
 TEST_F(WindowTest, ShortcutsComeBeforeTheFocus)
 {
 	InputView* view = new InputView(BRect(0, 0, 9, 9), "view");

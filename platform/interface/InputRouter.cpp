@@ -1,0 +1,329 @@
+#include "interface/InputRouter.h"
+
+#include <Button.h>
+#include <MenuBar.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
+#include "interface/InterfaceDefsPrivate.h"
+#include "interface/MenuWindow.h"
+#include "interface/ViewPrivate.h"
+#include "interface/WindowPrivate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace BPrivate {
+
+namespace {
+
+BPoint LocalOf(const BView* view, BPoint where)
+{
+	return ViewAccess::ConvertFromWindow(view, where);
+}
+
+} // namespace
+
+InputRouter::InputRouter(BWindow* window)
+	: fWindow(window),
+	  fFocus(NULL),
+	  fDefaultButton(NULL),
+	  fKeyMenuBar(NULL),
+	  fCapture(NULL),
+	  fCaptureUntilUp(false),
+	  fCaptureInside(false),
+	  fLastMouseView(NULL),
+	  fButtons(0),
+	  fModifiers(0),
+	  fLastClickTime(0),
+	  fLastClickButtons(0),
+	  fClicks(0)
+{}
+
+InputRouter::~InputRouter()
+{
+	for (Shortcut& shortcut : fShortcuts)
+		delete shortcut.message;
+}
+
+BView* InputRouter::SetFocus(BView* view)
+{
+	BView* old = fFocus;
+	fFocus = view;
+	// Key messages sent to the window go to the focus.
+	fWindow->SetPreferredHandler(view);
+	return old;
+}
+
+void InputRouter::ForgetView(BView* view)
+{
+	if (fFocus == view)
+		SetFocus(NULL);
+	if (fCapture == view)
+		fCapture = NULL;
+	if (fLastMouseView == view)
+		fLastMouseView = NULL;
+	if (fDefaultButton != NULL && static_cast<BView*>(fDefaultButton) == view)
+		fDefaultButton = NULL;
+}
+
+void InputRouter::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+	RemoveShortcut(key, modifiers);
+	fShortcuts.push_back(Shortcut{shortcut_key(key), shortcut_modifiers(modifiers), message, target});
+}
+
+void InputRouter::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+	key = shortcut_key(key);
+	modifiers = shortcut_modifiers(modifiers);
+	for (auto it = fShortcuts.begin(); it != fShortcuts.end(); ++it) {
+		if (it->key == key && it->modifiers == modifiers) {
+			delete it->message;
+			fShortcuts.erase(it);
+			return;
+		}
+	}
+}
+
+bool InputRouter::HasShortcut(uint32 key, uint32 modifiers) const
+{
+	key = shortcut_key(key);
+	modifiers = shortcut_modifiers(modifiers);
+	return std::any_of(fShortcuts.begin(), fShortcuts.end(),
+		[&](const Shortcut& shortcut) { return shortcut.key == key && shortcut.modifiers == modifiers; });
+}
+
+void InputRouter::SetCapture(BView* view, bool untilUp)
+{
+	fCapture = view;
+	fCaptureUntilUp = untilUp;
+	fCaptureInside = true;
+}
+
+void InputRouter::ReleaseCapture(BView* view)
+{
+	if (fCapture == view)
+		fCapture = NULL;
+}
+
+int32 InputRouter::CountClick(BPoint where, uint32 buttons, bigtime_t when)
+{
+	if (when - fLastClickTime <= kClickSpeed && buttons == fLastClickButtons &&
+		fabsf(where.x - fLastClickWhere.x) <= kClickDistance && fabsf(where.y - fLastClickWhere.y) <= kClickDistance) {
+		fClicks++;
+	} else {
+		fClicks = 1;
+	}
+	fLastClickTime = when;
+	fLastClickButtons = buttons;
+	fLastClickWhere = where;
+	return fClicks;
+}
+
+uint32 InputRouter::SetModifiers(uint32 modifiers)
+{
+	uint32 old = fModifiers;
+	fModifiers = modifiers;
+	set_input_modifiers(modifiers);
+	return old;
+}
+
+BView* InputRouter::ViewAt(BPoint where) const
+{
+	if (!fWindow->Bounds().Contains(where))
+		return NULL;
+	return ViewAccess::ViewAt(WindowAccess::TopView(fWindow), where);
+}
+
+void InputRouter::RouteMouse(BMessage* message)
+{
+	BPoint where;
+	if (message->FindPoint("where", &where) != B_OK)
+		return;
+	int32 pressed = 0;
+	if (message->FindInt32("buttons", &pressed) == B_OK)
+		fButtons = uint32(pressed);
+	int32 keys = 0;
+	if (message->FindInt32("modifiers", &keys) == B_OK)
+		fModifiers = uint32(keys);
+	fLastMouse = where;
+	set_input_state(fModifiers, fWindow->ConvertToScreen(where), fButtons);
+
+	// Leaving the window: no view is under the pointer, wherever X says it is.
+	int32 transit = B_INSIDE_VIEW;
+	BView* under =
+		message->FindInt32("be:transit", &transit) == B_OK && transit == B_EXITED_VIEW ? NULL : ViewAt(where);
+	// A hook may delete views; each step looks its target up again.
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+		case B_MOUSE_UP: {
+			bool up = message->what == B_MOUSE_UP;
+			BView* target = fCapture != NULL ? fCapture : under;
+			// The up that ends a press still goes to the view that held it.
+			if (up && fCaptureUntilUp) {
+				fCapture = NULL;
+				fCaptureUntilUp = false;
+			}
+			if (target == NULL)
+				return;
+			BPoint local = LocalOf(target, where);
+			message->AddPoint("be:view_where", local);
+			if (up)
+				target->MouseUp(local);
+			else
+				target->MouseDown(local);
+			break;
+		}
+		case B_MOUSE_MOVED: {
+			if (fCapture != NULL) {
+				BView* target = fCapture;
+				BPoint local = LocalOf(target, where);
+				bool inside = under != NULL && (under == target || ViewAccess::IsAncestorOf(target, under));
+				uint32 transit = inside ? (fCaptureInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
+										: (fCaptureInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
+				fCaptureInside = inside;
+				message->AddPoint("be:view_where", local);
+				target->MouseMoved(local, transit, NULL);
+				if (fCaptureUntilUp)
+					break;
+				if (under == target)
+					break;
+			}
+			if (under != fLastMouseView && fLastMouseView != NULL) {
+				BView* left = fLastMouseView;
+				fLastMouseView = NULL;
+				if (left != fCapture)
+					left->MouseMoved(LocalOf(left, where), B_EXITED_VIEW, NULL);
+			}
+			// The exit hook may have removed the view: look it up again.
+			if (under != NULL && under == ViewAt(where)) {
+				uint32 transit = under == fLastMouseView ? B_INSIDE_VIEW : B_ENTERED_VIEW;
+				fLastMouseView = under;
+				if (under != fCapture) {
+					BPoint local = LocalOf(under, where);
+					if (!message->HasPoint("be:view_where"))
+						message->AddPoint("be:view_where", local);
+					under->MouseMoved(local, transit, NULL);
+				}
+			}
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+void InputRouter::RouteWheel(BMessage* message)
+{
+	BView* view = fLastMouseView != NULL ? fLastMouseView : fFocus;
+	if (view != NULL)
+		view->MessageReceived(message);
+}
+
+bool InputRouter::_RouteShortcut(uint32 key)
+{
+	key = shortcut_key(key);
+	uint32 wanted = fModifiers & kShortcutModifiers;
+	for (const Shortcut& shortcut : fShortcuts) {
+		if (shortcut.key != key || shortcut.modifiers != wanted)
+			continue;
+		BMessage copy(*shortcut.message);
+		if (!copy.HasInt64("when"))
+			copy.AddInt64("when", system_time());
+		BHandler* target = shortcut.target != NULL ? shortcut.target : fWindow;
+		BLooper* looper = target->Looper();
+		if (looper == NULL)
+			looper = dynamic_cast<BLooper*>(target);
+		if (looper != NULL)
+			looper->PostMessage(&copy, target);
+		return true;
+	}
+	return false;
+}
+
+void InputRouter::RouteKey(BMessage* message)
+{
+	int32 keys = 0;
+	if (message->FindInt32("modifiers", &keys) == B_OK) {
+		fModifiers = uint32(keys);
+		set_input_modifiers(fModifiers);
+	}
+	const char* bytes = NULL;
+	if (message->FindString("bytes", &bytes) != B_OK || bytes == NULL)
+		bytes = "";
+	int32 length = int32(strlen(bytes));
+	int32 rawChar = 0;
+	if (message->FindInt32("raw_char", &rawChar) != B_OK)
+		rawChar = uint8(bytes[0]);
+
+	if (message->what == B_KEY_UP || message->what == B_UNMAPPED_KEY_UP) {
+		if (fFocus != NULL && length > 0)
+			fFocus->KeyUp(bytes, length);
+		return;
+	}
+	if (message->what != B_KEY_DOWN || length == 0)
+		return;
+
+	if ((fModifiers & B_COMMAND_KEY) != 0 && _RouteShortcut(uint32(rawChar != 0 ? rawChar : uint8(bytes[0]))))
+		return;
+
+	char first = bytes[0];
+	// While a bar's menus are open every key is for them.
+	BMenuBar* tracking = dynamic_cast<BMenuBar*>(fFocus);
+	if (tracking != NULL && MenuTracker::IsTracking(tracking)) {
+		tracking->KeyDown(bytes, length);
+		return;
+	}
+	if (first == B_FUNCTION_KEY && message->GetInt32("key", 0) == B_F10_KEY && fKeyMenuBar != NULL &&
+		(fModifiers & kShortcutModifiers) == 0) {
+		BView* bar = fKeyMenuBar;
+		bar->KeyDown(bytes, length);
+		return;
+	}
+	if (first == B_TAB && (fModifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+		MoveFocus((fModifiers & B_SHIFT_KEY) == 0);
+		return;
+	}
+	if (first == B_ENTER && fFocus == NULL && fDefaultButton != NULL) {
+		BView* button = fDefaultButton;
+		button->KeyDown(bytes, length);
+		return;
+	}
+	if (fFocus != NULL)
+		fFocus->KeyDown(bytes, length);
+}
+
+void InputRouter::MoveFocus(bool forward)
+{
+	std::vector<BView*> views = ViewAccess::Tree(WindowAccess::TopView(fWindow));
+	// Tab goes from control to control; B_NAVIGABLE_JUMP marks the groups
+	// around them (boxes), which take no focus.
+	std::vector<BView*> navigable;
+	for (BView* view : views) {
+		if ((view->Flags() & B_NAVIGABLE) != 0 && !view->IsHidden())
+			navigable.push_back(view);
+	}
+	if (navigable.empty())
+		return;
+	int32 count = int32(navigable.size());
+	int32 current = int32(std::find(navigable.begin(), navigable.end(), fFocus) - navigable.begin());
+	int32 step = forward ? 1 : -1;
+	if (current == count)
+		current = forward ? -1 : count;
+	// A view that refuses the focus, as a disabled control does, is passed
+	// over.
+	for (int32 tries = 0; tries < count; tries++) {
+		current = (current + step + count) % count;
+		BView* next = navigable[size_t(current)];
+		if (next == fFocus)
+			return;
+		next->MakeFocus(true);
+		if (fFocus == next)
+			return;
+	}
+}
+
+} // namespace BPrivate

@@ -8,15 +8,16 @@
 
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
-#include "display/x11/X11Drag.h"
+#include "display/Display.h"
+#include "display/DisplayDriver.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -24,10 +25,6 @@ namespace {
 
 // A drop that the target cannot take in this time is given up.
 const bigtime_t kDropTimeout = 2000000;
-
-std::mutex sLastDragLock;
-std::unique_ptr<BMessage> sLastDrag;
-BRect sLastDragRect;
 
 std::string FormatAddress(const BMessenger& messenger)
 {
@@ -46,10 +43,19 @@ bool ParseAddress(const std::string& text, BMessenger* messenger)
 	return true;
 }
 
-void ImageOf(BBitmap* bitmap, BRect rect, X11DragImage* image)
+// The window's back end, or the one it will get before it opens. With the
+// window locked or on its thread.
+DisplayDriver* DriverOf(BWindow* window)
 {
-	image->width = int32(rect.Width()) + 1;
-	image->height = int32(rect.Height()) + 1;
+	DisplayWindow* display = WindowAccess::Data(window)->display.get();
+	return display != NULL ? display->Driver() : DisplayDriver::Current();
+}
+
+// The bitmap's pixels, when it has a 32-bit space and covers the rect.
+void ImageOf(BBitmap* bitmap, BRect rect, std::vector<uint32>* pixels)
+{
+	int32 width = int32(rect.Width()) + 1;
+	int32 height = int32(rect.Height()) + 1;
 	if (bitmap == NULL)
 		return;
 	color_space space = bitmap->ColorSpace();
@@ -57,31 +63,32 @@ void ImageOf(BBitmap* bitmap, BRect rect, X11DragImage* image)
 		return;
 	const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
 	int32 bytesPerRow = bitmap->BytesPerRow();
-	if (bits == NULL || bitmap->BitsLength() < bytesPerRow * image->height)
+	if (bits == NULL || bitmap->BitsLength() < bytesPerRow * height)
 		return;
-	image->pixels.resize(size_t(image->width) * image->height);
-	for (int32 y = 0; y < image->height; y++) {
+	pixels->resize(size_t(width) * height);
+	for (int32 y = 0; y < height; y++) {
 		const uint32* row = reinterpret_cast<const uint32*>(bits + size_t(y) * bytesPerRow);
-		for (int32 x = 0; x < image->width; x++) {
+		for (int32 x = 0; x < width; x++) {
 			uint32 pixel = row[x];
 			if (space == B_RGB32)
 				pixel |= 0xff000000;
-			image->pixels[size_t(y) * image->width + x] = pixel;
+			(*pixels)[size_t(y) * width + x] = pixel;
 		}
 	}
 }
 
-void RunDrag(X11DragImage image, BPoint offset, std::unique_ptr<BMessage> message, BMessenger replyTo)
+// On the drag's thread: the message goes to the drop target, if one of ours
+// is under the drop point.
+void Deliver(const DisplayDrag& drag, const DisplayDrop& drop, const BMessenger& replyTo)
 {
-	BPoint where;
-	std::string address;
-	if (X11Drag::Track(image, offset, &where, &address) != B_OK || address.empty())
-		return;
 	BMessenger target;
-	if (!ParseAddress(address, &target))
+	if (drop.target.empty() || !ParseAddress(drop.target, &target))
 		return;
-	MessageAccess::SetDropped(message.get(), where, offset);
-	target.SendMessage(message.get(), replyTo, kDropTimeout);
+	BMessage message;
+	if (message.Unflatten(drag.message.data(), ssize_t(drag.message.size())) != B_OK)
+		return;
+	MessageAccess::SetDropped(&message, drop.where, drag.offset);
+	target.SendMessage(&message, replyTo, kDropTimeout);
 }
 
 } // namespace
@@ -105,29 +112,32 @@ status_t DragSession::Start(
 	if (!dragRect.IsValid())
 		return B_BAD_VALUE;
 
-	if (WindowAccess::IsOffscreen(window)) {
-		std::lock_guard<std::mutex> lock(sLastDragLock);
-		sLastDrag = std::make_unique<BMessage>(*message);
-		sLastDragRect = dragRect;
-		return B_OK;
-	}
-
-	X11DragImage image;
-	ImageOf(bitmap, dragRect, &image);
+	DisplayDrag drag;
+	drag.rect = dragRect;
+	drag.offset = offset;
+	ImageOf(bitmap, dragRect, &drag.pixels);
+	ssize_t size = message->FlattenedSize();
+	if (size <= 0)
+		return B_BAD_VALUE;
+	drag.message.resize(size_t(size));
+	status_t status = message->Flatten(drag.message.data(), size);
+	if (status != B_OK)
+		return status;
 	BMessenger reply(replyTo != NULL ? replyTo : source, window);
-	// Its own thread, so the source window keeps running during the drag.
-	std::thread(RunDrag, std::move(image), offset, std::make_unique<BMessage>(*message), reply).detach();
-	return B_OK;
+	// The driver runs the drag on a thread of its own, so the source window
+	// keeps running.
+	return DriverOf(window)->StartDrag(
+		std::move(drag), [reply](const DisplayDrag& drag, const DisplayDrop& drop) { Deliver(drag, drop, reply); });
 }
 
 void DragSession::Publish(BWindow* window)
 {
-	if (window == NULL || WindowAccess::IsOffscreen(window) || WindowAccess::Data(window)->popup)
+	if (window == NULL || WindowAccess::Data(window)->popup)
 		return;
 	uint32 native = WindowAccess::NativeWindow(window);
 	if (native == 0)
 		return;
-	X11Drag::Publish(native, FormatAddress(BMessenger(window, window)));
+	DriverOf(window)->PublishDropTarget(native, FormatAddress(BMessenger(window, window)));
 }
 
 bool DragSession::RouteDrop(BWindow* window, BMessage* message, BHandler** handler)
@@ -157,18 +167,6 @@ status_t DragSession::DropAt(BWindow* window, const BMessage* message, BPoint wh
 	BMessage drop(*message);
 	MessageAccess::SetDropped(&drop, screenWhere, offset);
 	return window->PostMessage(&drop);
-}
-
-bool DragSession::TakeLastDrag(BMessage* message, BRect* dragRect)
-{
-	std::lock_guard<std::mutex> lock(sLastDragLock);
-	if (sLastDrag == NULL)
-		return false;
-	*message = *sLastDrag;
-	if (dragRect != NULL)
-		*dragRect = sLastDragRect;
-	sLastDrag.reset();
-	return true;
 }
 
 } // namespace BPrivate

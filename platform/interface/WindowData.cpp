@@ -6,7 +6,7 @@
 #include <View.h>
 
 #include "app/LooperPrivate.h"
-#include "display/offscreen/OffscreenWindow.h"
+#include "display/DisplayDriver.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
@@ -253,10 +253,10 @@ void WindowData::Open()
 {
 	if (opened)
 		return;
-	display.reset(DisplayWindow::Create(this));
+	display.reset(DisplayDriver::Current()->CreateWindow(this));
 	if (display->Open(Setup()) != B_OK) {
 		// No display after all: the window lives on in its backing image.
-		display.reset(new OffscreenWindow(this));
+		display.reset(DisplayDriver::Offscreen()->CreateWindow(this));
 		display->Open(Setup());
 	}
 	int fd = display->FileDescriptor();

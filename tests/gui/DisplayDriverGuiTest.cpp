@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using BPrivate::DisplayDriver;
 using BPrivate::X11Driver;
@@ -69,6 +70,21 @@ TEST(DisplayDriverGui, ADragWhoseWindowQuitsEndsAtTheReleaseWithItsThread)
 
 	gui::Run("xdotool mousemove 600 500 mouseup 1");
 	EXPECT_TRUE(gui::WaitUntil([] { return !DragThreadRuns(); })) << "the release ends the drag's thread";
+}
+
+TEST(DisplayDriverGui, AWindowIsADropTargetUntilWithdrawn)
+{
+	BWindow* window = new BWindow(BRect(200, 200, 399, 299), "Drop target test", B_TITLED_WINDOW, 0);
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Drop target test");
+	ASSERT_NE(id, 0u);
+	const char* kProperty = "_REPLICANTS_MESSENGER";
+	EXPECT_NE(gui::GetProperty(id, kProperty).find("\"" + std::to_string(getpid()) + " "), std::string::npos)
+		<< "an opened window publishes its address, team first";
+	DisplayDriver::Current()->WithdrawDropTarget(id);
+	EXPECT_EQ(gui::GetProperty(id, kProperty), "");
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
 }
 
 TEST(DisplayDriverGui, AnXErrorIsWrittenWithItsRequest)

@@ -339,7 +339,10 @@ void X11Window::_InternAtoms()
 	for (int i = 0; i < kAtomCount; i++)
 		cookies[i] = xcb_intern_atom(fConnection, 0, uint16(strlen(kAtomNames[i])), kAtomNames[i]);
 	for (int i = 0; i < kAtomCount; i++) {
-		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], NULL);
+		xcb_generic_error_t* error = NULL;
+		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], &error);
+		report_x_error(error);
+		free(error);
 		fAtoms[i] = reply != NULL ? reply->atom : XCB_NONE;
 		free(reply);
 	}
@@ -632,8 +635,11 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 	// A real event is relative to the window manager's frame; only the
 	// manager's synthetic one is in root coordinates.
 	if ((event->response_type & 0x80) == 0) {
+		xcb_generic_error_t* error = NULL;
 		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), NULL);
+			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), &error);
+		report_x_error(error);
+		free(error);
 		if (reply != NULL) {
 			x = reply->dst_x;
 			y = reply->dst_y;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace BPrivate {
 
@@ -17,7 +18,7 @@ X11Driver* X11Driver::Default()
 }
 
 X11Driver::X11Driver()
-	: fConnection(NULL), fScreen(NULL), fAddressProperty(XCB_ATOM_NONE), fScale(1), fCancelDrags(false)
+	: fConnection(NULL), fScreen(NULL), fAddressProperty(XCB_ATOM_NONE), fScale(1), fTeam(getpid()), fCancelDrags(false)
 {}
 
 X11Driver::~X11Driver()
@@ -28,8 +29,13 @@ X11Driver::~X11Driver()
 		std::lock_guard<std::mutex> lock(fLock);
 		drags.swap(fDrags);
 	}
-	for (DragThread& drag : drags)
-		drag.thread.join();
+	for (DragThread& drag : drags) {
+		// A forked child has none of its parent's threads to wait for.
+		if (getpid() == fTeam)
+			drag.thread.join();
+		else
+			drag.thread.detach();
+	}
 	if (fConnection != NULL)
 		xcb_disconnect(fConnection);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <list>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 namespace BPrivate {
@@ -52,6 +53,8 @@ private:
 	xcb_atom_t fAddressProperty;
 	float fScale;
 	std::list<DragThread> fDrags;
+	// The process the drag threads run in.
+	pid_t fTeam;
 	std::atomic<bool> fCancelDrags;
 };
 

@@ -10,6 +10,15 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace BPrivate {
 
+class DisplayDriver;
+
+// The screen when no back end can tell: offscreen, or before a window opens.
+constexpr BRect kFallbackScreenFrame = BRect(0, 0, 1279, 1023);
+
+// What a window is to the desktop, value for value a window_role of
+// interface/WindowPrivate.h.
+enum DisplayWindowRole { kNormalWindowRole, kDockWindowRole, kDesktopWindowRole };
+
 // What a back end reports to its window. Called on the window's thread,
 // from DisplayWindow::ProcessEvents(), with the window locked.
 class DisplayListener {
@@ -43,29 +52,22 @@ struct DisplayWindowSetup {
 	float minWidth, maxWidth, minHeight, maxHeight;
 	// No decorations and no management: menus and tool tips.
 	bool popup;
-	// What the window is to the desktop: a window_role of
-	// interface/WindowPrivate.h.
+	// A DisplayWindowRole.
 	int32 role;
 	// Window ids (back end's own) this one is a transient of, 0 for none.
 	uint32 transientFor;
 	bool dialog;
 };
 
-// One window of a back end. Made and used only by the window's thread.
+// One window of a back end, made by its DisplayDriver. Made and used only
+// by the window's thread.
 class DisplayWindow {
 public:
-	// The back end for a new window: X11 when the display is reachable and
-	// none is forced, else offscreen.
-	static DisplayWindow* Create(DisplayListener* listener);
-	// "x11", "offscreen", or NULL for the automatic choice.
-	static void ForceBackend(const char* name);
-	static bool OffscreenForced();
-	// The main screen of the back end a new window would get.
-	static BRect MainScreenFrame();
-
 	virtual ~DisplayWindow() = default;
 
 	virtual status_t Open(const DisplayWindowSetup& setup) = 0;
+	// The back end the window belongs to, for what is not one window's.
+	virtual DisplayDriver* Driver() const = 0;
 	virtual bool IsOffscreen() const = 0;
 	// What the window's loop polls for events, -1 for none.
 	virtual int FileDescriptor() const = 0;

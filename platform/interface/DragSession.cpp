@@ -8,15 +8,20 @@
 
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
-#include "display/x11/X11Drag.h"
+#include "display/Display.h"
+#include "display/DisplayDriver.h"
+#include "interface/CairoImage.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
+#include <cairo.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -24,10 +29,6 @@ namespace {
 
 // A drop that the target cannot take in this time is given up.
 const bigtime_t kDropTimeout = 2000000;
-
-std::mutex sLastDragLock;
-std::unique_ptr<BMessage> sLastDrag;
-BRect sLastDragRect;
 
 std::string FormatAddress(const BMessenger& messenger)
 {
@@ -46,42 +47,45 @@ bool ParseAddress(const std::string& text, BMessenger* messenger)
 	return true;
 }
 
-void ImageOf(BBitmap* bitmap, BRect rect, X11DragImage* image)
+// The window's back end, or the one it will get before it opens. With the
+// window locked or on its thread.
+DisplayDriver* DriverOf(BWindow* window)
 {
-	image->width = int32(rect.Width()) + 1;
-	image->height = int32(rect.Height()) + 1;
-	if (bitmap == NULL)
-		return;
-	color_space space = bitmap->ColorSpace();
-	if (space != B_RGB32 && space != B_RGBA32)
-		return;
-	const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
-	int32 bytesPerRow = bitmap->BytesPerRow();
-	if (bits == NULL || bitmap->BitsLength() < bytesPerRow * image->height)
-		return;
-	image->pixels.resize(size_t(image->width) * image->height);
-	for (int32 y = 0; y < image->height; y++) {
-		const uint32* row = reinterpret_cast<const uint32*>(bits + size_t(y) * bytesPerRow);
-		for (int32 x = 0; x < image->width; x++) {
-			uint32 pixel = row[x];
-			if (space == B_RGB32)
-				pixel |= 0xff000000;
-			image->pixels[size_t(y) * image->width + x] = pixel;
-		}
-	}
+	DisplayWindow* display = WindowAccess::Data(window)->display.get();
+	return display != NULL ? display->Driver() : DisplayDriver::Current();
 }
 
-void RunDrag(X11DragImage image, BPoint offset, std::unique_ptr<BMessage> message, BMessenger replyTo)
+// The bitmap's pixels as the driver takes them (premultiplied), when it has
+// a 32-bit space and covers the rect.
+void ImageOf(const BBitmap* bitmap, BRect rect, std::vector<uint32>* pixels)
 {
-	BPoint where;
-	std::string address;
-	if (X11Drag::Track(image, offset, &where, &address) != B_OK || address.empty())
+	cairo_surface_t* image = create_cairo_image(bitmap);
+	if (image == NULL)
 		return;
+	int32 width = cairo_image_surface_get_width(image);
+	int32 height = cairo_image_surface_get_height(image);
+	if (width == int32(rect.Width()) + 1 && height == int32(rect.Height()) + 1) {
+		const uint8* data = cairo_image_surface_get_data(image);
+		int stride = cairo_image_surface_get_stride(image);
+		pixels->resize(size_t(width) * height);
+		for (int32 y = 0; y < height; y++)
+			memcpy(pixels->data() + size_t(y) * width, data + size_t(y) * stride, size_t(width) * 4);
+	}
+	cairo_surface_destroy(image);
+}
+
+// On the drag's thread: the message goes to the drop target, if one of ours
+// is under the drop point.
+void Deliver(const DisplayDrag& drag, const DisplayDrop& drop, const BMessenger& replyTo)
+{
 	BMessenger target;
-	if (!ParseAddress(address, &target))
+	if (drop.target.empty() || !ParseAddress(drop.target, &target))
 		return;
-	MessageAccess::SetDropped(message.get(), where, offset);
-	target.SendMessage(message.get(), replyTo, kDropTimeout);
+	BMessage message;
+	if (message.Unflatten(drag.message.data(), ssize_t(drag.message.size())) != B_OK)
+		return;
+	MessageAccess::SetDropped(&message, drop.where, drag.offset);
+	target.SendMessage(&message, replyTo, kDropTimeout);
 }
 
 } // namespace
@@ -99,35 +103,39 @@ status_t DragSession::Start(
 		BRect bounds = bitmap->Bounds();
 		dragRect = BRect(0, 0, bounds.Width(), bounds.Height());
 	} else {
-		BPoint pointer = source->ConvertFromScreen(window->ConvertToScreen(WindowAccess::Data(window)->lastMouse));
+		BPoint pointer =
+			source->ConvertFromScreen(window->ConvertToScreen(WindowAccess::Data(window)->Input().LastMouse()));
 		offset = pointer - dragRect.LeftTop();
 	}
 	if (!dragRect.IsValid())
 		return B_BAD_VALUE;
 
-	if (WindowAccess::IsOffscreen(window)) {
-		std::lock_guard<std::mutex> lock(sLastDragLock);
-		sLastDrag = std::make_unique<BMessage>(*message);
-		sLastDragRect = dragRect;
-		return B_OK;
-	}
-
-	X11DragImage image;
-	ImageOf(bitmap, dragRect, &image);
+	DisplayDrag drag;
+	drag.rect = dragRect;
+	drag.offset = offset;
+	ImageOf(bitmap, dragRect, &drag.pixels);
+	ssize_t size = message->FlattenedSize();
+	if (size <= 0)
+		return B_BAD_VALUE;
+	drag.message.resize(size_t(size));
+	status_t status = message->Flatten(drag.message.data(), size);
+	if (status != B_OK)
+		return status;
 	BMessenger reply(replyTo != NULL ? replyTo : source, window);
-	// Its own thread, so the source window keeps running during the drag.
-	std::thread(RunDrag, std::move(image), offset, std::make_unique<BMessage>(*message), reply).detach();
-	return B_OK;
+	// The driver runs the drag on a thread of its own, so the source window
+	// keeps running.
+	return DriverOf(window)->StartDrag(
+		std::move(drag), [reply](const DisplayDrag& drag, const DisplayDrop& drop) { Deliver(drag, drop, reply); });
 }
 
 void DragSession::Publish(BWindow* window)
 {
-	if (window == NULL || WindowAccess::IsOffscreen(window) || WindowAccess::Data(window)->popup)
+	if (window == NULL || WindowAccess::Data(window)->popup)
 		return;
 	uint32 native = WindowAccess::NativeWindow(window);
 	if (native == 0)
 		return;
-	X11Drag::Publish(native, FormatAddress(BMessenger(window, window)));
+	DriverOf(window)->PublishDropTarget(native, FormatAddress(BMessenger(window, window)));
 }
 
 bool DragSession::RouteDrop(BWindow* window, BMessage* message, BHandler** handler)
@@ -157,18 +165,6 @@ status_t DragSession::DropAt(BWindow* window, const BMessage* message, BPoint wh
 	BMessage drop(*message);
 	MessageAccess::SetDropped(&drop, screenWhere, offset);
 	return window->PostMessage(&drop);
-}
-
-bool DragSession::TakeLastDrag(BMessage* message, BRect* dragRect)
-{
-	std::lock_guard<std::mutex> lock(sLastDragLock);
-	if (sLastDrag == NULL)
-		return false;
-	*message = *sLastDrag;
-	if (dragRect != NULL)
-		*dragRect = sLastDragRect;
-	sLastDrag.reset();
-	return true;
 }
 
 } // namespace BPrivate

@@ -36,10 +36,6 @@ struct DragSession {
 	// As if a drag ended at a point of the window (window coordinates):
 	// posts a dropped copy of the message to it. No lock needed.
 	static status_t DropAt(BWindow* window, const BMessage* message, BPoint where, BPoint offset = BPoint(0, 0));
-
-	// Offscreen, a drag has no pointer to follow: its message is kept here
-	// for the tests instead. false when no drag started since the last call.
-	static bool TakeLastDrag(BMessage* message, BRect* dragRect = NULL);
 };
 
 } // namespace BPrivate

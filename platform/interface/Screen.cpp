@@ -2,7 +2,7 @@
 
 #include <Window.h>
 
-#include "display/Display.h"
+#include "display/DisplayDriver.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -22,7 +22,7 @@ BScreen::BScreen(BWindow* window) : fValid(false), fColorSpace(B_RGB32)
 		fFrame = data->display->ScreenFrame();
 		window->Unlock();
 	} else {
-		fFrame = BPrivate::DisplayWindow::MainScreenFrame();
+		fFrame = BPrivate::DisplayDriver::Current()->MainScreenFrame();
 	}
 	fValid = fFrame.IsValid();
 }

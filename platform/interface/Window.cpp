@@ -398,7 +398,7 @@ void BWindow::Zoom(BPoint origin, float width, float height)
 
 void BWindow::Zoom()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BRect(0, 0, 1279, 1023);
+	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
 	float width = std::min(fData->zoomWidth, std::min(fData->maxWidth, screen.Width()));
 	float height = std::min(fData->zoomHeight, std::min(fData->maxHeight, screen.Height()));
 	Zoom(screen.LeftTop(), width, height);
@@ -522,7 +522,7 @@ void BWindow::ResizeBy(float dw, float dh)
 
 void BWindow::CenterOnScreen()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BRect(0, 0, 1279, 1023);
+	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
 	MoveTo(screen.left + (screen.Width() - fData->frame.Width()) / 2,
 		screen.top + (screen.Height() - fData->frame.Height()) / 2);
 }

@@ -4,7 +4,7 @@
 #include <Messenger.h>
 #include <View.h>
 
-#include "display/Display.h"
+#include "display/DisplayDriver.h"
 #include "interface/WindowData.h"
 
 #include <cairo.h>
@@ -13,7 +13,7 @@ namespace BPrivate {
 
 void SetDisplayBackend(const char* name)
 {
-	DisplayWindow::ForceBackend(name);
+	DisplayDriver::ForceBackend(name);
 }
 
 status_t WindowAccess::RenderToPNG(BWindow* window, const char* path)
@@ -58,7 +58,7 @@ bool WindowAccess::IsOffscreen(BWindow* window)
 		return true;
 	if (window->fData->display != NULL)
 		return window->fData->display->IsOffscreen();
-	return DisplayWindow::OffscreenForced();
+	return DisplayDriver::OffscreenForced();
 }
 
 uint32 WindowAccess::NativeWindow(BWindow* window)

@@ -4,7 +4,7 @@
 #include <View.h>
 
 #include "app/LooperPrivate.h"
-#include "display/offscreen/OffscreenWindow.h"
+#include "display/DisplayDriver.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
@@ -47,8 +47,7 @@ WindowData::WindowData(BWindow* owner)
 	  active(false),
 	  minimized(false),
 	  pulseRate(kDefaultPulseRate),
-	  pulseFD(-1),
-	  lastMouse(fInput.LastMouse())
+	  pulseFD(-1)
 {}
 
 WindowData::~WindowData()
@@ -117,10 +116,10 @@ void WindowData::Open()
 {
 	if (opened)
 		return;
-	display.reset(DisplayWindow::Create(this));
+	display.reset(DisplayDriver::Current()->CreateWindow(this));
 	if (display->Open(Setup()) != B_OK) {
 		// No display after all: the window lives on in its backing image.
-		display.reset(new OffscreenWindow(this));
+		display.reset(DisplayDriver::Offscreen()->CreateWindow(this));
 		display->Open(Setup());
 	}
 	int fd = display->FileDescriptor();

@@ -100,10 +100,6 @@ public:
 
 	bigtime_t pulseRate;
 	int pulseFD;
-
-	// Where the pointer was last seen, as the input router has it; read by
-	// the drag, which starts there.
-	const BPoint& lastMouse;
 };
 
 } // namespace BPrivate

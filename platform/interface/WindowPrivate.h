@@ -4,6 +4,8 @@
 #include <Rect.h>
 #include <Window.h>
 
+#include "display/Display.h"
+
 class BView;
 
 namespace BPrivate {
@@ -18,14 +20,15 @@ enum {
 };
 
 // What a window is to the desktop, besides one of an application's windows.
+// The back end takes it as its own DisplayWindowRole.
 enum window_role {
-	B_NORMAL_WINDOW_ROLE = 0,
+	B_NORMAL_WINDOW_ROLE = kNormalWindowRole,
 	// A desk bar: above every other window, and the strip of the screen from
 	// its top down to the window's bottom edge, as wide as the window, kept
 	// free of other windows.
-	B_DOCK_WINDOW_ROLE,
+	B_DOCK_WINDOW_ROLE = kDockWindowRole,
 	// The desktop itself: below every other window.
-	B_DESKTOP_WINDOW_ROLE
+	B_DESKTOP_WINDOW_ROLE = kDesktopWindowRole
 };
 
 // Back end choice for windows made from now on, e.g. "offscreen" for unit

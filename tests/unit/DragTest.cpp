@@ -4,6 +4,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "display/offscreen/OffscreenDriver.h"
 #include "interface/DragSession.h"
 #include "interface/WindowPrivate.h"
 
@@ -44,6 +45,18 @@ BArchivable* DragTestReplicant::Instantiate(BMessage* archive)
 namespace {
 
 constexpr bigtime_t kTimeout = 5000000;
+
+// The last drag the offscreen back end kept, with its message; false when
+// none started since the last call.
+bool TakeLastDrag(BMessage* message, BRect* dragRect = NULL)
+{
+	BPrivate::DisplayDrag drag;
+	if (!BPrivate::OffscreenDriver::Default()->TakeLastDrag(&drag))
+		return false;
+	if (dragRect != NULL)
+		*dragRect = drag.rect;
+	return message->Unflatten(drag.message.data(), ssize_t(drag.message.size())) == B_OK;
+}
 
 // Keeps every dropped message that reaches it.
 class DropView : public BView {
@@ -86,7 +99,7 @@ protected:
 	void SetUp() override
 	{
 		BMessage ignored;
-		DragSession::TakeLastDrag(&ignored);
+		TakeLastDrag(&ignored);
 		fWindow = new BWindow(BRect(100, 100, 399, 299), "Drag", B_TITLED_WINDOW, 0);
 		fReplicant = new DragTestReplicant(BRect(10, 10, 109, 59));
 		fWindow->AddChild(fReplicant);
@@ -115,13 +128,13 @@ TEST_F(DragTest, DraggingTheHandleCarriesADeepArchiveOfTheTarget)
 	ASSERT_EQ(WindowAccess::InjectMouseDown(fWindow, BPoint(105, 55)), B_OK);
 	ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
 	BMessage archive;
-	EXPECT_FALSE(DragSession::TakeLastDrag(&archive)) << "a press alone is not a drag";
+	EXPECT_FALSE(TakeLastDrag(&archive)) << "a press alone is not a drag";
 	ASSERT_EQ(WindowAccess::InjectMouseMoved(fWindow, BPoint(120, 70), B_PRIMARY_MOUSE_BUTTON), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseUp(fWindow, BPoint(120, 70)), B_OK);
 	ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
 
 	BRect dragRect;
-	ASSERT_TRUE(DragSession::TakeLastDrag(&archive, &dragRect));
+	ASSERT_TRUE(TakeLastDrag(&archive, &dragRect));
 	EXPECT_EQ(archive.what, uint32(B_ARCHIVED_OBJECT));
 	EXPECT_STREQ(archive.GetString("class", ""), "DragTestReplicant");
 	EXPECT_STREQ(archive.GetString("add_on", ""), "application/x-vnd.test-Drag");

@@ -1,5 +1,7 @@
 #include "display/offscreen/OffscreenWindow.h"
 
+#include "display/offscreen/OffscreenDriver.h"
+
 namespace BPrivate {
 
 OffscreenWindow::OffscreenWindow(DisplayListener* listener) : fListener(listener)
@@ -8,6 +10,11 @@ OffscreenWindow::OffscreenWindow(DisplayListener* listener) : fListener(listener
 status_t OffscreenWindow::Open(const DisplayWindowSetup&)
 {
 	return B_OK;
+}
+
+DisplayDriver* OffscreenWindow::Driver() const
+{
+	return OffscreenDriver::Default();
 }
 
 void OffscreenWindow::Map()

@@ -9,11 +9,10 @@ namespace BPrivate {
 // to the window.
 class OffscreenWindow : public DisplayWindow {
 public:
-	static constexpr BRect kScreenFrame = BRect(0, 0, 1279, 1023);
-
 	OffscreenWindow(DisplayListener* listener);
 
 	status_t Open(const DisplayWindowSetup& setup) override;
+	DisplayDriver* Driver() const override;
 	bool IsOffscreen() const override { return true; }
 	int FileDescriptor() const override { return -1; }
 	int32 ProcessEvents() override { return 0; }
@@ -30,7 +29,7 @@ public:
 	void Activate() override;
 	void Minimize(bool) override {}
 	status_t GrabPointer(bool) override { return B_OK; }
-	BRect ScreenFrame() const override { return kScreenFrame; }
+	BRect ScreenFrame() const override { return kFallbackScreenFrame; }
 	uint32 NativeWindow() const override { return 0; }
 	bool QueryPointer(BPoint*, uint32*) override { return false; }
 

@@ -1,5 +1,6 @@
 #include "display/x11/X11Drag.h"
 
+#include "display/x11/X11Error.h"
 #include "display/x11/X11Scale.h"
 
 #include <OS.h>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace BPrivate {
 
@@ -22,13 +22,13 @@ const char* kAddressProperty = "_REPLICANTS_MESSENGER";
 const bigtime_t kLongestDrag = 120000000;
 const int kDeepestWindow = 16;
 
-std::mutex sPublishLock;
-xcb_connection_t* sPublishConnection = NULL;
-
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 {
+	xcb_generic_error_t* error = NULL;
 	xcb_intern_atom_reply_t* reply =
-		xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), NULL);
+		xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), &error);
+	report_x_error(error);
+	free(error);
 	if (reply == NULL)
 		return XCB_ATOM_NONE;
 	xcb_atom_t atom = reply->atom;
@@ -51,8 +51,13 @@ xcb_visualtype_t* FindVisual(xcb_screen_t* screen)
 
 std::string ReadAddress(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
 {
+	xcb_generic_error_t* error = NULL;
 	xcb_get_property_reply_t* reply = xcb_get_property_reply(
-		connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64), NULL);
+		connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64), &error);
+	// The window may be gone since the look-up found it.
+	if (error == NULL || error->error_code != XCB_WINDOW)
+		report_x_error(error);
+	free(error);
 	if (reply == NULL)
 		return std::string();
 	std::string address;
@@ -68,8 +73,11 @@ std::string AddressAt(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
 {
 	xcb_window_t window = root;
 	for (int depth = 0; depth < kDeepestWindow; depth++) {
+		xcb_generic_error_t* error = NULL;
 		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-			connection, xcb_translate_coordinates(connection, root, window, x, y), NULL);
+			connection, xcb_translate_coordinates(connection, root, window, x, y), &error);
+		report_x_error(error);
+		free(error);
 		if (reply == NULL)
 			return std::string();
 		xcb_window_t child = reply->child;
@@ -84,14 +92,14 @@ std::string AddressAt(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
 	return std::string();
 }
 
-void DrawImage(cairo_t* context, const X11DragImage& image, float scale)
+void DrawImage(cairo_t* context, const DisplayDrag& drag, int32 width, int32 height, float scale)
 {
 	cairo_scale(context, scale, scale);
-	if (image.pixels.empty()) {
+	if (drag.pixels.size() != size_t(width) * height) {
 		cairo_set_source_rgb(context, 0.92, 0.92, 0.92);
 		cairo_paint(context);
 		cairo_set_line_width(context, 1);
-		cairo_rectangle(context, 0.5, 0.5, image.width - 1, image.height - 1);
+		cairo_rectangle(context, 0.5, 0.5, width - 1, height - 1);
 		cairo_set_source_rgb(context, 1, 1, 1);
 		cairo_stroke_preserve(context);
 		const double dashes[] = {3, 3};
@@ -101,8 +109,8 @@ void DrawImage(cairo_t* context, const X11DragImage& image, float scale)
 		return;
 	}
 	cairo_surface_t* surface =
-		cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32*>(image.pixels.data())),
-			CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+		cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32*>(drag.pixels.data())),
+			CAIRO_FORMAT_ARGB32, width, height, width * 4);
 	cairo_set_source_rgb(context, 1, 1, 1);
 	cairo_paint(context);
 	cairo_set_source_surface(context, surface, 0, 0);
@@ -112,49 +120,31 @@ void DrawImage(cairo_t* context, const X11DragImage& image, float scale)
 
 } // namespace
 
-status_t X11Drag::Publish(uint32 window, const std::string& address)
+xcb_atom_t X11Drag::AddressProperty(xcb_connection_t* connection)
 {
-	if (window == 0)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> lock(sPublishLock);
-	if (sPublishConnection == NULL || xcb_connection_has_error(sPublishConnection)) {
-		if (sPublishConnection != NULL)
-			xcb_disconnect(sPublishConnection);
-		sPublishConnection = xcb_connect(NULL, NULL);
-		if (xcb_connection_has_error(sPublishConnection)) {
-			xcb_disconnect(sPublishConnection);
-			sPublishConnection = NULL;
-			return B_ERROR;
-		}
-	}
-	xcb_atom_t property = InternAtom(sPublishConnection, kAddressProperty);
-	if (property == XCB_ATOM_NONE)
-		return B_ERROR;
-	xcb_change_property(sPublishConnection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_STRING, 8, address.size(),
-		address.data());
-	xcb_flush(sPublishConnection);
-	return B_OK;
+	return InternAtom(connection, kAddressProperty);
 }
 
-status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where, std::string* address)
+status_t X11Drag::Track(
+	xcb_connection_t* connection, const DisplayDrag& drag, const std::atomic<bool>& cancel, DisplayDrop* drop)
 {
-	address->clear();
-	xcb_connection_t* connection = xcb_connect(NULL, NULL);
-	if (xcb_connection_has_error(connection)) {
-		xcb_disconnect(connection);
-		return B_ERROR;
-	}
+	drop->target.clear();
 	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 	xcb_visualtype_t* visual = FindVisual(screen);
-	xcb_atom_t property = InternAtom(connection, kAddressProperty);
+	xcb_atom_t property = AddressProperty(connection);
 	// The image and its offset in logical pixels, the window in the device's.
 	float scale = X11Scale::Of(connection, screen);
-	int32 width = std::max<int32>(1, int32(ceilf(image.width * scale)));
-	int32 height = std::max<int32>(1, int32(ceilf(image.height * scale)));
-	BPoint shown(offset.x * scale, offset.y * scale);
+	int32 logicalWidth = int32(drag.rect.Width()) + 1;
+	int32 logicalHeight = int32(drag.rect.Height()) + 1;
+	int32 width = std::max<int32>(1, int32(ceilf(logicalWidth * scale)));
+	int32 height = std::max<int32>(1, int32(ceilf(logicalHeight * scale)));
+	BPoint shown(drag.offset.x * scale, drag.offset.y * scale);
 
+	xcb_generic_error_t* error = NULL;
 	xcb_query_pointer_reply_t* pointer =
-		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), &error);
+	report_x_error(error);
+	free(error);
 	int16 x = pointer != NULL ? pointer->root_x : 0;
 	int16 y = pointer != NULL ? pointer->root_y : 0;
 	uint16 mask = pointer != NULL ? pointer->mask : 0;
@@ -174,22 +164,27 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 	const uint16 kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
 	bigtime_t end = system_time() + kLongestDrag;
 	bool draw = true;
-	while ((mask & kButtons) != 0 && system_time() < end && !xcb_connection_has_error(connection)) {
+	while ((mask & kButtons) != 0 && system_time() < end && !cancel && !xcb_connection_has_error(connection)) {
 		while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-			if ((event->response_type & 0x7f) == XCB_EXPOSE)
+			if (event->response_type == 0) {
+				report_x_error(reinterpret_cast<xcb_generic_error_t*>(event));
+			} else if ((event->response_type & 0x7f) == XCB_EXPOSE) {
 				draw = true;
+			}
 			free(event);
 		}
 		if (draw && surface != NULL) {
 			cairo_t* context = cairo_create(surface);
-			DrawImage(context, image, scale);
+			DrawImage(context, drag, logicalWidth, logicalHeight, scale);
 			cairo_destroy(context);
 			cairo_surface_flush(surface);
 			draw = false;
 		}
 		xcb_flush(connection);
 		snooze(10000);
-		pointer = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+		pointer = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), &error);
+		report_x_error(error);
+		free(error);
 		if (pointer == NULL)
 			break;
 		if (pointer->root_x != x || pointer->root_y != y) {
@@ -202,14 +197,25 @@ status_t X11Drag::Track(const X11DragImage& image, BPoint offset, BPoint* where,
 		free(pointer);
 	}
 
-	if (surface != NULL)
+	if (surface != NULL) {
+		// cairo keeps what it knows of a connection by its address: the
+		// connection outlives the drag, and may be opened again later at
+		// the same address.
+		cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(surface));
 		cairo_surface_destroy(surface);
+		if (device != NULL) {
+			cairo_device_finish(device);
+			cairo_device_destroy(device);
+		}
+	}
 	// Gone before the look-up, so the window under it is found.
 	xcb_destroy_window(connection, window);
-	*where = BPoint(floorf(x / scale), floorf(y / scale));
+	xcb_flush(connection);
+	if (cancel)
+		return B_CANCELED;
+	drop->where = BPoint(floorf(x / scale), floorf(y / scale));
 	if (property != XCB_ATOM_NONE)
-		*address = AddressAt(connection, screen->root, property, x, y);
-	xcb_disconnect(connection);
+		drop->target = AddressAt(connection, screen->root, property, x, y);
 	return B_OK;
 }
 

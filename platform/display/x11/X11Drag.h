@@ -1,37 +1,26 @@
 #pragma once
 
-#include <Rect.h>
-#include <SupportDefs.h>
+#include "display/DisplayDriver.h"
 
-#include <string>
-#include <vector>
+#include <xcb/xcb.h>
+
+#include <atomic>
 
 namespace BPrivate {
 
-// What a drag shows under the pointer: an outline of a size, or an image
-// (premultiplied ARGB32 rows, width * 4 bytes each).
-struct X11DragImage {
-	int32 width;
-	int32 height;
-	std::vector<uint32> pixels;
-};
-
-// Drag and drop between windows on the X server. Every window of ours
-// carries its address in a property; a drag follows the pointer with a
-// window of its own until the buttons are released and then reads that
-// property from the window under the pointer.
+// One drag on the X server: it follows the pointer with a window of its
+// own until the buttons are released and then reads the address property
+// of the window of ours under the pointer.
 class X11Drag {
 public:
-	// Sets the address text of one of our windows. Uses a connection of
-	// its own, shared by the process.
-	static status_t Publish(uint32 window, const std::string& address);
+	// The property every drop target of ours carries its address in.
+	static xcb_atom_t AddressProperty(xcb_connection_t* connection);
 
-	// Runs until the buttons are up (on the calling thread); offset is the
-	// pointer's place in the shown rectangle. The image, offset and *where
-	// are in logical pixels, shown at the screen's scale. *where gets the
-	// release point in screen coordinates, *address the text of the window
-	// there ("" when there is none of ours).
-	static status_t Track(const X11DragImage& image, BPoint offset, BPoint* where, std::string* address);
+	// Runs on the calling thread until the buttons are up, or until cancel
+	// is set (B_CANCELED). The drag's rectangle and offset are in logical
+	// pixels, shown at the screen's scale; the drop is in logical pixels.
+	static status_t Track(
+		xcb_connection_t* connection, const DisplayDrag& drag, const std::atomic<bool>& cancel, DisplayDrop* drop);
 };
 
 } // namespace BPrivate

@@ -1,5 +1,7 @@
 #include "display/x11/X11Scale.h"
 
+#include "display/x11/X11Error.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -49,10 +51,13 @@ float X11Scale::Of(xcb_connection_t* connection, xcb_screen_t* screen)
 	std::string resources;
 	// An override spares the round trip.
 	if (!ReadNumber(override, &ignored) && connection != NULL && screen != NULL) {
+		xcb_generic_error_t* error = NULL;
 		xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
 			xcb_get_property(
 				connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestResources / 4),
-			NULL);
+			&error);
+		report_x_error(error);
+		free(error);
 		if (reply != NULL && reply->format == 8) {
 			resources.assign(
 				static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));

@@ -1,8 +1,8 @@
 #include "display/x11/X11Window.h"
 
+#include "display/x11/X11Driver.h"
+#include "display/x11/X11Error.h"
 #include "display/x11/X11Scale.h"
-
-#include "interface/WindowPrivate.h"
 
 #include <InterfaceDefs.h>
 #include <OS.h>
@@ -202,7 +202,7 @@ X11Window::X11Window(DisplayListener* listener)
 	  fMaxHeight(kMaxSize),
 	  fFlags(0),
 	  fPopup(false),
-	  fRole(B_NORMAL_WINDOW_ROLE),
+	  fRole(kNormalWindowRole),
 	  fGrabbed(false),
 	  fButtons(0),
 	  fModifiers(0),
@@ -240,43 +240,39 @@ X11Window::~X11Window()
 	}
 }
 
-bool X11Window::MainScreenFrame(BRect* frame)
+DisplayDriver* X11Window::Driver() const
+{
+	return X11Driver::Default();
+}
+
+xcb_connection_t* X11Window::Connect(xcb_screen_t** screen)
 {
 	int number = 0;
 	xcb_connection_t* connection = xcb_connect(NULL, &number);
 	if (xcb_connection_has_error(connection)) {
 		xcb_disconnect(connection);
-		return false;
+		return NULL;
 	}
+	// A launched program must not inherit it.
+	int fd = xcb_get_file_descriptor(connection);
+	fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+
 	xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
 	for (int i = 0; i < number && screens.rem > 0; i++)
 		xcb_screen_next(&screens);
-	bool found = screens.rem > 0;
-	if (found)
-		*frame = _ScreenFrame(screens.data, X11Scale::Of(connection, screens.data));
-	xcb_disconnect(connection);
-	return found;
+	if (screens.rem <= 0) {
+		xcb_disconnect(connection);
+		return NULL;
+	}
+	*screen = screens.data;
+	return connection;
 }
 
 status_t X11Window::Open(const DisplayWindowSetup& setup)
 {
-	int number = 0;
-	fConnection = xcb_connect(NULL, &number);
-	if (xcb_connection_has_error(fConnection)) {
-		xcb_disconnect(fConnection);
-		fConnection = NULL;
+	fConnection = Connect(&fScreen);
+	if (fConnection == NULL)
 		return B_ERROR;
-	}
-	// The loop polls the descriptor; a launched program must not inherit it.
-	int fd = xcb_get_file_descriptor(fConnection);
-	fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-
-	xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(fConnection));
-	for (int i = 0; i < number && screens.rem > 0; i++)
-		xcb_screen_next(&screens);
-	if (screens.rem <= 0)
-		return B_ERROR;
-	fScreen = screens.data;
 	for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem > 0 && fVisual == NULL;
 		 xcb_depth_next(&depths)) {
 		for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
@@ -343,7 +339,10 @@ void X11Window::_InternAtoms()
 	for (int i = 0; i < kAtomCount; i++)
 		cookies[i] = xcb_intern_atom(fConnection, 0, uint16(strlen(kAtomNames[i])), kAtomNames[i]);
 	for (int i = 0; i < kAtomCount; i++) {
-		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], NULL);
+		xcb_generic_error_t* error = NULL;
+		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], &error);
+		report_x_error(error);
+		free(error);
 		fAtoms[i] = reply != NULL ? reply->atom : XCB_NONE;
 		free(reply);
 	}
@@ -380,9 +379,9 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 	xcb_atom_t type = fAtoms[kNetWmWindowTypeNormal];
 	if (setup.popup)
 		type = fAtoms[kNetWmWindowTypePopupMenu];
-	else if (setup.role == B_DOCK_WINDOW_ROLE)
+	else if (setup.role == kDockWindowRole)
 		type = fAtoms[kNetWmWindowTypeDock];
-	else if (setup.role == B_DESKTOP_WINDOW_ROLE)
+	else if (setup.role == kDesktopWindowRole)
 		type = fAtoms[kNetWmWindowTypeDesktop];
 	else if (setup.dialog)
 		type = fAtoms[kNetWmWindowTypeDialog];
@@ -392,9 +391,9 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmWindowType], XCB_ATOM_ATOM, 32, 1, &type);
 	// The state the window manager starts the window in.
 	xcb_atom_t state = XCB_NONE;
-	if (setup.role == B_DOCK_WINDOW_ROLE)
+	if (setup.role == kDockWindowRole)
 		state = fAtoms[kNetWmStateAbove];
-	else if (setup.role == B_DESKTOP_WINDOW_ROLE)
+	else if (setup.role == kDesktopWindowRole)
 		state = fAtoms[kNetWmStateBelow];
 	else if (setup.feel == B_MODAL_APP_WINDOW_FEEL || setup.feel == B_MODAL_ALL_WINDOW_FEEL ||
 		setup.feel == B_MODAL_SUBSET_WINDOW_FEEL)
@@ -426,7 +425,7 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 
 void X11Window::_SetStrut()
 {
-	if (fRole != B_DOCK_WINDOW_ROLE)
+	if (fRole != kDockWindowRole)
 		return;
 	// The top strip down to the window's bottom edge, across its width:
 	// left, right, top, bottom, then the start and end of each along its
@@ -520,7 +519,7 @@ uint32 X11Window::_Modifiers(uint16 state) const
 	return modifiers;
 }
 
-uint32 X11Window::_Buttons(uint16 state) const
+uint32 X11Window::_Buttons(uint16 state)
 {
 	uint32 buttons = 0;
 	if ((state & XCB_BUTTON_MASK_1) != 0)
@@ -535,6 +534,9 @@ uint32 X11Window::_Buttons(uint16 state) const
 void X11Window::_HandleEvent(xcb_generic_event_t* event)
 {
 	switch (event->response_type & 0x7f) {
+		case 0:
+			report_x_error(reinterpret_cast<xcb_generic_error_t*>(event));
+			break;
 		case XCB_EXPOSE: {
 			auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
 			// The logical pixels that hold the exposed device pixels.
@@ -633,8 +635,11 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 	// A real event is relative to the window manager's frame; only the
 	// manager's synthetic one is in root coordinates.
 	if ((event->response_type & 0x80) == 0) {
+		xcb_generic_error_t* error = NULL;
 		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
-			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), NULL);
+			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), &error);
+		report_x_error(error);
+		free(error);
 		if (reply != NULL) {
 			x = reply->dst_x;
 			y = reply->dst_y;
@@ -810,7 +815,7 @@ void X11Window::Present(cairo_surface_t* backing, BRect rect)
 	cairo_destroy(cr);
 }
 
-BRect X11Window::_ScreenFrame(const xcb_screen_t* screen, float scale)
+BRect X11Window::ScreenFrameOf(const xcb_screen_t* screen, float scale)
 {
 	return BRect(0, 0, floorf(screen->width_in_pixels / scale) - 1, floorf(screen->height_in_pixels / scale) - 1);
 }
@@ -904,20 +909,27 @@ status_t X11Window::GrabPointer(bool grab)
 BRect X11Window::ScreenFrame() const
 {
 	if (fScreen == NULL)
-		return BRect(0, 0, 1279, 1023);
-	return _ScreenFrame(fScreen, fScale);
+		return kFallbackScreenFrame;
+	return ScreenFrameOf(fScreen, fScale);
 }
 
 bool X11Window::QueryPointer(BPoint* screenWhere, uint32* buttons)
 {
-	if (fConnection == NULL)
-		return false;
+	return fConnection != NULL && QueryPointerOf(fConnection, fWindow, fScale, screenWhere, buttons);
+}
+
+bool X11Window::QueryPointerOf(
+	xcb_connection_t* connection, xcb_window_t window, float scale, BPoint* screenWhere, uint32* buttons)
+{
+	xcb_generic_error_t* error = NULL;
 	xcb_query_pointer_reply_t* reply =
-		xcb_query_pointer_reply(fConnection, xcb_query_pointer(fConnection, fWindow), NULL);
+		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), &error);
+	report_x_error(error);
+	free(error);
 	if (reply == NULL)
 		return false;
 	if (screenWhere != NULL)
-		*screenWhere = _LogicalPoint(reply->root_x, reply->root_y);
+		*screenWhere = BPoint(floorf(reply->root_x / scale), floorf(reply->root_y / scale));
 	if (buttons != NULL)
 		*buttons = _Buttons(reply->mask);
 	free(reply);

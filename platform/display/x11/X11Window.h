@@ -23,9 +23,18 @@ public:
 	X11Window(DisplayListener* listener);
 	~X11Window() override;
 
-	static bool MainScreenFrame(BRect* frame);
+	// A connection to the display's server, close-on-exec, and its screen;
+	// NULL when the server cannot be reached.
+	static xcb_connection_t* Connect(xcb_screen_t** screen);
+	// The screen in whole logical pixels.
+	static BRect ScreenFrameOf(const xcb_screen_t* screen, float scale);
+	// Pointer position in screen coordinates (logical pixels) and buttons
+	// held, as of now, asked through any window of the connection.
+	static bool QueryPointerOf(
+		xcb_connection_t* connection, xcb_window_t window, float scale, BPoint* screenWhere, uint32* buttons);
 
 	status_t Open(const DisplayWindowSetup& setup) override;
+	DisplayDriver* Driver() const override;
 	bool IsOffscreen() const override { return false; }
 	int FileDescriptor() const override;
 	int32 ProcessEvents() override;
@@ -82,7 +91,7 @@ private:
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
 	void _HandleConfigure(xcb_configure_notify_event_t* event);
 	uint32 _Modifiers(uint16 state) const;
-	uint32 _Buttons(uint16 state) const;
+	static uint32 _Buttons(uint16 state);
 	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);
 
 	// Logical pixels to device pixels and back; each is the identity at
@@ -96,8 +105,6 @@ private:
 	int32 _LogicalLength(int32 device) const;
 	// The logical pixel a device pixel (of the pointer, say) lies in.
 	BPoint _LogicalPoint(int32 x, int32 y) const;
-	// The screen in whole logical pixels.
-	static BRect _ScreenFrame(const xcb_screen_t* screen, float scale);
 
 	DisplayListener* fListener;
 	xcb_connection_t* fConnection;

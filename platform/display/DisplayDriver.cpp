@@ -1,7 +1,7 @@
-#include "display/Display.h"
+#include "display/DisplayDriver.h"
 
-#include "display/offscreen/OffscreenWindow.h"
-#include "display/x11/X11Window.h"
+#include "display/offscreen/OffscreenDriver.h"
+#include "display/x11/X11Driver.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -31,14 +31,19 @@ Backend Chosen()
 
 } // namespace
 
-DisplayWindow* DisplayWindow::Create(DisplayListener* listener)
+DisplayDriver* DisplayDriver::Current()
 {
 	if (Chosen() == kX11)
-		return new X11Window(listener);
-	return new OffscreenWindow(listener);
+		return X11Driver::Default();
+	return OffscreenDriver::Default();
 }
 
-void DisplayWindow::ForceBackend(const char* name)
+DisplayDriver* DisplayDriver::Offscreen()
+{
+	return OffscreenDriver::Default();
+}
+
+void DisplayDriver::ForceBackend(const char* name)
 {
 	if (name == NULL)
 		sForced = kAutomatic;
@@ -48,17 +53,9 @@ void DisplayWindow::ForceBackend(const char* name)
 		sForced = kX11;
 }
 
-bool DisplayWindow::OffscreenForced()
+bool DisplayDriver::OffscreenForced()
 {
 	return Chosen() == kOffscreen;
-}
-
-BRect DisplayWindow::MainScreenFrame()
-{
-	BRect frame;
-	if (Chosen() == kX11 && X11Window::MainScreenFrame(&frame))
-		return frame;
-	return OffscreenWindow::kScreenFrame;
 }
 
 } // namespace BPrivate

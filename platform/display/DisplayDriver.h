@@ -1,0 +1,74 @@
+#pragma once
+
+#include "display/Display.h"
+
+#include <Point.h>
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace BPrivate {
+
+// What a drag carries and shows under the pointer.
+struct DisplayDrag {
+	// The dragged rectangle, in the source's coordinates: an outline of its
+	// size is shown, or the image when there is one (premultiplied ARGB32,
+	// rect's width times its height, row by row).
+	BRect rect;
+	std::vector<uint32> pixels;
+	// The pointer's place in the rectangle.
+	BPoint offset;
+	// The dragged message, flattened: the back end carries it and never
+	// reads it.
+	std::string message;
+};
+
+// Where a drag ended.
+struct DisplayDrop {
+	// The release point, in screen coordinates.
+	BPoint where;
+	// The address the drop target there published, "" when none is there.
+	std::string target;
+};
+
+// What a back end does for the whole process rather than for one window:
+// drag and drop, the screen, the pointer. One per back end, living as long
+// as the process; every call is safe from any thread.
+class DisplayDriver {
+public:
+	// Called on the drag's own thread once a drag ends with a drop.
+	typedef std::function<void(const DisplayDrag& drag, const DisplayDrop& drop)> DropHandler;
+
+	// The back end for a new window: X11 when a display is named and none
+	// is forced, else offscreen.
+	static DisplayDriver* Current();
+	// Where a window goes that its back end cannot open.
+	static DisplayDriver* Offscreen();
+	// "x11", "offscreen", or NULL for the automatic choice.
+	static void ForceBackend(const char* name);
+	static bool OffscreenForced();
+
+	virtual ~DisplayDriver() = default;
+
+	virtual DisplayWindow* CreateWindow(DisplayListener* listener) = 0;
+
+	// Follows the pointer with the drag until the buttons are released,
+	// on a thread of the driver's, and hands the drop to onDrop; returns at
+	// once. B_BUSY while another drag runs.
+	virtual status_t StartDrag(DisplayDrag drag, DropHandler onDrop) = 0;
+	// Makes one of our windows (its back end's id) a drop target: a drag
+	// released over it reports this address.
+	virtual status_t PublishDropTarget(uint32 window, const std::string& address) = 0;
+	virtual void WithdrawDropTarget(uint32 window) = 0;
+
+	// The main screen, in logical pixels.
+	virtual BRect MainScreenFrame() = 0;
+	// Pointer position in screen coordinates and buttons held, as of now;
+	// false when the back end has no pointer.
+	virtual bool QueryPointer(BPoint* screenWhere, uint32* buttons) = 0;
+};
+
+} // namespace BPrivate

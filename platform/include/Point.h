@@ -10,7 +10,7 @@ public:
 	float y;
 
 	constexpr BPoint() : x(0), y(0) {}
-	constexpr BPoint(float x, float y) : x(x), y(y) {}
+	constexpr BPoint(float atX, float atY) : x(atX), y(atY) {}
 
 	void Set(float newX, float newY)
 	{

@@ -124,8 +124,8 @@ status_t DragSession::Start(
 	BMessenger reply(replyTo != NULL ? replyTo : source, window);
 	// The driver runs the drag on a thread of its own, so the source window
 	// keeps running.
-	return DriverOf(window)->StartDrag(
-		std::move(drag), [reply](const DisplayDrag& drag, const DisplayDrop& drop) { Deliver(drag, drop, reply); });
+	return DriverOf(window)->StartDrag(std::move(drag),
+		[reply](const DisplayDrag& dragged, const DisplayDrop& drop) { Deliver(dragged, drop, reply); });
 }
 
 void DragSession::Publish(BWindow* window)

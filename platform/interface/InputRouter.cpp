@@ -153,9 +153,10 @@ void InputRouter::RouteMouse(BMessage* message)
 	set_input_state(fModifiers, fWindow->ConvertToScreen(where), fButtons);
 
 	// Leaving the window: no view is under the pointer, wherever X says it is.
-	int32 transit = B_INSIDE_VIEW;
-	BView* under =
-		message->FindInt32("be:transit", &transit) == B_OK && transit == B_EXITED_VIEW ? NULL : ViewAt(where);
+	int32 windowTransit = B_INSIDE_VIEW;
+	BView* under = message->FindInt32("be:transit", &windowTransit) == B_OK && windowTransit == B_EXITED_VIEW
+		? NULL
+		: ViewAt(where);
 	// A hook may delete views; each step looks its target up again.
 	switch (message->what) {
 		case B_MOUSE_DOWN:

@@ -337,12 +337,12 @@ void BMenuBar::_StartTracking(int32 index, bool buttonDown)
 	fPreviousFocus = window->CurrentFocus();
 	MakeFocus(true);
 	fTracker->SetDoneHook([this](BMenuItem*) {
-		BWindow* window = Window();
+		BWindow* owner = Window();
 		BView* previous = fPreviousFocus;
 		fPreviousFocus = NULL;
-		if (window == NULL)
+		if (owner == NULL)
 			return;
-		if (previous != NULL && previous != this && WindowHasView(window, previous))
+		if (previous != NULL && previous != this && WindowHasView(owner, previous))
 			previous->MakeFocus(true);
 		else
 			MakeFocus(false);

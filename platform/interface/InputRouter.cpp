@@ -37,6 +37,7 @@ InputRouter::InputRouter(BWindow* window)
 	  fLastMouseView(NULL),
 	  fButtons(0),
 	  fModifiers(0),
+	  fAltAlone(false),
 	  fLastClickTime(0),
 	  fLastClickButtons(0),
 	  fClicks(0)
@@ -121,6 +122,21 @@ int32 InputRouter::CountClick(BPoint where, uint32 buttons, bigtime_t when)
 	fLastClickButtons = buttons;
 	fLastClickWhere = where;
 	return fClicks;
+}
+
+bool InputRouter::ModifierTapped(uint32 old, uint32 modifiers)
+{
+	// Locks and the side of a key do not count.
+	const uint32 held = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY | B_MENU_KEY;
+	old &= held;
+	modifiers &= held;
+	if (old == 0 && modifiers == B_OPTION_KEY) {
+		fAltAlone = true;
+		return false;
+	}
+	bool tapped = fAltAlone && old == B_OPTION_KEY && modifiers == 0;
+	fAltAlone = false;
+	return tapped;
 }
 
 uint32 InputRouter::SetModifiers(uint32 modifiers)

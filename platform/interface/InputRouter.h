@@ -67,6 +67,12 @@ public:
 	int32 CountClick(BPoint where, uint32 buttons, bigtime_t when);
 	// The modifiers from the display; the old ones come back.
 	uint32 SetModifiers(uint32 modifiers);
+	// True when Alt was pressed and released alone, with nothing else
+	// pressed, clicked or turned on the way: the menus open, as from F10.
+	bool ModifierTapped(uint32 old, uint32 modifiers);
+	// A key, a click, the wheel or the focus moving in between: Alt is part
+	// of a chord, not a tap.
+	void BreakModifierTap() { fAltAlone = false; }
 
 private:
 	struct Shortcut {
@@ -94,6 +100,7 @@ private:
 	BPoint fLastMouse;
 	uint32 fButtons;
 	uint32 fModifiers;
+	bool fAltAlone;
 
 	bigtime_t fLastClickTime;
 	uint32 fLastClickButtons;

@@ -246,6 +246,7 @@ void WindowData::DisplayMouse(MouseKind kind, BPoint where, uint32 pressed, uint
 	BMessage message;
 	switch (kind) {
 		case kMouseDown:
+			fInput.BreakModifierTap();
 			message.what = B_MOUSE_DOWN;
 			message.AddInt32("clicks", fInput.CountClick(where, pressed, when));
 			break;
@@ -267,6 +268,7 @@ void WindowData::DisplayMouse(MouseKind kind, BPoint where, uint32 pressed, uint
 
 void WindowData::DisplayWheel(float dx, float dy, uint32 keys)
 {
+	fInput.BreakModifierTap();
 	BMessage message(B_MOUSE_WHEEL_CHANGED);
 	message.AddInt64("when", system_time());
 	message.AddFloat("be:wheel_delta_x", dx);
@@ -277,6 +279,7 @@ void WindowData::DisplayWheel(float dx, float dy, uint32 keys)
 
 void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 keys, bool repeat)
 {
+	fInput.BreakModifierTap();
 	BMessage message(down ? B_KEY_DOWN : B_KEY_UP);
 	message.AddInt64("when", system_time());
 	message.AddString("bytes", bytes);
@@ -299,6 +302,11 @@ void WindowData::DisplayModifiersChanged(uint32 keys)
 	message.AddInt32("be:old_modifiers", int32(old));
 	if (fInput.Focus() != NULL)
 		window->PostMessage(&message, fInput.Focus());
+	if (fInput.ModifierTapped(old, keys)) {
+		const char f10[] = {B_FUNCTION_KEY, '\0'};
+		DisplayKey(true, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
+		DisplayKey(false, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
+	}
 }
 
 void WindowData::DisplayConfigured(BRect newFrame)
@@ -322,6 +330,7 @@ void WindowData::DisplayMapped(bool isMapped)
 
 void WindowData::DisplayActivated(bool isActive)
 {
+	fInput.BreakModifierTap();
 	if (active == isActive)
 		return;
 	active = isActive;

@@ -241,6 +241,25 @@ TEST_F(HoldraGuiTest, KeysAlone)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Alt pressed and released alone opens the menus and closes them again, as
+// F10 does; Alt as part of a chord opens nothing.
+TEST_F(HoldraGuiTest, AltAloneOpensTheMenus)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("alt");
+	EXPECT_NE(gui::OpenMenuOf(container), 0u) << "Alt opened no menu";
+	gui::PressKeys("alt");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(container, 0) == 0; })) << "Alt did not close it";
+	for (const char* chord : {"alt+Down", "shift+alt", "alt+shift"}) {
+		gui::PressKeys(chord);
+		EXPECT_EQ(gui::OpenMenuOf(container, 500000), 0u) << chord << " opened a menu";
+	}
+	gui::PressKeys("Escape");
+}
+
 // A bigger window grows the drop zone, which the picture tiles to its
 // corner; the buttons stay at the bottom.
 TEST_F(HoldraGuiTest, AGrownWindowGrowsTheDropZone)

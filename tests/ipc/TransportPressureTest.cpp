@@ -8,6 +8,7 @@
 #include <Messenger.h>
 
 #include "PeerProcess.h"
+#include "TestEnvironment.h"
 #include "app/MessageTransport.h"
 #include "app/MessengerPrivate.h"
 #include "ipc/Frame.h"
@@ -34,14 +35,6 @@ using BPrivate::MessengerAccess;
 namespace {
 
 constexpr bigtime_t kSecond = 1000000;
-
-// The sanitizer's allocator holds on to what is freed, so resident memory
-// tells nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kResidentIsMeasured = false;
-#else
-constexpr bool kResidentIsMeasured = true;
-#endif
 
 class TransportPressureTest : public testing::Test {
 protected:
@@ -167,7 +160,7 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 	printf("peer resident: %zu MiB before, %zu MiB after %d idle senders of %zu MiB each\n", before >> 20, after >> 20,
 		kSenders, kLarge >> 20);
 	// Far less than one large frame per connection.
-	if (kResidentIsMeasured) {
+	if (test::kMemoryIsMeasured) {
 		EXPECT_LT(after, before + kLarge / 2);
 	}
 }

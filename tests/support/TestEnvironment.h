@@ -2,7 +2,23 @@
 
 #include <string>
 
+// A sanitizer that brings its own allocator keeps what is freed: resident
+// and heap figures then say nothing about ours.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TEST_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace test {
+
+#ifdef TEST_SANITIZER_ALLOCATOR
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
 
 // The private folder of this test program: HOME, XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR all point below it while the tests run.

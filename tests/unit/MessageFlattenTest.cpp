@@ -3,6 +3,7 @@
 #include <DataIO.h>
 #include <Messenger.h>
 
+#include "TestEnvironment.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 
@@ -374,12 +375,6 @@ std::string TinyValues(uint32 count)
 	return Header('TINY', 1, uint32(24 + body.size())) + body;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapIsMeasured = false;
-#else
-constexpr bool kHeapIsMeasured = true;
-#endif
-
 size_t heap_in_use()
 {
 	struct mallinfo2 info = mallinfo2();
@@ -413,7 +408,7 @@ TEST(MessageFlattenTest, UnflattenedCostIsBounded)
 		}
 		EXPECT_EQ(message.FlattenedSize(), ssize_t(test.bytes.size()));
 		// A field or a value costs a small constant over its bytes.
-		if (!kHeapIsMeasured)
+		if (!test::kMemoryIsMeasured)
 			continue;
 		EXPECT_LT(cost, 16 * test.bytes.size()) << cost;
 		if (message.CountNames(B_ANY_TYPE) == 1) {

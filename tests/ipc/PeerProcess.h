@@ -120,6 +120,20 @@ public:
 		return WaitForExit(timeout, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 	}
 
+	// What became of it, for a failure's message: "running" or how it
+	// ended; it is not reaped.
+	std::string Fate() const
+	{
+		if (fPID <= 0)
+			return "reaped";
+		siginfo_t info = {};
+		if (waitid(P_PID, fPID, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != fPID)
+			return "running";
+		if (info.si_code == CLD_EXITED)
+			return "exited with status " + std::to_string(info.si_status);
+		return "ended by signal " + std::to_string(info.si_status);
+	}
+
 	// Kills without reaping: the team stays a zombie, as a crashed one
 	// does until its parent looks.
 	void KillOnly()

@@ -202,6 +202,7 @@ public:
 	}
 
 	team_id Team() const { return fProcess.Team(); }
+	std::string Fate() const { return fProcess.Fate(); }
 	BMessenger Shelf() const
 	{
 		BMessage request(B_GET_PROPERTY);
@@ -496,7 +497,7 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 			EXPECT_EQ(inspector.Ask(get, "DeleteButton", 3000000).GetInt32("error", -1), B_OK);
 		}
 		fault.heal();
-		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"})) << "the target: " << deskbar.Fate();
 	}
 
 	deskbar.Kill();

@@ -132,6 +132,24 @@ std::string RegionDigest(const std::string& png, int x, int y, int width, int he
 	return status == 0 ? digest : "";
 }
 
+bool RegionChanges(
+	uint32 window, int x, int y, int width, int height, const std::string& name, std::string* last, bigtime_t timeout)
+{
+	std::string first = RegionDigest(Screenshot(window, name + "-before"), x, y, width, height);
+	std::string shot;
+	bool changed = !first.empty() &&
+		WaitUntil(
+			[&] {
+				shot = Screenshot(window, name);
+				std::string now = RegionDigest(shot, x, y, width, height);
+				return !now.empty() && now != first;
+			},
+			timeout);
+	if (last != NULL)
+		*last = shot;
+	return changed;
+}
+
 int DarkestIn(const std::string& png, int x, int y, int width, int height)
 {
 	int status;

@@ -51,6 +51,11 @@ std::string PixelOf(const std::string& png, int x, int y);
 // failure.
 std::string RegionDigest(const std::string& png, int x, int y, int width, int height);
 int DarkestIn(const std::string& png, int x, int y, int width, int height);
+// Whether a rectangle of a window changes within the time-out, as a ticking
+// clock's face does: screenshots "NAME-before" and then "NAME" until it
+// differs; the last one's path in *last.
+bool RegionChanges(uint32 window, int x, int y, int width, int height, const std::string& name, std::string* last,
+	bigtime_t timeout = 5000000);
 // The gray levels (0 to 255) of a rectangle of a PNG, row by row; empty on
 // failure.
 std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height);

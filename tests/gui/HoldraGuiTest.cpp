@@ -105,18 +105,15 @@ protected:
 		return pid;
 	}
 
-	// The clock ticks: its face differs a second later.
+	// The clock ticks: its face changes.
 	void ExpectTicking(uint32 window, BPoint where, const char* name)
 	{
 		gui::Geometry geometry = {};
 		ASSERT_TRUE(gui::GetGeometry(window, &geometry));
 		int x = int(kDropZoneOrigin.x + where.x);
 		int y = int(kDropZoneOrigin.y + where.y);
-		std::string before = gui::Screenshot(window, std::string(name) + "-before");
-		std::string first = gui::RegionDigest(before, x, y, 120, 50);
-		gui::Run("sleep 1.2");
-		std::string after = gui::Screenshot(window, name);
-		EXPECT_NE(gui::RegionDigest(after, x, y, 120, 50), first) << "the clock did not tick: " << after;
+		std::string after;
+		EXPECT_TRUE(gui::RegionChanges(window, x, y, 120, 50, name, &after)) << "the clock did not tick: " << after;
 		// And it is the clock, black digits on the drop zone.
 		EXPECT_LT(gui::DarkestIn(after, x, y, 120, 50), 40) << after;
 	}

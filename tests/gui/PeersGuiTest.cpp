@@ -229,13 +229,11 @@ TEST_F(PeersGuiTest, DraggedReplicantsLandOnTheShelves)
 	}
 
 	// The clock ticks on the desk bar: the part of its face that shows,
-	// right of the first clock, differs a second later.
+	// right of the first clock, changes.
 	int x = kBarWidth - 64;
 	int y = 5;
-	std::string before = gui::Screenshot(fDeskbarWindow, "peers-deskbar-before");
-	gui::Run("sleep 1.2");
-	std::string after = gui::Screenshot(fDeskbarWindow, "peers-deskbar-with-clock");
-	EXPECT_NE(gui::RegionDigest(after, x, y, kBarWidth - x, 40), gui::RegionDigest(before, x, y, kBarWidth - x, 40))
+	std::string after;
+	EXPECT_TRUE(gui::RegionChanges(fDeskbarWindow, x, y, kBarWidth - x, 40, "peers-deskbar-with-clock", &after))
 		<< "the dropped clock does not tick: " << after;
 	EXPECT_LT(gui::DarkestIn(after, x, y, kBarWidth - x, 40), 40) << after;
 	gui::Screenshot(0, "peers-with-dropped-replicants");

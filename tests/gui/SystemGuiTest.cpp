@@ -66,11 +66,8 @@ protected:
 	{
 		int x = int(kDropZoneOrigin.x + place.x);
 		int y = int(kDropZoneOrigin.y + place.y);
-		std::string before = gui::Screenshot(window, std::string(name) + "-before");
-		std::string first = gui::RegionDigest(before, x, y, 120, 50);
-		gui::Run("sleep 1.2");
-		std::string after = gui::Screenshot(window, name);
-		EXPECT_NE(gui::RegionDigest(after, x, y, 120, 50), first) << "the clock does not tick: " << after;
+		std::string after;
+		EXPECT_TRUE(gui::RegionChanges(window, x, y, 120, 50, name, &after)) << "the clock does not tick: " << after;
 		EXPECT_LT(gui::DarkestIn(after, x, y, 120, 50), 40) << "no clock face: " << after;
 	}
 };

@@ -470,8 +470,11 @@ void X11Window::_SetupKeyboard()
 	// A held key repeats as presses alone, not as release and press pairs:
 	// a program can then tell a repeat from a new press.
 	uint32 repeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+	xcb_generic_error_t* error = NULL;
 	free(xcb_xkb_per_client_flags_reply(
-		fConnection, xcb_xkb_per_client_flags(fConnection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), NULL));
+		fConnection, xcb_xkb_per_client_flags(fConnection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), &error));
+	report_x_error(error);
+	free(error);
 	fKeymap =
 		xkb_x11_keymap_new_from_device(fKeyboardContext, fConnection, fKeyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
 	if (fKeymap != NULL)
@@ -896,10 +899,13 @@ status_t X11Window::GrabPointer(bool grab)
 	}
 	uint16 mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
 		XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+	xcb_generic_error_t* error = NULL;
 	xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(fConnection,
 		xcb_grab_pointer(fConnection, 0, fWindow, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
 			XCB_CURRENT_TIME),
-		NULL);
+		&error);
+	report_x_error(error);
+	free(error);
 	bool grabbed = reply != NULL && reply->status == XCB_GRAB_STATUS_SUCCESS;
 	free(reply);
 	fGrabbed = grabbed;

@@ -62,7 +62,6 @@ public:
 	// Makes one of our windows (its back end's id) a drop target: a drag
 	// released over it reports this address.
 	virtual status_t PublishDropTarget(uint32 window, const std::string& address) = 0;
-	virtual void WithdrawDropTarget(uint32 window) = 0;
 
 	// The main screen, in logical pixels.
 	virtual BRect MainScreenFrame() = 0;

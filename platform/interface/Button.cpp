@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include "interface/ControlLook.h"
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/PressTracker.h"
 
 #include <algorithm>
@@ -113,9 +114,7 @@ void BButton::MouseUp(BPoint where)
 void BButton::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (IsEnabled() && numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER)) {
-		// A held key presses once.
-		BMessage* message = Window() != NULL ? Window()->CurrentMessage() : NULL;
-		if (message == NULL || message->GetInt32("be:key_repeat", 0) == 0)
+		if (!BPrivate::key_repeats(this))
 			Invoke();
 		return;
 	}

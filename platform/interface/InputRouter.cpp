@@ -127,7 +127,7 @@ int32 InputRouter::CountClick(BPoint where, uint32 buttons, bigtime_t when)
 bool InputRouter::ModifierTapped(uint32 old, uint32 modifiers)
 {
 	// Locks and the side of a key do not count.
-	const uint32 held = B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY | B_MENU_KEY;
+	const uint32 held = kShortcutModifiers | B_MENU_KEY;
 	old &= held;
 	modifiers &= held;
 	if (old == 0 && modifiers == B_OPTION_KEY) {

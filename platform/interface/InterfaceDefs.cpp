@@ -1,5 +1,9 @@
 #include <InterfaceDefs.h>
 
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
+
 #include "interface/InterfaceDefsPrivate.h"
 
 #include <algorithm>
@@ -40,6 +44,12 @@ void set_input_modifiers(uint32 modifiers)
 uint32 shortcut_key(uint32 key)
 {
 	return key < 128 ? uint32(tolower(int(key))) : key;
+}
+
+bool key_repeats(const BView* view)
+{
+	BMessage* message = view->Window() != NULL ? view->Window()->CurrentMessage() : NULL;
+	return message != NULL && message->GetInt32("be:key_repeat", 0) != 0;
 }
 
 } // namespace BPrivate

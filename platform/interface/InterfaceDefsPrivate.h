@@ -3,6 +3,8 @@
 #include <InterfaceDefs.h>
 #include <Point.h>
 
+class BView;
+
 namespace BPrivate {
 
 // The modifiers a shortcut is told apart by; the others (locks, sides)
@@ -22,6 +24,10 @@ constexpr uint32 shortcut_modifiers(uint32 modifiers)
 
 // A shortcut's key as a window keeps it: lower case for ASCII letters.
 uint32 shortcut_key(uint32 key);
+
+// Whether the key the view's window is handling is a held key's repeat:
+// what a key presses or chooses, it does once however long it is held.
+bool key_repeats(const BView* view);
 
 // The input state of the process, for modifiers() and get_mouse().
 void set_input_state(uint32 modifiers, BPoint screenWhere, uint32 buttons);

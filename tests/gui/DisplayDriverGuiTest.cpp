@@ -72,7 +72,7 @@ TEST(DisplayDriverGui, ADragWhoseWindowQuitsEndsAtTheReleaseWithItsThread)
 	EXPECT_TRUE(gui::WaitUntil([] { return !DragThreadRuns(); })) << "the release ends the drag's thread";
 }
 
-TEST(DisplayDriverGui, AWindowIsADropTargetUntilWithdrawn)
+TEST(DisplayDriverGui, AnOpenedWindowIsADropTarget)
 {
 	BWindow* window = new BWindow(BRect(200, 200, 399, 299), "Drop target test", B_TITLED_WINDOW, 0);
 	window->Show();
@@ -81,8 +81,6 @@ TEST(DisplayDriverGui, AWindowIsADropTargetUntilWithdrawn)
 	const char* kProperty = "_REPLICANTS_MESSENGER";
 	EXPECT_NE(gui::GetProperty(id, kProperty).find("\"" + std::to_string(getpid()) + " "), std::string::npos)
 		<< "an opened window publishes its address, team first";
-	DisplayDriver::Current()->WithdrawDropTarget(id);
-	EXPECT_EQ(gui::GetProperty(id, kProperty), "");
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 }

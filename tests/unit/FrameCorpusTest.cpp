@@ -10,12 +10,12 @@
 #include <AppDefs.h>
 #include <Message.h>
 
+#include "FuzzInputs.h"
 #include "TestEnvironment.h"
 #include "app/MessageTransport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,8 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kFuzzFolder = fs::path(__FILE__).parent_path().parent_path() / "fuzz";
 
 std::string frame_of(const BPrivate::FrameHeader& header, const BMessage* message)
 {
@@ -115,17 +113,6 @@ std::vector<std::pair<std::string, std::string>> Seeds()
 	};
 }
 
-std::vector<fs::path> FilesIn(const fs::path& folder)
-{
-	std::vector<fs::path> files;
-	std::error_code error;
-	for (const auto& entry : fs::directory_iterator(folder, error)) {
-		if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-			files.push_back(entry.path());
-	}
-	return files;
-}
-
 void Replay(const std::string& bytes)
 {
 	LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -135,30 +122,18 @@ void Replay(const std::string& bytes)
 
 TEST(FrameCorpusTest, SeedsAreCurrent)
 {
-	fs::path corpus = kFuzzFolder / "corpus" / "FrameFuzz";
-	bool write = getenv("FRAME_WRITE_SEEDS") != NULL;
-	if (write)
-		fs::create_directories(corpus);
-	for (const auto& [name, bytes] : Seeds()) {
-		fs::path file = corpus / name;
-		if (write) {
-			ASSERT_TRUE(test::WriteFile(file.string(), bytes.data(), bytes.size())) << file;
-			continue;
-		}
-		// A change here is a change of the frame format: deliberate, or a bug.
-		EXPECT_EQ(test::ReadFile(file.string()), bytes) << file << " differs; see the top of this file";
-	}
+	test::CheckSeeds("FrameFuzz", Seeds(), "FRAME_WRITE_SEEDS");
 }
 
 TEST(FrameCorpusTest, CorpusAndCrashesReplayCleanly)
 {
-	std::vector<fs::path> seeds = FilesIn(kFuzzFolder / "corpus" / "FrameFuzz");
+	std::vector<fs::path> seeds = test::FuzzInputs("corpus", "FrameFuzz");
 	EXPECT_GE(seeds.size(), Seeds().size());
 	for (const fs::path& file : seeds) {
 		SCOPED_TRACE(file.string());
 		Replay(test::ReadFile(file.string()));
 	}
-	for (const fs::path& file : FilesIn(kFuzzFolder / "crashes" / "FrameFuzz")) {
+	for (const fs::path& file : test::FuzzInputs("crashes", "FrameFuzz")) {
 		SCOPED_TRACE(file.string());
 		Replay(test::ReadFile(file.string()));
 	}

@@ -12,17 +12,15 @@
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 
+#include "FuzzInputs.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-#define MESSAGE_FUZZ_FOLDER (std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz")
 
 namespace {
 
@@ -153,41 +151,19 @@ void Replay(const std::string& bytes, const std::string& what)
 	message.ToString();
 }
 
-std::vector<fs::path> FilesIn(const fs::path& folder)
-{
-	std::vector<fs::path> files;
-	std::error_code error;
-	for (const auto& entry : fs::directory_iterator(folder, error)) {
-		if (entry.is_regular_file())
-			files.push_back(entry.path());
-	}
-	return files;
-}
-
 } // namespace
 
 TEST(MessageCorpusTest, SeedsAreCurrent)
 {
-	fs::path corpus = MESSAGE_FUZZ_FOLDER / "corpus" / "MessageFuzz";
-	bool write = getenv("MESSAGE_WRITE_SEEDS") != NULL;
-	if (write)
-		fs::create_directories(corpus);
-	for (const auto& [name, message] : Seeds()) {
-		std::string bytes = Flatten(message);
-		fs::path file = corpus / name;
-		if (write) {
-			ASSERT_TRUE(test::WriteFile(file.string(), bytes.data(), bytes.size())) << file;
-			continue;
-		}
-		// A change here is a change of the flattened form: deliberate, or a bug.
-		EXPECT_EQ(test::ReadFile(file.string()), bytes) << file << " differs; see the top of this file";
-	}
+	std::vector<std::pair<std::string, std::string>> seeds;
+	for (const auto& [name, message] : Seeds())
+		seeds.emplace_back(name, Flatten(message));
+	test::CheckSeeds("MessageFuzz", seeds, "MESSAGE_WRITE_SEEDS");
 }
 
 TEST(MessageCorpusTest, CorpusAndCrashesReplayCleanly)
 {
-	fs::path folder = MESSAGE_FUZZ_FOLDER;
-	std::vector<fs::path> seeds = FilesIn(folder / "corpus" / "MessageFuzz");
+	std::vector<fs::path> seeds = test::FuzzInputs("corpus", "MessageFuzz");
 	EXPECT_GE(seeds.size(), Seeds().size());
 	for (const fs::path& file : seeds) {
 		std::string bytes = test::ReadFile(file.string());
@@ -197,6 +173,6 @@ TEST(MessageCorpusTest, CorpusAndCrashesReplayCleanly)
 		}
 		Replay(bytes, file.string());
 	}
-	for (const fs::path& file : FilesIn(folder / "crashes" / "MessageFuzz"))
+	for (const fs::path& file : test::FuzzInputs("crashes", "MessageFuzz"))
 		Replay(test::ReadFile(file.string()), file.string());
 }

@@ -5,6 +5,7 @@
 
 #include "../fuzz/ResourceSourceFuzz.cpp"
 
+#include "FuzzInputs.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kFuzzFolder = fs::path(__FILE__).parent_path().parent_path() / "fuzz";
-
-std::vector<fs::path> FilesIn(const fs::path& folder)
-{
-	std::vector<fs::path> files;
-	std::error_code error;
-	for (const auto& entry : fs::directory_iterator(folder, error)) {
-		if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-			files.push_back(entry.path());
-	}
-	return files;
-}
 
 void Replay(const fs::path& file)
 {
@@ -40,7 +28,7 @@ void Replay(const fs::path& file)
 
 TEST(ResourceSourceCorpusTest, SeedsCompileUnlessTheyAreErrors)
 {
-	std::vector<fs::path> seeds = FilesIn(kFuzzFolder / "corpus" / "ResourceSourceFuzz");
+	std::vector<fs::path> seeds = test::FuzzInputs("corpus", "ResourceSourceFuzz");
 	EXPECT_GE(seeds.size(), 9u);
 	for (const fs::path& file : seeds) {
 		SCOPED_TRACE(file.string());
@@ -61,9 +49,9 @@ TEST(ResourceSourceCorpusTest, SeedsCompileUnlessTheyAreErrors)
 
 TEST(ResourceSourceCorpusTest, CorpusAndCrashesReplayCleanly)
 {
-	for (const fs::path& file : FilesIn(kFuzzFolder / "corpus" / "ResourceSourceFuzz"))
+	for (const fs::path& file : test::FuzzInputs("corpus", "ResourceSourceFuzz"))
 		Replay(file);
-	for (const fs::path& file : FilesIn(kFuzzFolder / "crashes" / "ResourceSourceFuzz"))
+	for (const fs::path& file : test::FuzzInputs("crashes", "ResourceSourceFuzz"))
 		Replay(file);
 }
 

@@ -3,6 +3,7 @@
 
 #include "../fuzz/ResourcesFuzz.cpp"
 
+#include "FuzzInputs.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,12 @@
 
 namespace {
 
-const std::filesystem::path kFuzzFolder = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz";
-
-int replay(const std::filesystem::path& folder)
+int replay(const char* kind)
 {
 	int count = 0;
-	std::error_code error;
-	if (!std::filesystem::is_directory(folder, error))
-		return 0;
-	for (const auto& file : std::filesystem::directory_iterator(folder)) {
-		if (!file.is_regular_file() || file.path().filename().string()[0] == '.')
-			continue;
-		SCOPED_TRACE(file.path().string());
-		std::string bytes = test::ReadFile(file.path().string());
+	for (const std::filesystem::path& file : test::FuzzInputs(kind, "ResourcesFuzz")) {
+		SCOPED_TRACE(file.string());
+		std::string bytes = test::ReadFile(file.string());
 		LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 		count++;
 	}
@@ -35,12 +29,12 @@ int replay(const std::filesystem::path& folder)
 
 TEST(ResourcesCorpusTest, SeedCorpus)
 {
-	EXPECT_GT(replay(kFuzzFolder / "corpus" / "ResourcesFuzz"), 0);
+	EXPECT_GT(replay("corpus"), 0);
 }
 
 TEST(ResourcesCorpusTest, Crashes)
 {
-	replay(kFuzzFolder / "crashes" / "ResourcesFuzz");
+	replay("crashes");
 }
 
 TEST(ResourcesCorpusTest, WrappedBlobIsFound)

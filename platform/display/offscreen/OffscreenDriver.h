@@ -17,7 +17,6 @@ public:
 
 	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
 	status_t PublishDropTarget(uint32, const std::string&) override { return B_OK; }
-	void WithdrawDropTarget(uint32) override {}
 
 	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
 	bool QueryPointer(BPoint*, uint32*) override { return false; }

@@ -2,6 +2,7 @@
 
 #include "display/x11/X11Error.h"
 #include "display/x11/X11Scale.h"
+#include "display/x11/X11Window.h"
 
 #include <OS.h>
 
@@ -34,19 +35,6 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 	xcb_atom_t atom = reply->atom;
 	free(reply);
 	return atom;
-}
-
-xcb_visualtype_t* FindVisual(xcb_screen_t* screen)
-{
-	for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0;
-		 xcb_depth_next(&depth)) {
-		for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
-			 xcb_visualtype_next(&visual)) {
-			if (visual.data->visual_id == screen->root_visual)
-				return visual.data;
-		}
-	}
-	return NULL;
 }
 
 std::string ReadAddress(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
@@ -130,7 +118,7 @@ status_t X11Drag::Track(
 {
 	drop->target.clear();
 	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-	xcb_visualtype_t* visual = FindVisual(screen);
+	xcb_visualtype_t* visual = X11Window::RootVisual(screen);
 	xcb_atom_t property = AddressProperty(connection);
 	// The image and its offset in logical pixels, the window in the device's.
 	float scale = X11Scale::Of(connection, screen);

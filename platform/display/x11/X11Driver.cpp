@@ -118,19 +118,6 @@ status_t X11Driver::PublishDropTarget(uint32 window, const std::string& address)
 	return B_ERROR;
 }
 
-void X11Driver::WithdrawDropTarget(uint32 window)
-{
-	if (window == 0)
-		return;
-	std::lock_guard<std::mutex> lock(fLock);
-	if (!_Open() || fAddressProperty == XCB_ATOM_NONE)
-		return;
-	xcb_generic_error_t* error =
-		xcb_request_check(fConnection, xcb_delete_property_checked(fConnection, window, fAddressProperty));
-	report_x_error(error);
-	free(error);
-}
-
 BRect X11Driver::MainScreenFrame()
 {
 	std::lock_guard<std::mutex> lock(fLock);

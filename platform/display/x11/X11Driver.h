@@ -29,7 +29,6 @@ public:
 
 	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
 	status_t PublishDropTarget(uint32 window, const std::string& address) override;
-	void WithdrawDropTarget(uint32 window) override;
 
 	BRect MainScreenFrame() override;
 	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;

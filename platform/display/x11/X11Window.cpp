@@ -268,21 +268,25 @@ xcb_connection_t* X11Window::Connect(xcb_screen_t** screen)
 	return connection;
 }
 
+xcb_visualtype_t* X11Window::RootVisual(xcb_screen_t* screen)
+{
+	for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0;
+		 xcb_depth_next(&depth)) {
+		for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+			 xcb_visualtype_next(&visual)) {
+			if (visual.data->visual_id == screen->root_visual)
+				return visual.data;
+		}
+	}
+	return NULL;
+}
+
 status_t X11Window::Open(const DisplayWindowSetup& setup)
 {
 	fConnection = Connect(&fScreen);
 	if (fConnection == NULL)
 		return B_ERROR;
-	for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(fScreen); depths.rem > 0 && fVisual == NULL;
-		 xcb_depth_next(&depths)) {
-		for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
-			 xcb_visualtype_next(&visuals)) {
-			if (visuals.data->visual_id == fScreen->root_visual) {
-				fVisual = visuals.data;
-				break;
-			}
-		}
-	}
+	fVisual = RootVisual(fScreen);
 	if (fVisual == NULL)
 		return B_ERROR;
 	fScale = X11Scale::Of(fConnection, fScreen);

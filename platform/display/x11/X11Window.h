@@ -26,6 +26,8 @@ public:
 	// A connection to the display's server, close-on-exec, and its screen;
 	// NULL when the server cannot be reached.
 	static xcb_connection_t* Connect(xcb_screen_t** screen);
+	// The screen's own visual, NULL when it lists none.
+	static xcb_visualtype_t* RootVisual(xcb_screen_t* screen);
 	// The screen in whole logical pixels.
 	static BRect ScreenFrameOf(const xcb_screen_t* screen, float scale);
 	// Pointer position in screen coordinates (logical pixels) and buttons

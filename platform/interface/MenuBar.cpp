@@ -275,7 +275,10 @@ void BMenuBar::KeyDown(const char* bytes, int32 numBytes)
 	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
 	int32 key = current != NULL ? current->GetInt32("key", 0) : 0;
 	if (fTracker->IsTracking() && numBytes > 0) {
-		fTracker->HandleKey(bytes, key);
+		// The key held since it opened the menu does not choose in it.
+		bool chooses = bytes[0] == B_SPACE || bytes[0] == B_ENTER;
+		if (!chooses || !BPrivate::key_repeats(this))
+			fTracker->HandleKey(bytes, key);
 		return;
 	}
 	// F10 opens the first menu that can open, as a click on its title but

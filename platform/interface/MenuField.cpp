@@ -8,6 +8,7 @@
 #include <PopUpMenu.h>
 #include <Window.h>
 
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
@@ -224,7 +225,8 @@ void BMenuField::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes > 0 && fEnabled && fMenuBar != NULL &&
 		(bytes[0] == B_SPACE || bytes[0] == B_DOWN_ARROW || bytes[0] == B_UP_ARROW || bytes[0] == B_ENTER)) {
-		fMenuBar->_StartTracking(0, false);
+		if (!BPrivate::key_repeats(this))
+			fMenuBar->_StartTracking(0, false);
 		return;
 	}
 	BView::KeyDown(bytes, numBytes);

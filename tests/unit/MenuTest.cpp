@@ -908,3 +908,51 @@ TEST_F(MenuTest, AFieldsMenuOpensOverItsMarkedItem)
 	// A field's bar is not the key menu bar: no MenusBeginning.
 	EXPECT_EQ(Read(&RecordingWindow::begun), 0);
 }
+
+// A held Space opens a field's menu once and chooses nothing in it; a held
+// arrow goes on moving.
+TEST_F(MenuTest, AHeldKeyOpensAFieldsMenuOnce)
+{
+	TestMenu* menu = new TestMenu("Select");
+	menu->SetLabelFromMarked(true);
+	for (int32 i = 0; i < 4; i++)
+		menu->AddItem(new BMenuItem(("Shelf " + std::to_string(i)).c_str(), new BMessage(500 + i)));
+	menu->ItemAt(0)->SetMarked(true);
+	BMenuField* field = new BMenuField(BRect(10, 40, 204, 62), "TargetPopUp", "Target Shelf:  ", menu);
+	ASSERT_TRUE(window->Lock());
+	window->AddChild(field);
+	field->MakeFocus(true);
+	window->Unlock();
+	auto repeat = [&](const char* bytes) {
+		BMessage message(B_KEY_DOWN);
+		message.AddInt64("when", system_time());
+		message.AddString("bytes", bytes);
+		message.AddInt8("byte", int8(bytes[0]));
+		message.AddInt32("raw_char", uint8(bytes[0]));
+		message.AddInt32("modifiers", 0);
+		message.AddInt32("be:key_repeat", 1);
+		ASSERT_EQ(BMessenger(window).SendMessage(&message), B_OK);
+		Sync();
+		Sync();
+	};
+
+	Key(" ");
+	ASSERT_NE(OpenWindowOf(menu), nullptr);
+	for (int i = 0; i < 3; i++)
+		repeat(" ");
+	EXPECT_NE(OpenWindowOf(menu), nullptr) << "a repeat closed the menu";
+	EXPECT_TRUE(Read(&RecordingWindow::commands).empty()) << "a repeat chose an item";
+	repeat("\x1f");
+	repeat("\x1f");
+	EXPECT_EQ(SelectedIn(menu), "Shelf 2");
+	Key("\x1b");
+	EXPECT_TRUE(WaitClosed(menu));
+
+	// Closed, the field takes no repeat for a new press.
+	repeat(" ");
+	EXPECT_TRUE(WaitClosed(menu));
+	ASSERT_TRUE(window->Lock());
+	window->RemoveChild(field);
+	window->Unlock();
+	delete field;
+}

@@ -179,6 +179,28 @@ int ConnectRaw(const std::string& path)
 	return fd;
 }
 
+// Writes a frame whole, however slowly the port takes it: a frame given up
+// halfway would leave the stream malformed, and a port drops a peer for
+// that as well. 0, or the errno that ended it (EPIPE or ECONNRESET once the
+// port has dropped the peer, ETIMEDOUT past the deadline).
+int SendWhole(int fd, const std::vector<char>& frame, bigtime_t timeout)
+{
+	bigtime_t deadline = system_time() + timeout;
+	size_t sent = 0;
+	while (sent < frame.size()) {
+		ssize_t count = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+		if (count > 0) {
+			sent += size_t(count);
+			continue;
+		}
+		if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+			return errno;
+		if (system_time() >= deadline)
+			return ETIMEDOUT;
+	}
+	return 0;
+}
+
 std::vector<int> TransportPressureTest::Crowd(int count) const
 {
 	std::vector<int> crowd;
@@ -203,6 +225,7 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 	BMessage echo('ECHO');
 	std::string payload(256 * 1024, 'e');
 	echo.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+	// False once the port has dropped the peer.
 	auto sendRequests = [&](int fd, int first, int count) {
 		for (int request = first; request < first + count; request++) {
 			BPrivate::FrameHeader header;
@@ -211,10 +234,15 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 			header.handlerToken = MessengerAccess::HandlerToken(fHandler);
 			header.channel = uint64(request + 1);
 			std::vector<char> frame;
-			ASSERT_EQ(BPrivate::BuildFrame(header, &echo, &frame), B_OK);
-			// A looper that stalls leaves the socket full: the send gives up.
-			send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+			EXPECT_EQ(BPrivate::BuildFrame(header, &echo, &frame), B_OK);
+			int error = SendWhole(fd, frame, 10 * kSecond);
+			if (error == EPIPE || error == ECONNRESET)
+				return false;
+			EXPECT_EQ(error, 0) << "the port took no request for 10 s: " << strerror(error);
+			if (error != 0)
+				return false;
 		}
+		return true;
 	};
 	// Enough requests for replies that fill each peer's socket.
 	constexpr int kFirst = 4;
@@ -223,12 +251,11 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 		int fd = ConnectRaw(path);
 		ASSERT_GE(fd, 0);
 		peers.push_back(fd);
-		// Long enough that a looper slowed by a loaded machine still takes
-		// every request: a request given up leaves its peer short of the
-		// replies that would have it dropped.
-		timeval sendTimeout = {2, 0};
+		// A send waits a second at a time, so the deadline of a whole frame
+		// is kept.
+		timeval sendTimeout = {1, 0};
 		setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
-		sendRequests(fd, 0, kFirst);
+		ASSERT_TRUE(sendRequests(fd, 0, kFirst)) << "dropped before its replies were due";
 	}
 
 	// Answered at once; the bound, far below what the stalls took before,

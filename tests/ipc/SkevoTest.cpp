@@ -6,6 +6,7 @@
 // alerts send them.
 
 #include <AppDefs.h>
+#include <Errors.h>
 #include <FindDirectory.h>
 #include <List.h>
 #include <Message.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,14 +204,41 @@ public:
 	}
 
 	team_id Team() const { return fProcess.Team(); }
-	std::string Fate() const { return fProcess.Fate(); }
-	BMessenger Shelf() const
+	// What became of it, for a failure's message: the process, its ports
+	// in the runtime folder, and what its application answers now.
+	std::string Fate() const
+	{
+		std::string text = fProcess.Fate() + "; ports:";
+		std::string prefix = std::to_string(Team()) + "-";
+		std::error_code error;
+		for (const auto& entry :
+			std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/replicants", error)) {
+			std::string name = entry.path().filename().string();
+			if (name.compare(0, prefix.size(), prefix) == 0)
+				text += " " + name;
+		}
+		status_t found = B_ERROR;
+		BMessenger application(kDeskbar, Team(), &found);
+		BMessage request = ShelfRequest();
+		BMessage reply;
+		status_t sent = application.SendMessage(&request, &reply, 1000000, 1000000);
+		char statuses[96];
+		snprintf(statuses, sizeof(statuses), "; application found: %#x, asked: %#x, answered: %#x", unsigned(found),
+			unsigned(sent), unsigned(reply.GetInt32("error", B_OK)));
+		return text + statuses;
+	}
+	static BMessage ShelfRequest()
 	{
 		BMessage request(B_GET_PROPERTY);
 		request.AddSpecifier("Messenger");
 		request.AddSpecifier("Shelf");
 		request.AddSpecifier("View", "Status");
 		request.AddSpecifier("Window", "Deskbar");
+		return request;
+	}
+	BMessenger Shelf() const
+	{
+		BMessage request = ShelfRequest();
 		BMessenger shelf;
 		Send(BMessenger(kDeskbar, Team()), request).FindMessenger("result", &shelf);
 		return shelf;

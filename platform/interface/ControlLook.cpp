@@ -3,6 +3,8 @@
 #include <Font.h>
 #include <View.h>
 
+#include "interface/WindowPrivate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -250,12 +252,37 @@ void ControlLook::DrawArrowButton(BView* view, BRect frame, ArrowDirection direc
 			_Bevel(view, face, kShine, kShadow);
 		}
 	}
-	// A small solid triangle in the middle, row by row so its edges stay
-	// crisp.
+	// A small solid triangle in the middle. At one device pixel to a
+	// logical one it goes row by row, so its edges stay crisp; on a denser
+	// screen rows would show as steps, and it is filled as a triangle over
+	// the same pixels.
 	float cx = floorf((frame.left + frame.right) / 2);
 	float cy = floorf((frame.top + frame.bottom) / 2);
 	int size = std::max(2, int((std::min(frame.Width(), frame.Height()) + 3) / 4));
 	rgb_color ink = disabled ? kDisabledText : kFrame;
+	if (WindowAccess::Scale(view->Window()) > 1) {
+		// Offsets along the arrow of its tip and of its base, and the
+		// base's half width.
+		float tip = float(-(size / 2));
+		float base = float(size - 1 - size / 2);
+		float half = float(size - 1);
+		view->SetHighColor(ink);
+		switch (direction) {
+			case kUpArrow:
+				view->FillTriangle(BPoint(cx, cy + tip), BPoint(cx - half, cy + base), BPoint(cx + half, cy + base));
+				break;
+			case kDownArrow:
+				view->FillTriangle(BPoint(cx, cy - tip), BPoint(cx - half, cy - base), BPoint(cx + half, cy - base));
+				break;
+			case kLeftArrow:
+				view->FillTriangle(BPoint(cx + tip, cy), BPoint(cx + base, cy - half), BPoint(cx + base, cy + half));
+				break;
+			case kRightArrow:
+				view->FillTriangle(BPoint(cx - tip, cy), BPoint(cx - base, cy - half), BPoint(cx - base, cy + half));
+				break;
+		}
+		return;
+	}
 	for (int i = 0; i < size; i++) {
 		// Row i from the tip holds 2 * i + 1 pixels.
 		float tip = float(i - size / 2);

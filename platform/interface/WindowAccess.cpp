@@ -47,6 +47,11 @@ rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
 	return color;
 }
 
+float WindowAccess::Scale(BWindow* window)
+{
+	return window != NULL ? window->fData->Backing().Scale() : 1;
+}
+
 BView* WindowAccess::TopView(BWindow* window)
 {
 	return window != NULL ? window->fTopView : NULL;

@@ -49,6 +49,9 @@ struct WindowAccess {
 	static bool IsOffscreen(BWindow* window);
 	// The X window id (0 offscreen or before the window opened).
 	static uint32 NativeWindow(BWindow* window);
+	// Device pixels to a logical one in the window's drawing: 1, or more on
+	// a high-density screen; 1 without a window.
+	static float Scale(BWindow* window);
 
 	// Events as the display would give them, posted to the window (no lock
 	// needed). where is in window coordinates; key is the platform's key

@@ -7,6 +7,8 @@
 
 #include "Programs.h"
 
+#include <algorithm>
+
 using namespace programs;
 
 namespace {
@@ -20,6 +22,8 @@ const int kPopUpItem = 18;
 const int kFirstReplicantX = 60, kFirstReplicantY = 76;
 const int kCopyX = 180, kCopyY = 214;
 const BRect kLabel(17, 53, 110, 67);
+// The up arrow of the library list's scroll bar.
+const BRect kArrowButton(269, 257, 283, 271);
 // In the container's window: the drop zone's left top, and a part of it.
 const BPoint kDropZoneOrigin(11, 33);
 const BRect kDropZonePart(20, 40, 179, 139);
@@ -68,6 +72,24 @@ double SamePairs(const std::vector<uint8>& levels)
 	for (size_t i = 0; i + 1 < levels.size(); i += 2)
 		same += levels[i] == levels[i + 1];
 	return levels.empty() ? 1 : double(same) / double(levels.size() / 2);
+}
+
+// Of the rows of an arrow, each a device row's count of ink, the share of
+// logical rows whose two device rows hold the same count: all of them where
+// the arrow is drawn a logical row at a time, as steps.
+double SameInkRowPairs(const std::vector<uint8>& levels, int width)
+{
+	std::vector<int> rows;
+	for (size_t at = 0; at + size_t(width) <= levels.size(); at += size_t(width)) {
+		int ink = int(std::count_if(
+			levels.begin() + long(at), levels.begin() + long(at) + width, [](uint8 level) { return level < 160; }));
+		if (ink > 0)
+			rows.push_back(ink);
+	}
+	size_t same = 0;
+	for (size_t i = 0; i + 1 < rows.size(); i += 2)
+		same += rows[i] == rows[i + 1];
+	return rows.size() < 4 ? 1 : double(same) / double(rows.size() / 2);
 }
 
 std::string Hints(uint32 window)
@@ -144,6 +166,11 @@ TEST_F(HighDensityGuiTest, BothWindowsAreTwiceTheirLayoutSizeWithSharpTextAndSmo
 	EXPECT_LT(sharp.all, 6 * reference.all) << dense;
 	EXPECT_GT(sharp.full, 1.5 * 4 * reference.full) << "thin strokes: " << dense;
 	EXPECT_LT(sharp.PartialShare(), 0.8 * reference.PartialShare()) << "blurred text: " << dense;
+
+	// The arrow's frame is ink too: only the face inside it is looked at.
+	BRect arrowFace = kArrowButton.InsetByCopy(2, 2);
+	EXPECT_LT(SameInkRowPairs(Levels(dense, arrowFace, kScale), (arrowFace.IntegerWidth() + 1) * kScale), 0.5)
+		<< "a stepped scroll-bar arrow: " << dense;
 
 	std::string picture = gui::Screenshot(container, "dense-container");
 	EXPECT_LT(SamePairs(Levels(picture, kDropZonePart, kScale)), 0.5) << "a blocky picture: " << picture;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -269,9 +270,13 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 	for (int fd : peers)
 		sendRequests(fd, kFirst, kRequests - kFirst);
 
-	// Each of them was dropped once its queue was full: after what was
-	// already in its socket comes the end.
+	// Each of them is dropped once its queue is full: waited for without
+	// reading, since what a peer reads leaves room in its queue, and a port
+	// still answering the last requests would then never fill it. After
+	// what was already in its socket comes the end.
 	for (int fd : peers) {
+		pollfd hangUp = {fd, POLLRDHUP, 0};
+		EXPECT_EQ(poll(&hangUp, 1, 20000), 1) << "the peer was not dropped in 20 s";
 		timeval timeout = {20, 0};
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 		char buffer[65536];

@@ -12,6 +12,7 @@
 #include "app/Port.h"
 #include "app/Registry.h"
 #include "app/Scripting.h"
+#include "kernel/ImageList.h"
 
 #include <climits>
 #include <cstdio>
@@ -284,12 +285,10 @@ status_t BApplication::GetAppInfo(app_info* info) const
 	strncpy(info->signature, fSignature, sizeof(info->signature) - 1);
 	info->signature[sizeof(info->signature) - 1] = '\0';
 
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
+	std::string path = BPrivate::own_executable();
+	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
-	path[length] = '\0';
-	return get_ref_for_path(path, &info->ref);
+	return get_ref_for_path(path.c_str(), &info->ref);
 }
 
 int32 BApplication::CountWindows() const

@@ -11,6 +11,7 @@
 #include "app/MessengerPrivate.h"
 #include "app/Reaper.h"
 #include "ipc/RuntimeFolder.h"
+#include "kernel/ImageList.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,16 +57,6 @@ void close_registration_in_child()
 		sRegistrationFd = -1;
 	}
 	sRegisteredTeam = -1;
-}
-
-std::string own_executable()
-{
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return std::string();
-	path[length] = '\0';
-	return path;
 }
 
 bool read_all(int fd, std::string* data, size_t limit)
@@ -662,16 +653,9 @@ bool find_in_folder(const std::string& folder, const char* signature, std::strin
 
 std::string own_folder()
 {
-	char path[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
-		return std::string();
-	path[length] = '\0';
-	char* slash = strrchr(path, '/');
-	if (slash == NULL)
-		return std::string();
-	*slash = '\0';
-	return path;
+	std::string path = own_executable();
+	size_t slash = path.rfind('/');
+	return slash != std::string::npos ? path.substr(0, slash) : std::string();
 }
 
 } // namespace

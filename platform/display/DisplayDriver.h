@@ -57,7 +57,7 @@ public:
 
 	// Follows the pointer with the drag until the buttons are released,
 	// on a thread of the driver's, and hands the drop to onDrop; returns at
-	// once. B_BUSY while another drag runs.
+	// once. A drag started while another runs gets a thread of its own.
 	virtual status_t StartDrag(DisplayDrag drag, DropHandler onDrop) = 0;
 	// Makes one of our windows (its back end's id) a drop target: a drag
 	// released over it reports this address.

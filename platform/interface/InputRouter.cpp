@@ -17,15 +17,6 @@
 
 namespace BPrivate {
 
-namespace {
-
-BPoint LocalOf(const BView* view, BPoint where)
-{
-	return ViewAccess::ConvertFromWindow(view, where);
-}
-
-} // namespace
-
 InputRouter::InputRouter(BWindow* window)
 	: fWindow(window),
 	  fFocus(NULL),
@@ -186,7 +177,7 @@ void InputRouter::RouteMouse(BMessage* message)
 			}
 			if (target == NULL)
 				return;
-			BPoint local = LocalOf(target, where);
+			BPoint local = ViewAccess::ConvertFromWindow(target, where);
 			message->AddPoint("be:view_where", local);
 			if (up)
 				target->MouseUp(local);
@@ -197,7 +188,7 @@ void InputRouter::RouteMouse(BMessage* message)
 		case B_MOUSE_MOVED: {
 			if (fCapture != NULL) {
 				BView* target = fCapture;
-				BPoint local = LocalOf(target, where);
+				BPoint local = ViewAccess::ConvertFromWindow(target, where);
 				bool inside = under != NULL && (under == target || ViewAccess::IsAncestorOf(target, under));
 				uint32 transit = inside ? (fCaptureInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
 										: (fCaptureInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
@@ -213,14 +204,14 @@ void InputRouter::RouteMouse(BMessage* message)
 				BView* left = fLastMouseView;
 				fLastMouseView = NULL;
 				if (left != fCapture)
-					left->MouseMoved(LocalOf(left, where), B_EXITED_VIEW, NULL);
+					left->MouseMoved(ViewAccess::ConvertFromWindow(left, where), B_EXITED_VIEW, NULL);
 			}
 			// The exit hook may have removed the view: look it up again.
 			if (under != NULL && under == ViewAt(where)) {
 				uint32 transit = under == fLastMouseView ? B_INSIDE_VIEW : B_ENTERED_VIEW;
 				fLastMouseView = under;
 				if (under != fCapture) {
-					BPoint local = LocalOf(under, where);
+					BPoint local = ViewAccess::ConvertFromWindow(under, where);
 					if (!message->HasPoint("be:view_where"))
 						message->AddPoint("be:view_where", local);
 					under->MouseMoved(local, transit, NULL);
@@ -264,10 +255,8 @@ bool InputRouter::_RouteShortcut(uint32 key)
 void InputRouter::RouteKey(BMessage* message)
 {
 	int32 keys = 0;
-	if (message->FindInt32("modifiers", &keys) == B_OK) {
-		fModifiers = uint32(keys);
-		set_input_modifiers(fModifiers);
-	}
+	if (message->FindInt32("modifiers", &keys) == B_OK)
+		SetModifiers(uint32(keys));
 	const char* bytes = NULL;
 	if (message->FindString("bytes", &bytes) != B_OK || bytes == NULL)
 		bytes = "";

@@ -55,7 +55,6 @@ public:
 	void SetCapture(BView* view, bool untilUp);
 	// Ends the capture if the view holds it.
 	void ReleaseCapture(BView* view);
-	BView* Capture() const { return fCapture; }
 
 	BView* LastMouseView() const { return fLastMouseView; }
 	// Where the pointer was last seen, in window coordinates.

@@ -817,24 +817,6 @@ cairo_t* ViewAccess::CreateContext(BView* view)
 	if (!visible.IsValid())
 		return NULL;
 	BPoint origin = view->_OriginInWindow();
-	cairo_t* drawing = store.DrawingContext(view);
-	if (drawing != NULL) {
-		// Within the view's Draw(): the update's clip, fresh state.
-		cairo_t* own = cairo_create(image);
-		cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(drawing);
-		if (clip->status == CAIRO_STATUS_SUCCESS) {
-			cairo_matrix_t matrix;
-			cairo_get_matrix(drawing, &matrix);
-			cairo_set_matrix(own, &matrix);
-			for (int i = 0; i < clip->num_rectangles; i++) {
-				const cairo_rectangle_t& r = clip->rectangles[i];
-				cairo_rectangle(own, r.x, r.y, r.width, r.height);
-			}
-			cairo_clip(own);
-		}
-		cairo_rectangle_list_destroy(clip);
-		return own;
-	}
 	cairo_t* cr = cairo_create(image);
 	cairo_rectangle(cr, floorf(visible.left), floorf(visible.top), floorf(visible.right) - floorf(visible.left) + 1,
 		floorf(visible.bottom) - floorf(visible.top) + 1);

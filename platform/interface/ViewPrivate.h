@@ -43,7 +43,8 @@ struct ViewAccess {
 	// The bar follows the target when the target scrolls.
 	static void SetScrollBar(BView* target, orientation direction, BScrollBar* bar);
 
-	// A cairo context for drawing into the view directly, set up like the
+	// A cairo context for drawing into the view directly (outside an
+	// update, which has a context of its own), set up like the
 	// view's own drawing calls (origin at the view's Bounds().LeftTop(),
 	// clipped to the view); NULL outside a window. The caller destroys it;
 	// what it draws reaches the screen after the current message.

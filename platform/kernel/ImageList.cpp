@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -18,6 +19,17 @@ namespace {
 std::string team_folder(team_id team)
 {
 	return "/proc/" + std::to_string(team);
+}
+
+// The path the kernel links for a team's executable; empty when unreadable.
+std::string team_executable(team_id team)
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink((team_folder(team) + "/exe").c_str(), path, sizeof(path) - 1);
+	if (length <= 0)
+		return std::string();
+	path[length] = '\0';
+	return path;
 }
 
 // Another team counts only when it is a process (not a thread of one) of
@@ -188,11 +200,9 @@ status_t ImageList::ReadTeam(
 
 	// The executable first; without a readable link, the lowest mapping
 	// is the executable's.
-	char exe[B_PATH_NAME_LENGTH];
-	ssize_t length = readlink((team_folder(team) + "/exe").c_str(), exe, sizeof(exe) - 1);
+	std::string exe = team_executable(team);
 	size_t appIndex = 0;
-	if (length > 0) {
-		exe[length] = '\0';
+	if (!exe.empty()) {
 		for (size_t i = 0; i < found.size(); i++) {
 			if (found[i].path == exe) {
 				appIndex = i;
@@ -431,6 +441,11 @@ int32 ImageList::_CountObjectsLocked(image_id image) const
 			count++;
 	}
 	return count;
+}
+
+std::string own_executable()
+{
+	return team_executable(getpid());
 }
 
 void* find_add_on_symbol(const char* name, image_id* image)

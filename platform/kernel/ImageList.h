@@ -111,4 +111,7 @@ image_id add_on_for_address(const void* address);
 void note_object_from_add_on(const BArchivable* object, image_id image);
 void forget_object(const BArchivable* object);
 
+// This process's executable, as the kernel links it; empty when unreadable.
+std::string own_executable();
+
 } // namespace BPrivate

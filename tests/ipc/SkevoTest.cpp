@@ -16,6 +16,7 @@
 
 #include "PeerProcess.h"
 #include "ShelfClient.h"
+#include "ipc/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -211,8 +212,7 @@ public:
 		std::string text = fProcess.Fate() + "; ports:";
 		std::string prefix = std::to_string(Team()) + "-";
 		std::error_code error;
-		for (const auto& entry :
-			std::filesystem::directory_iterator(std::string(getenv("XDG_RUNTIME_DIR")) + "/replicants", error)) {
+		for (const auto& entry : std::filesystem::directory_iterator(BPrivate::RuntimeFolder::Path(), error)) {
 			std::string name = entry.path().filename().string();
 			if (name.compare(0, prefix.size(), prefix) == 0)
 				text += " " + name;

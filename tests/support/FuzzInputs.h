@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,15 @@ inline std::vector<std::filesystem::path> FuzzInputs(const char* kind, const cha
 			files.push_back(entry.path());
 	}
 	return files;
+}
+
+// Feeds one kept input to a fuzzer's entry point, its name in whatever
+// fails on the way.
+inline void ReplayFuzzInput(const std::filesystem::path& file, int (*fuzz)(const uint8_t*, size_t))
+{
+	SCOPED_TRACE(file.string());
+	std::string bytes = ReadFile(file.string());
+	fuzz(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 // Seeds made by a test, as name and bytes, against their files in the

@@ -113,11 +113,6 @@ std::vector<std::pair<std::string, std::string>> Seeds()
 	};
 }
 
-void Replay(const std::string& bytes)
-{
-	LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
 } // namespace
 
 TEST(FrameCorpusTest, SeedsAreCurrent)
@@ -129,14 +124,10 @@ TEST(FrameCorpusTest, CorpusAndCrashesReplayCleanly)
 {
 	std::vector<fs::path> seeds = test::FuzzInputs("corpus", "FrameFuzz");
 	EXPECT_GE(seeds.size(), Seeds().size());
-	for (const fs::path& file : seeds) {
-		SCOPED_TRACE(file.string());
-		Replay(test::ReadFile(file.string()));
-	}
-	for (const fs::path& file : test::FuzzInputs("crashes", "FrameFuzz")) {
-		SCOPED_TRACE(file.string());
-		Replay(test::ReadFile(file.string()));
-	}
+	for (const fs::path& file : seeds)
+		test::ReplayFuzzInput(file, LLVMFuzzerTestOneInput);
+	for (const fs::path& file : test::FuzzInputs("crashes", "FrameFuzz"))
+		test::ReplayFuzzInput(file, LLVMFuzzerTestOneInput);
 }
 
 // The checks themselves: a reader that took a frame wrongly is caught.

@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Replay(const fs::path& file)
-{
-	SCOPED_TRACE(file.string());
-	std::string bytes = test::ReadFile(file.string());
-	LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
 } // namespace
 
 TEST(ResourceSourceCorpusTest, SeedsCompileUnlessTheyAreErrors)
@@ -50,9 +43,9 @@ TEST(ResourceSourceCorpusTest, SeedsCompileUnlessTheyAreErrors)
 TEST(ResourceSourceCorpusTest, CorpusAndCrashesReplayCleanly)
 {
 	for (const fs::path& file : test::FuzzInputs("corpus", "ResourceSourceFuzz"))
-		Replay(file);
+		test::ReplayFuzzInput(file, LLVMFuzzerTestOneInput);
 	for (const fs::path& file : test::FuzzInputs("crashes", "ResourceSourceFuzz"))
-		Replay(file);
+		test::ReplayFuzzInput(file, LLVMFuzzerTestOneInput);
 }
 
 TEST(ResourceSourceCorpusTest, AnErrorSaysWhere)

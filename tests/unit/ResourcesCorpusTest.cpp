@@ -17,9 +17,7 @@ int replay(const char* kind)
 {
 	int count = 0;
 	for (const std::filesystem::path& file : test::FuzzInputs(kind, "ResourcesFuzz")) {
-		SCOPED_TRACE(file.string());
-		std::string bytes = test::ReadFile(file.string());
-		LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+		test::ReplayFuzzInput(file, LLVMFuzzerTestOneInput);
 		count++;
 	}
 	return count;

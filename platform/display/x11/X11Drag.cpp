@@ -28,8 +28,7 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 	xcb_generic_error_t* error = NULL;
 	xcb_intern_atom_reply_t* reply =
 		xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), &error);
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	if (reply == NULL)
 		return XCB_ATOM_NONE;
 	xcb_atom_t atom = reply->atom;
@@ -44,8 +43,7 @@ std::string ReadAddress(xcb_connection_t* connection, xcb_window_t window, xcb_a
 		connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64), &error);
 	// The window may be gone since the look-up found it.
 	if (error == NULL || error->error_code != XCB_WINDOW)
-		report_x_error(error);
-	free(error);
+		report_reply_error(error);
 	if (reply == NULL)
 		return std::string();
 	std::string address;
@@ -64,8 +62,7 @@ std::string AddressAt(xcb_connection_t* connection, xcb_window_t root, xcb_atom_
 		xcb_generic_error_t* error = NULL;
 		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
 			connection, xcb_translate_coordinates(connection, root, window, x, y), &error);
-		report_x_error(error);
-		free(error);
+		report_reply_error(error);
 		if (reply == NULL)
 			return std::string();
 		xcb_window_t child = reply->child;
@@ -131,8 +128,7 @@ status_t X11Drag::Track(
 	xcb_generic_error_t* error = NULL;
 	xcb_query_pointer_reply_t* pointer =
 		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), &error);
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	int16 x = pointer != NULL ? pointer->root_x : 0;
 	int16 y = pointer != NULL ? pointer->root_y : 0;
 	uint16 mask = pointer != NULL ? pointer->mask : 0;
@@ -171,8 +167,7 @@ status_t X11Drag::Track(
 		xcb_flush(connection);
 		snooze(10000);
 		pointer = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), &error);
-		report_x_error(error);
-		free(error);
+		report_reply_error(error);
 		if (pointer == NULL)
 			break;
 		if (pointer->root_x != x || pointer->root_y != y) {

@@ -113,8 +113,7 @@ status_t X11Driver::PublishDropTarget(uint32 window, const std::string& address)
 			uint32(address.size()), address.data()));
 	if (error == NULL)
 		return B_OK;
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	return B_ERROR;
 }
 

@@ -56,8 +56,7 @@ float X11Scale::Of(xcb_connection_t* connection, xcb_screen_t* screen)
 			xcb_get_property(
 				connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestResources / 4),
 			&error);
-		report_x_error(error);
-		free(error);
+		report_reply_error(error);
 		if (reply != NULL && reply->format == 8) {
 			resources.assign(
 				static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));

@@ -3,6 +3,7 @@
 #include "display/x11/X11Driver.h"
 #include "display/x11/X11Error.h"
 #include "display/x11/X11Scale.h"
+#include "kernel/ImageList.h"
 
 #include <InterfaceDefs.h>
 #include <OS.h>
@@ -67,13 +68,10 @@ const char* const kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE
 
 std::string ProgramName()
 {
-	char path[4096];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0)
+	std::string path = own_executable();
+	if (path.empty())
 		return "application";
-	path[length] = '\0';
-	const char* slash = strrchr(path, '/');
-	return slash != NULL ? slash + 1 : path;
+	return path.substr(path.rfind('/') + 1);
 }
 
 // The key's meaning on this platform: its bytes and key code, for the keys
@@ -345,8 +343,7 @@ void X11Window::_InternAtoms()
 	for (int i = 0; i < kAtomCount; i++) {
 		xcb_generic_error_t* error = NULL;
 		xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(fConnection, cookies[i], &error);
-		report_x_error(error);
-		free(error);
+		report_reply_error(error);
 		fAtoms[i] = reply != NULL ? reply->atom : XCB_NONE;
 		free(reply);
 	}
@@ -477,8 +474,7 @@ void X11Window::_SetupKeyboard()
 	xcb_generic_error_t* error = NULL;
 	free(xcb_xkb_per_client_flags_reply(
 		fConnection, xcb_xkb_per_client_flags(fConnection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), &error));
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	fKeymap =
 		xkb_x11_keymap_new_from_device(fKeyboardContext, fConnection, fKeyboardDevice, XKB_KEYMAP_COMPILE_NO_FLAGS);
 	if (fKeymap != NULL)
@@ -645,8 +641,7 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 		xcb_generic_error_t* error = NULL;
 		xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
 			fConnection, xcb_translate_coordinates(fConnection, fWindow, fScreen->root, 0, 0), &error);
-		report_x_error(error);
-		free(error);
+		report_reply_error(error);
 		if (reply != NULL) {
 			x = reply->dst_x;
 			y = reply->dst_y;
@@ -908,8 +903,7 @@ status_t X11Window::GrabPointer(bool grab)
 		xcb_grab_pointer(fConnection, 0, fWindow, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
 			XCB_CURRENT_TIME),
 		&error);
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	bool grabbed = reply != NULL && reply->status == XCB_GRAB_STATUS_SUCCESS;
 	free(reply);
 	fGrabbed = grabbed;
@@ -934,8 +928,7 @@ bool X11Window::QueryPointerOf(
 	xcb_generic_error_t* error = NULL;
 	xcb_query_pointer_reply_t* reply =
 		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), &error);
-	report_x_error(error);
-	free(error);
+	report_reply_error(error);
 	if (reply == NULL)
 		return false;
 	if (screenWhere != NULL)

@@ -5,6 +5,7 @@
 #include <Messenger.h>
 #include <View.h>
 
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/WindowPrivate.h"
 
 #include "GuiSupport.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,18 @@ public:
 
 	std::string typed;
 	BPoint clicked = BPoint(-1, -1);
+};
+
+// Each key as it came: its byte, and whether it was a held key's repeat.
+class KeyView : public BView {
+public:
+	KeyView(BRect frame) : BView(frame, "keys", B_FOLLOW_ALL, 0) {}
+	void KeyDown(const char* bytes, int32) override
+	{
+		keys.push_back(std::string(1, bytes[0]) + (BPrivate::key_repeats(this) ? "+" : ""));
+	}
+
+	std::vector<std::string> keys;
 };
 
 BRect FrameOf(BWindow* window)
@@ -246,4 +260,37 @@ TEST(WindowGui, AlertsAreTransientDialogs)
 	dialog->Quit();
 	owner->Lock();
 	owner->Quit();
+}
+
+// A key held here and let go in another window is released there: pressed
+// here again, it is a new press, not a repeat (a button would ignore that).
+TEST(WindowGui, AKeyLetGoInAnotherWindowIsNoLongerHeld)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 199), "Gui keys");
+	KeyView* view = new KeyView(window->Bounds());
+	window->AddChild(view);
+	view->MakeFocus();
+	window->Show();
+	ProbeWindow* other = new ProbeWindow(BRect(400, 100, 599, 199), "Gui other");
+	other->Show();
+	uint32 id = gui::FindWindowByTitle("Gui keys");
+	uint32 otherId = gui::FindWindowByTitle("Gui other");
+	ASSERT_NE(id, 0u);
+	ASSERT_NE(otherId, 0u);
+	auto keys = [&] {
+		BAutolock lock(window);
+		return view->keys;
+	};
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id) + " keydown a");
+	EXPECT_TRUE(gui::WaitUntil([&] { return !keys().empty(); }));
+	gui::Run("xdotool windowactivate --sync " + std::to_string(otherId) + " keyup a");
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id) + " key a");
+	EXPECT_TRUE(gui::WaitUntil([&] { return keys().size() >= 2 && keys().back() == "a"; }))
+		<< "the press after the release elsewhere: " << (keys().empty() ? "none" : keys().back());
+
+	window->Lock();
+	window->Quit();
+	other->Lock();
+	other->Quit();
 }

@@ -564,7 +564,12 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 				focus->detail == XCB_NOTIFY_DETAIL_POINTER) {
 				break;
 			}
-			fListener->DisplayActivated((event->response_type & 0x7f) == XCB_FOCUS_IN);
+			bool active = (event->response_type & 0x7f) == XCB_FOCUS_IN;
+			// A key let go while another window has the focus is released
+			// there: its next press here is no repeat.
+			if (!active)
+				fKeysDown.reset();
+			fListener->DisplayActivated(active);
 			break;
 		}
 		case XCB_BUTTON_PRESS:

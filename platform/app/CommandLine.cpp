@@ -21,6 +21,7 @@ enum { EXIT_DONE = 0, EXIT_USAGE = 2 };
 constexpr size_t kVersionRecordSize = 340;
 constexpr size_t kVersionNumbers = 5;
 constexpr size_t kShortInfoSize = 64;
+constexpr size_t kLongInfoSize = 256;
 const char* const kVarieties[] = {"development", "alpha", "beta", "gamma", "golden master", "final"};
 constexpr uint32 kFinalVariety = 5;
 
@@ -35,7 +36,9 @@ std::string leaf_of(const std::string& path)
 struct Version {
 	bool found = false;
 	uint32 numbers[kVersionNumbers] = {};
-	std::string shortInfo;
+	// What the program is: the long text, or the short one when that is
+	// all there is.
+	std::string about;
 };
 
 Version own_version(const std::string& executable)
@@ -48,8 +51,11 @@ Version own_version(const std::string& executable)
 		return version;
 	const char* record = static_cast<const char*>(data);
 	memcpy(version.numbers, record, sizeof(version.numbers));
-	const char* text = record + sizeof(version.numbers);
-	version.shortInfo.assign(text, strnlen(text, kShortInfoSize));
+	const char* shortInfo = record + sizeof(version.numbers);
+	const char* longInfo = shortInfo + kShortInfoSize;
+	version.about.assign(longInfo, strnlen(longInfo, kLongInfoSize));
+	if (version.about.empty())
+		version.about.assign(shortInfo, strnlen(shortInfo, kShortInfoSize));
 	version.found = true;
 	return version;
 }
@@ -77,8 +83,8 @@ void print_usage_line(FILE* stream, const std::string& command)
 void print_help(const std::string& command, const Version& version)
 {
 	print_usage_line(stdout, command);
-	if (!version.shortInfo.empty())
-		printf("%s.\n", version.shortInfo.c_str());
+	if (!version.about.empty())
+		printf("%s%s\n", version.about.c_str(), strchr(".!?", version.about.back()) != NULL ? "" : ".");
 	printf("\n"
 		   "  --help     show this help and end\n"
 		   "  --version  show the program's name and version and end\n"

@@ -2,6 +2,7 @@
 # Builds the Debian package with CPack into a folder of its own and checks
 # what it holds and says: the applications in /usr/lib/replicants with
 # links in /usr/bin, the replicant library, the desktop entries and icons,
+# a manual page for each command,
 # stripped executables that keep their resources, and its dependencies.
 set -euo pipefail
 build_dir=$1
@@ -34,9 +35,12 @@ done
 
 contents=$(dpkg-deb --contents "$package")
 has() { grep -qE " \./usr/$1( |$)" <<<"$contents" || fail "no /usr/$1 in the package"; }
-for application in "${applications[@]}"; do
-	has "bin/$application -> \.\./lib/replicants/$application"
+for pair in "${applications[@]}"; do
+	application=${pair%%:*}
+	command=${pair#*:}
+	has "bin/$command -> \.\./lib/replicants/$application"
 	has "lib/replicants/$application"
+	has "share/man/man1/$command\.1\.gz"
 done
 has "lib/replicants/libdemo_replicants\.so"
 entries=$(grep -c ' \./usr/share/applications/.*\.desktop$' <<<"$contents" || true)
@@ -47,9 +51,11 @@ done
 
 unpacked=$package_dir/unpacked
 dpkg-deb -x "$package" "$unpacked"
-for application in "${applications[@]}"; do
+for pair in "${applications[@]}"; do
+	application=${pair%%:*}
 	sections=$(readelf -S -W "$unpacked/usr/lib/replicants/$application")
-	grep -q ' \.rsrc ' <<<"$sections" || fail "$application lost its resources"
+	# The scripting tool is no application: it carries no resources.
+	[ "$application" = scripting ] || grep -q ' \.rsrc ' <<<"$sections" || fail "$application lost its resources"
 	grep -q ' \.debug_info ' <<<"$sections" && fail "$application is not stripped"
 done
 echo "$(basename "$package"): ${#applications[@]} applications, $entries desktop entries; Depends: $(field Depends)"

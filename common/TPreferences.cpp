@@ -35,7 +35,7 @@ TPreferences::TPreferences(const char* path) : BMessage(kPreferencesWhat), fStat
 	if (fStatus == B_BAD_TYPE || fStatus == B_IS_A_DIRECTORY) {
 		// A FIFO, a device or a folder: never read or written, and said
 		// once.
-		fprintf(stderr, "%s: the settings file %s is not a regular file; the defaults are used\n",
+		fprintf(stderr, "%s: the settings file %s is not a regular file: the defaults are used\n",
 			program_invocation_short_name, fPath.Path());
 		fPath.Unset();
 	}

@@ -171,7 +171,11 @@ void BShelf::_Init(BView* view, bool allowDrags)
 	fWriteRunner = NULL;
 	fToldFailure = false;
 	BFile* file = dynamic_cast<BFile*>(fStream);
-	if (file != NULL && file->InitCheck() == B_OK) {
+	if (file != NULL && file->InitCheck() != B_OK) {
+		// Whoever failed to open it knows why: nothing is read or written.
+		fWriteStatus = file->InitCheck();
+		fToldFailure = true;
+	} else if (file != NULL) {
 		fStorePath = BPrivate::file_path(file);
 		// Whoever opened it for reading only keeps it as it is.
 		if (!file->IsWritable()) {

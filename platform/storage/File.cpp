@@ -97,10 +97,15 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	}
 	// Without blocking: a FIFO or a device there must not hang the open.
 	status_t status = _Open(path, flags | O_NONBLOCK, 0666);
-	if (status != B_OK)
-		return status;
-
 	struct stat info;
+	if (status != B_OK) {
+		// A FIFO without a reader refuses a writer: it is no file all the
+		// same.
+		if (stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+			return fStatus = B_BAD_TYPE;
+		return status;
+	}
+
 	if (fstat(fFd, &info) != 0) {
 		status = BPrivate::status_from_errno(errno);
 		Unset();

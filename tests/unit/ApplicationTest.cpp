@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -183,6 +184,38 @@ TEST(ApplicationTest, QuitRequestedFalseKeepsItRunning)
 	}
 	EXPECT_EQ(app.fQuitRequests, 2);
 	EXPECT_EQ(app.fEvents, (std::vector<uint32>{'RTR!', 'stay'}));
+}
+
+// SIGTERM, SIGINT and SIGHUP, as a session's end sends them, ask the
+// application to quit as the user does, in its own loop.
+TEST(ApplicationTest, QuitSignalsAskTheApplicationToQuit)
+{
+	for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+		SCOPED_TRACE(strsignal(number));
+		TestApp app;
+		app.fOnReady = [number](TestApp*) { kill(getpid(), number); };
+		{
+			RunBound bound(&app);
+			app.Run();
+		}
+		EXPECT_EQ(app.fQuitRequests, 1);
+	}
+}
+
+// A second signal while the first is on its way ends the process at once.
+TEST(ApplicationTest, ASecondQuitSignalEndsTheProcessAtOnce)
+{
+	EXPECT_EXIT(
+		{
+			TestApp app;
+			app.fOnReady = [](TestApp*) {
+				kill(getpid(), SIGTERM);
+				kill(getpid(), SIGTERM);
+				snooze(kTimeout);
+			};
+			app.Run();
+		},
+		testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(ApplicationTest, QuitFromAnotherThreadEndsRun)

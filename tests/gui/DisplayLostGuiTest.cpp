@@ -2,12 +2,11 @@
 // on an X server of the test's own, ended while the container runs.
 
 #include <AppDefs.h>
-#include <FindDirectory.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <Path.h>
 
 #include "../ipc/PeerProcess.h"
+#include "Programs.h"
 #include "ShelfClient.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +24,6 @@ namespace {
 
 const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 constexpr bigtime_t kTimeout = 10000000;
-
-std::string SettingsPath(const char* relative)
-{
-	BPath path;
-	find_directory(B_USER_SETTINGS_DIRECTORY, &path, true);
-	path.Append(relative);
-	return path.Path();
-}
 
 // An Xvfb on a display it picks itself, ended by End() or at destruction.
 class OwnDisplay {
@@ -85,7 +76,7 @@ private:
 // lost, and ends with a status that tells.
 TEST(DisplayLostGuiTest, TheContainerKeepsItsReplicantsWhenItsDisplayEnds)
 {
-	std::filesystem::remove_all(SettingsPath("Holdra"));
+	std::filesystem::remove_all(programs::SettingsPath("Holdra"));
 	setenv("REPLICANTS_DISPLAY", "x11", 1);
 	auto shelf = [](const test::PeerProcess& process) {
 		return test::ShelfMessenger(BMessenger(kHoldra, process.Team()), "ContainerView");

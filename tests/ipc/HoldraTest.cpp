@@ -594,6 +594,32 @@ TEST_F(HoldraTest, LinksAreFollowedAndFIFOsRefused)
 	inspector.Quit();
 }
 
+// Before, a store the user may read but not write was not read at all: the
+// container started empty. It is read now, and left as it is, with one line
+// that says so.
+TEST_F(HoldraTest, AStoreThatMayOnlyBeReadIsReadAndKept)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root may write any file";
+	StandIn inspector(kSkevo);
+	StoreWith({PlainArchive("Kept")});
+	ASSERT_EQ(chmod(StorePath().c_str(), 0444), 0);
+	std::string bytes = ReadBytes(StorePath());
+	{
+		test::PeerProcess holdra("Holdra", {}, true);
+		auto shelf = [&] { return test::ShelfMessenger(BMessenger(kHoldra, holdra.Team()), "ContainerView"); };
+		ASSERT_TRUE(WaitFor([&] { return shelf().IsValid(); }));
+		EXPECT_EQ(Names(shelf()), (std::vector<std::string>{"Kept"}));
+		ASSERT_EQ(Create(shelf(), PlainArchive("Not kept"), BPoint(10, 55)), B_OK);
+		ASSERT_EQ(BMessenger(kHoldra, holdra.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_TRUE(holdra.EndsCleanly(kStartTimeout));
+		EXPECT_EQ(holdra.ReadLine(1000000),
+			"shelf: the store " + StorePath() + " can be read but not written: changes to it will not be kept");
+		EXPECT_EQ(holdra.ReadLine(100000), "");
+	}
+	EXPECT_EQ(ReadBytes(StorePath()), bytes);
+}
+
 // Where the store cannot be made, the shelf lives in memory and the run
 // still ends normally.
 TEST_F(HoldraTest, WithoutAStoreTheShelfLivesInMemory)

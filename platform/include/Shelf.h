@@ -51,7 +51,8 @@ struct ShelfReplicant;
 // written once), and at deletion. A stream that is a file is written into a
 // new file beside it that is then renamed over it, so a program ended at any
 // moment leaves the old store or the new one; the BFile is then open on the
-// new file. A file opened for reading only is read and never written.
+// new file. Where the folder takes no new file, the file is written in
+// place. A file opened for reading only is read and never written.
 //
 // The shelf must be deleted, with the window locked, before its view.
 class BShelf : public BHandler {

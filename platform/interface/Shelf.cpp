@@ -346,7 +346,9 @@ status_t BShelf::_WriteStore()
 		status = BPrivate::replace_file(static_cast<BFile*>(fStream), fStorePath, start, bytes.data(), bytes.size());
 		if (status == B_OK)
 			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
-		return status;
+		// A folder that takes no new file leaves writing in place.
+		if (status != B_PERMISSION_DENIED)
+			return status;
 	}
 
 	// What goes past the old end is written first: should that fail, the

@@ -101,7 +101,7 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	if (status != B_OK) {
 		// A FIFO without a reader refuses a writer: it is no file all the
 		// same.
-		if (stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+		if (path != NULL && stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
 			return fStatus = B_BAD_TYPE;
 		return status;
 	}

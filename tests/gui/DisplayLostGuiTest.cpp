@@ -94,8 +94,11 @@ TEST(DisplayLostGuiTest, TheContainerKeepsItsReplicantsWhenItsDisplayEnds)
 		ASSERT_TRUE(holdra.WaitForExit(5000000, &status)) << holdra.Fate();
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
 		std::vector<std::string> said;
-		for (std::string line; !(line = holdra.ReadLine(100000)).empty();)
-			said.push_back(line);
+		for (std::string line; !(line = holdra.ReadLine(100000)).empty();) {
+			// A sanitizer's report of the end is not the program's.
+			if (line.rfind("Holdra: ", 0) == 0)
+				said.push_back(line);
+		}
 		EXPECT_EQ(said, std::vector<std::string>{"Holdra: lost the connection to display " + display.Name()});
 	}
 	OwnDisplay next;

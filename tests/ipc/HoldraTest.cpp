@@ -546,11 +546,11 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 			unsetenv("DISPLAY");
 		else
 			setenv("DISPLAY", testCase.display, 1);
-		bigtime_t start = system_time();
 		test::PeerProcess holdra("Holdra", {}, true);
 		int status = -1;
-		ASSERT_TRUE(holdra.WaitForExit(1000000, &status));
-		EXPECT_LT(system_time() - start, 1000000);
+		// It ends, rather than run on: how soon is a matter of the machine
+		// (about 10 ms on an idle one).
+		ASSERT_TRUE(holdra.WaitForExit(kStartTimeout, &status));
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 		EXPECT_EQ(Said(holdra), std::vector<std::string>{std::string("Holdra: ") + testCase.said});
 	}

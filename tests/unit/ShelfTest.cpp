@@ -744,7 +744,9 @@ TEST_F(ShelfTest, AFileStoreIsReplacedSoonAfterEachChange)
 	files.insert(InodeOf(path));
 	files.erase(first);
 	EXPECT_EQ(files.size(), 1u) << "the three were written once";
+	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(file.Position(), 0);
+	window->Unlock();
 
 	ASSERT_TRUE(window->Lock());
 	BView* replicant;

@@ -56,11 +56,12 @@ volatile sig_atomic_t sSignalled = 0;
 pid_t sSignalTeam = 0;
 struct sigaction sPreviousActions[kQuitSignalCount];
 std::atomic<int> sExitStatus(0);
+const uint32 kSignalQuitRefused = '_SQR';
 
 void on_quit_signal(int number)
 {
-	// A second one while the first is handled, or one in a forked child,
-	// ends the process at once.
+	// A second one while the first is handled (the quit it asked for not
+	// refused yet), or one in a forked child, ends the process at once.
 	if (sSignalled != 0 || getpid() != sSignalTeam) {
 		signal(number, SIG_DFL);
 		raise(number);
@@ -182,6 +183,7 @@ void BApplication::_InstallSignals()
 		while (read(sSignalPipe[0], bytes, sizeof(bytes)) > 0) {
 		}
 		PostMessage(B_QUIT_REQUESTED);
+		PostMessage(kSignalQuitRefused);
 	});
 	struct sigaction action = {};
 	action.sa_handler = on_quit_signal;
@@ -299,6 +301,12 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	// Another team asking this one to unload one of its add-ons.
 	if (BPrivate::handle_add_on_request(message))
 		return;
+	// Comes after a signal's quit request only when that was refused: the
+	// next signal asks again.
+	if (message->what == kSignalQuitRefused) {
+		sSignalled = 0;
+		return;
+	}
 	switch (message->what) {
 		case B_READY_TO_RUN:
 			if (!fReadyToRunCalled) {

@@ -71,6 +71,8 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		fEvents.push_back(message->what);
+		if (fOnMessage)
+			fOnMessage(message->what);
 		if (message->what == 'quit')
 			Quit();
 		else
@@ -82,12 +84,16 @@ public:
 		fQuitRequests++;
 		if (fRefuseQuits > 0) {
 			fRefuseQuits--;
+			if (fOnRefuse)
+				fOnRefuse(this);
 			return false;
 		}
 		return BApplication::QuitRequested();
 	}
 
 	std::function<void(TestApp*)> fOnReady;
+	std::function<void(TestApp*)> fOnRefuse;
+	std::function<void(uint32)> fOnMessage;
 	std::vector<uint32> fEvents;
 	int fReadyToRunCalls = 0;
 	bool fLaunchingInReadyToRun = false;
@@ -200,6 +206,21 @@ TEST(ApplicationTest, QuitSignalsAskTheApplicationToQuit)
 		}
 		EXPECT_EQ(app.fQuitRequests, 1);
 	}
+	// A quit refused: the next signal asks again.
+	TestApp app;
+	app.fRefuseQuits = 1;
+	app.fOnReady = [](TestApp*) { kill(getpid(), SIGTERM); };
+	// Once the refusal has been dealt with.
+	app.fOnRefuse = [](TestApp* self) { self->PostMessage('agin'); };
+	app.fOnMessage = [](uint32 what) {
+		if (what == 'agin')
+			kill(getpid(), SIGTERM);
+	};
+	{
+		RunBound bound(&app);
+		app.Run();
+	}
+	EXPECT_EQ(app.fQuitRequests, 2);
 }
 
 // A second signal while the first is on its way ends the process at once.

@@ -10,6 +10,8 @@
 #include <Path.h>
 #include <Roster.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,8 +34,15 @@ ContainerApplication::ContainerApplication()
 	BEntry* entry = archive_file(true);
 	if (entry != NULL) {
 		// A file that failed to open is still handed on: its shelf then
-		// neither restores nor saves.
+		// neither restores nor saves. One that may only be read is read.
 		fFile = new BFile(entry, B_READ_WRITE);
+		if (fFile->InitCheck() == B_PERMISSION_DENIED)
+			fFile->SetTo(entry, B_READ_ONLY);
+		status_t status = fFile->InitCheck();
+		BPath path;
+		if ((status == B_BAD_TYPE || status == B_IS_A_DIRECTORY) && entry->GetPath(&path) == B_OK)
+			fprintf(stderr, "Holdra: the store %s is not a regular file: the replicants are kept in memory only\n",
+				path.Path());
 		delete entry;
 	}
 	fWindow = new ContainerWindow(fFile);
@@ -75,7 +84,8 @@ BEntry* ContainerApplication::archive_file(bool create)
 		if (path.GetParent(&folder) == B_OK)
 			create_directory(folder.Path(), kStoreMode);
 		// Made to exist, its content untouched.
-		int fd = open(path.Path(), O_RDWR | O_CLOEXEC);
+		// Without blocking, should a FIFO be there.
+		int fd = open(path.Path(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 		if (fd < 0)
 			fd = creat(path.Path(), kStoreMode);
 		if (fd >= 0)

@@ -4,6 +4,9 @@
 #include <File.h>
 #include <FindDirectory.h>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 
 const uint32 kPreferencesWhat = 'pref';
@@ -29,6 +32,13 @@ TPreferences::TPreferences(const char* path) : BMessage(kPreferencesWhat), fStat
 
 	BFile file;
 	fStatus = file.SetTo(fPath.Path(), B_READ_ONLY);
+	if (fStatus == B_BAD_TYPE || fStatus == B_IS_A_DIRECTORY) {
+		// A FIFO, a device or a folder: never read or written, and said
+		// once.
+		fprintf(stderr, "%s: the settings file %s is not a regular file: the defaults are used\n",
+			program_invocation_short_name, fPath.Path());
+		fPath.Unset();
+	}
 	if (fStatus != B_OK)
 		return;
 	fStatus = Unflatten(&file);
@@ -36,6 +46,8 @@ TPreferences::TPreferences(const char* path) : BMessage(kPreferencesWhat), fStat
 
 TPreferences::~TPreferences()
 {
+	if (fPath.Path() == NULL)
+		return;
 	// No erase: the flattened form ends itself, so whatever an older, longer
 	// save left after it is never read.
 	BFile file(fPath.Path(), B_WRITE_ONLY | B_CREATE_FILE);

@@ -12,6 +12,7 @@
 #include <Resources.h>
 #include <Roster.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -45,7 +46,13 @@ BFile* open_store(const char* relative, bool* firstRun)
 		create_directory(folder.Path(), kFolderMode);
 	*firstRun = !BEntry(path.Path()).Exists();
 	BFile* store = new BFile(path.Path(), B_READ_WRITE | B_CREATE_FILE);
-	if (store->InitCheck() != B_OK) {
+	if (store->InitCheck() == B_PERMISSION_DENIED)
+		store->SetTo(path.Path(), B_READ_ONLY);
+	status_t status = store->InitCheck();
+	if (status == B_BAD_TYPE || status == B_IS_A_DIRECTORY)
+		fprintf(stderr, "%s: the store %s is not a regular file: the replicants are kept in memory only\n",
+			program_invocation_short_name, path.Path());
+	if (status != B_OK) {
 		delete store;
 		return NULL;
 	}

@@ -29,6 +29,9 @@ PeerWindow::PeerWindow(
 			if (status != B_OK)
 				fprintf(
 					stderr, "%s: the first replicant was refused: %s\n", Name(), BPrivate::status_name(status).c_str());
+			// Written at once: a store that exists is what the user left,
+			// so an end before the first write must not leave it empty.
+			fShelf->Save();
 		}
 	}
 	BPrivate::WindowAccess::SetRole(this, role);

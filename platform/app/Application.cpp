@@ -7,19 +7,26 @@
 #include <PropertyInfo.h>
 
 #include "app/AddOnRequests.h"
+#include "app/ApplicationPrivate.h"
 #include "app/CommandLine.h"
 #include "app/LooperList.h"
+#include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
 #include "app/Port.h"
 #include "app/Registry.h"
 #include "app/Scripting.h"
 #include "kernel/ImageList.h"
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -38,6 +45,36 @@ const char kApplicationPrefix[] = "application/";
 // How long Run() waits at its end for windows that are still being
 // destroyed; one that hangs must not keep the program from ending.
 constexpr bigtime_t kEndingWindowsTimeout = 10000000;
+
+// The signals that end a program the way its user would.
+const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr size_t kQuitSignalCount = sizeof(kQuitSignals) / sizeof(kQuitSignals[0]);
+
+// The handler only writes a byte here; the application's loop reads it.
+int sSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t sSignalled = 0;
+// A forked child shares the pipe: its signals are its own.
+pid_t sSignalTeam = 0;
+struct sigaction sPreviousActions[kQuitSignalCount];
+std::atomic<int> sExitStatus(0);
+const uint32 kSignalQuitRefused = '_SQR';
+
+void on_quit_signal(int number)
+{
+	// A second one while the first is handled (the quit it asked for not
+	// refused yet), or one in a forked child, ends the process at once.
+	if (sSignalled != 0 || getpid() != sSignalTeam) {
+		signal(number, SIG_DFL);
+		raise(number);
+		return;
+	}
+	sSignalled = 1;
+	int saved = errno;
+	char byte = char(number);
+	ssize_t ignored = write(sSignalPipe[1], &byte, 1);
+	(void)ignored;
+	errno = saved;
+}
 
 // "application/" and a subtype of the characters a MIME token may hold.
 bool is_valid_signature(const char* signature)
@@ -118,15 +155,58 @@ void BApplication::_InitApplication(const char* signature, status_t* error)
 	}
 	be_app = this;
 	be_app_messenger = BMessenger(NULL, this);
+	_InstallSignals();
 }
 
 BApplication::~BApplication()
 {
 	if (be_app == this) {
+		_RemoveSignals();
 		BPrivate::Registry::Unregister();
 		be_app = NULL;
 		be_app_messenger = BMessenger();
+		int status = sExitStatus.exchange(0);
+		if (status != 0) {
+			fflush(NULL);
+			exit(status);
+		}
 	}
+}
+
+void BApplication::_InstallSignals()
+{
+	if (pipe2(sSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+		sSignalPipe[0] = sSignalPipe[1] = -1;
+		return;
+	}
+	sSignalled = 0;
+	sSignalTeam = getpid();
+	// Read in the loop: the quit goes the way the user's does.
+	BPrivate::LooperAccess::AddPollSource(this, sSignalPipe[0], POLLIN, [this](short) {
+		char bytes[16];
+		while (read(sSignalPipe[0], bytes, sizeof(bytes)) > 0) {
+		}
+		PostMessage(B_QUIT_REQUESTED);
+		PostMessage(kSignalQuitRefused);
+	});
+	struct sigaction action = {};
+	action.sa_handler = on_quit_signal;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	for (size_t i = 0; i < kQuitSignalCount; i++)
+		sigaction(kQuitSignals[i], &action, &sPreviousActions[i]);
+}
+
+void BApplication::_RemoveSignals()
+{
+	if (sSignalPipe[0] < 0)
+		return;
+	for (size_t i = 0; i < kQuitSignalCount; i++)
+		sigaction(kQuitSignals[i], &sPreviousActions[i], NULL);
+	BPrivate::LooperAccess::RemovePollSource(this, sSignalPipe[0]);
+	close(sSignalPipe[0]);
+	close(sSignalPipe[1]);
+	sSignalPipe[0] = sSignalPipe[1] = -1;
 }
 
 thread_id BApplication::Run()
@@ -225,6 +305,12 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	// Another team asking this one to unload one of its add-ons.
 	if (BPrivate::handle_add_on_request(message))
 		return;
+	// Comes after a signal's quit request only when that was refused: the
+	// next signal asks again.
+	if (message->what == kSignalQuitRefused) {
+		sSignalled = 0;
+		return;
+	}
 	switch (message->what) {
 		case B_READY_TO_RUN:
 			if (!fReadyToRunCalled) {
@@ -457,3 +543,14 @@ status_t BApplication::GetSupportedSuites(BMessage* data)
 		return status;
 	return BLooper::GetSupportedSuites(data);
 }
+
+namespace BPrivate {
+
+void end_application(int status)
+{
+	if (status != 0)
+		sExitStatus = status;
+	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+}
+
+} // namespace BPrivate

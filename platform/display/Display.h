@@ -42,6 +42,9 @@ public:
 	virtual void DisplayMapped(bool mapped) = 0;
 	virtual void DisplayActivated(bool active) = 0;
 	virtual void DisplayCloseRequested() = 0;
+	// The connection to the display broke: the window has no display any
+	// more and FileDescriptor() is -1. display names it.
+	virtual void DisplayLost(const char* display) = 0;
 };
 
 // One size of the program's icon: 0xAARRGGBB pixels (not premultiplied),

@@ -23,10 +23,8 @@ Backend Chosen()
 	const char* variable = getenv("REPLICANTS_DISPLAY");
 	if (variable != NULL && strcmp(variable, "offscreen") == 0)
 		return kOffscreen;
-	if (variable != NULL && strcmp(variable, "x11") == 0)
-		return kX11;
-	const char* display = getenv("DISPLAY");
-	return display != NULL && display[0] != '\0' ? kX11 : kOffscreen;
+	// Offscreen only when asked for: without a display a program says so.
+	return kX11;
 }
 
 } // namespace
@@ -35,11 +33,6 @@ DisplayDriver* DisplayDriver::Current()
 {
 	if (Chosen() == kX11)
 		return X11Driver::Default();
-	return OffscreenDriver::Default();
-}
-
-DisplayDriver* DisplayDriver::Offscreen()
-{
 	return OffscreenDriver::Default();
 }
 

@@ -42,11 +42,9 @@ public:
 	// Called on the drag's own thread once a drag ends with a drop.
 	typedef std::function<void(const DisplayDrag& drag, const DisplayDrop& drop)> DropHandler;
 
-	// The back end for a new window: X11 when a display is named and none
-	// is forced, else offscreen.
+	// The back end for a new window: offscreen when forced or asked for
+	// (REPLICANTS_DISPLAY=offscreen), else X11.
 	static DisplayDriver* Current();
-	// Where a window goes that its back end cannot open.
-	static DisplayDriver* Offscreen();
 	// "x11", "offscreen", or NULL for the automatic choice.
 	static void ForceBackend(const char* name);
 	static bool OffscreenForced();

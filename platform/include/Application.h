@@ -52,6 +52,9 @@ private:
 
 	void _InitApplication(const char* signature, status_t* error);
 	bool _QuitAllWindows();
+	// SIGTERM, SIGINT and SIGHUP ask the application to quit.
+	void _InstallSignals();
+	void _RemoveSignals();
 
 	char fSignature[B_MIME_TYPE_LENGTH];
 	status_t fInitError;

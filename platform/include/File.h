@@ -5,7 +5,10 @@
 #include <StorageDefs.h>
 
 // A regular file opened for reading, writing or both. The open modes are in
-// StorageDefs.h; new files get mode 0666 less the umask.
+// StorageDefs.h; new files get mode 0666 less the umask. A link is followed
+// to its target; anything there but a regular file is refused without
+// blocking (B_IS_A_DIRECTORY for a folder, B_BAD_TYPE for a FIFO, a device
+// or a socket).
 class BFile : public BNode, public BPositionIO {
 public:
 	BFile();

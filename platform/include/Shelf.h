@@ -3,6 +3,7 @@
 #include <Handler.h>
 #include <Point.h>
 
+#include <string>
 #include <vector>
 
 class BDataIO;
@@ -10,9 +11,12 @@ class BMessage;
 class BPositionIO;
 class BView;
 
+class BMessageRunner;
+
 namespace BPrivate {
+struct ShelfAccess;
 struct ShelfReplicant;
-}
+} // namespace BPrivate
 
 // Hosts replicants: views instantiated from archives, as children of one
 // view of a window. The shelf is a handler of that window; the view hands it
@@ -38,7 +42,17 @@ struct ShelfReplicant;
 // Nothing the stream held is dropped: the shelf writes back what it read.
 // The message stays within B_MESSAGE_MAX_FLATTENED_SIZE, so it can always be
 // read back: a replicant that would take it past that is refused. A damaged
-// stream too large to be kept within it is never written over.
+// stream too large to be kept within it is never written over: a file is
+// moved aside whole (its name and ".damaged-" and the time) and the shelf
+// starts a fresh one in its place; another stream is left alone.
+//
+// A shelf in a window keeps its stream current: shortly after a replicant
+// comes, goes or moves (within a second; changes that come together are
+// written once), and at deletion. A stream that is a file is written into a
+// new file beside it that is then renamed over it, so a program ended at any
+// moment leaves the old store or the new one; the BFile is then open on the
+// new file. Where the folder takes no new file, the file is written in
+// place. A file opened for reading only is read and never written.
 //
 // The shelf must be deleted, with the window locked, before its view.
 class BShelf : public BHandler {
@@ -54,10 +68,12 @@ public:
 
 	// Writes the replicants into the stream from its current position and
 	// seeks back there, so a later save, or the one at deletion, goes over
-	// it; B_NO_INIT without a stream. The bytes past the old end are written
-	// first, so a write that fails (a full disk) leaves the old store as it
-	// was; its error is returned. B_NOT_ALLOWED when the stream holds
-	// unreadable bytes too many to keep.
+	// it; B_NO_INIT without a stream. A write that fails (a full disk)
+	// leaves the old store as it was; its error is returned: in a file
+	// through the new file beside it, in another stream by writing the
+	// bytes past the old end first. B_NOT_ALLOWED when the stream holds
+	// unreadable bytes too many to keep, B_PERMISSION_DENIED for a file
+	// opened for reading only.
 	status_t Save();
 
 	void SetDisplaysZombies(bool displays);
@@ -92,6 +108,8 @@ public:
 	BView* View() const { return fView; }
 
 private:
+	friend struct BPrivate::ShelfAccess;
+
 	BShelf(const BShelf&) = delete;
 	BShelf& operator=(const BShelf&) = delete;
 
@@ -100,6 +118,9 @@ private:
 	status_t _FlattenStore(bool current, std::vector<char>* bytes) const;
 	size_t _StoreSize() const;
 	status_t _WriteStore();
+	// A replicant came, went or moved: the store is written soon.
+	void _StoreChanged();
+	void _Report(status_t status);
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
 	void _RemoveAt(int32 index);
@@ -115,6 +136,12 @@ private:
 	BMessage* fKeptFields;
 	// B_OK, or why the stream must not be written over.
 	status_t fWriteStatus;
+	// The file the stream is, links resolved; "" for any other stream.
+	std::string fStorePath;
+	// Set while a write is due.
+	BMessageRunner* fWriteRunner;
+	// Standard error has told of a write that failed.
+	bool fToldFailure;
 	uint32 fNextID;
 	bool fDisplaysZombies;
 	bool fAllowsDragging;

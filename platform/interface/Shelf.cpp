@@ -3,8 +3,10 @@
 #include <AppDefs.h>
 #include <DataIO.h>
 #include <Errors.h>
+#include <File.h>
 #include <Looper.h>
 #include <Message.h>
+#include <MessageRunner.h>
 #include <Messenger.h>
 #include <PropertyInfo.h>
 #include <View.h>
@@ -12,8 +14,10 @@
 
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
+#include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
+#include "storage/StoreFile.h"
 #include "support/StatusName.h"
 
 #include <algorithm>
@@ -50,6 +54,11 @@ const char* const kReplicantField = "be:replicant";
 const char* const kUnreadableField = "be:unreadable";
 // The store's header and the headers of its own fields, with room to spare.
 constexpr size_t kStoreOverhead = 256;
+// The shelf's own reminder that its store is due.
+const uint32 kWriteStore = '_SWS';
+// From the first change to the write: what comes meanwhile goes with it,
+// and the store is current well within a second.
+constexpr bigtime_t kWriteDelay = 300000;
 
 // Frames past this are no frame a screen could show; such an archive is
 // refused rather than laid out.
@@ -159,6 +168,22 @@ void BShelf::_Init(BView* view, bool allowDrags)
 	fStreamStart = fStream != NULL ? fStream->Position() : 0;
 	fKeptFields = new BMessage(kStoreWhat);
 	fWriteStatus = B_OK;
+	fWriteRunner = NULL;
+	fToldFailure = false;
+	BFile* file = dynamic_cast<BFile*>(fStream);
+	if (file != NULL && file->InitCheck() != B_OK) {
+		// Whoever failed to open it knows why: nothing is read or written.
+		fWriteStatus = file->InitCheck();
+		fToldFailure = true;
+	} else if (file != NULL) {
+		fStorePath = BPrivate::file_path(file);
+		// Whoever opened it for reading only keeps it as it is.
+		if (!file->IsWritable()) {
+			fWriteStatus = B_PERMISSION_DENIED;
+			fprintf(stderr, "shelf: the store %s can be read but not written: changes to it will not be kept\n",
+				fStorePath.empty() ? "(unnamed)" : fStorePath.c_str());
+		}
+	}
 	fNextID = 1;
 	fDisplaysZombies = false;
 	fAllowsDragging = allowDrags;
@@ -174,9 +199,9 @@ BShelf::~BShelf()
 {
 	// Nobody is left to tell: a store that could not be written stays as it
 	// was, and standard error says so.
-	status_t status = fStream != NULL ? _WriteStore() : B_OK;
-	if (status != B_OK)
-		fprintf(stderr, "shelf: the store was not written: %s\n", BPrivate::status_name(status).c_str());
+	delete fWriteRunner;
+	fWriteRunner = NULL;
+	_Report(fStream != NULL ? _WriteStore() : B_OK);
 	delete fKeptFields;
 	for (ShelfReplicant* replicant : fReplicants) {
 		if (replicant->view != NULL) {
@@ -237,6 +262,16 @@ void BShelf::_Restore()
 	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
 		return;
 	if (size - fStreamStart > off_t(B_MESSAGE_MAX_FLATTENED_SIZE - kStoreOverhead)) {
+		// Too large to keep inside: a file goes aside whole, and a fresh
+		// store takes its place.
+		std::string aside;
+		if (fWriteStatus == B_OK && !fStorePath.empty() && BPrivate::move_aside(fStorePath, &aside) == B_OK) {
+			fprintf(stderr, "shelf: the store %s is damaged and too large to keep; it was moved to %s\n",
+				fStorePath.c_str(), aside.c_str());
+			fStream->Seek(fStreamStart, SEEK_SET);
+			_Report(Save());
+			return;
+		}
 		fWriteStatus = B_NOT_ALLOWED;
 		fprintf(stderr, "shelf: the store is damaged and too large to keep; it will not be written over\n");
 		return;
@@ -304,12 +339,23 @@ status_t BShelf::_WriteStore()
 	if (status != B_OK)
 		return status;
 
+	off_t start = fStream->Position();
+	if (start < 0)
+		return B_IO_ERROR;
+	if (!fStorePath.empty()) {
+		status = BPrivate::replace_file(static_cast<BFile*>(fStream), fStorePath, start, bytes.data(), bytes.size());
+		if (status == B_OK)
+			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
+		// A folder that takes no new file leaves writing in place.
+		if (status != B_PERMISSION_DENIED)
+			return status;
+	}
+
 	// What goes past the old end is written first: should that fail, the
 	// file is cut back and the old store is left as it was. What then goes
 	// over the old bytes takes no new room.
-	off_t start = fStream->Position();
 	off_t oldSize = 0;
-	if (start < 0 || fStream->GetSize(&oldSize) != B_OK)
+	if (fStream->GetSize(&oldSize) != B_OK)
 		return B_IO_ERROR;
 	size_t inPlace = size_t(std::clamp<off_t>(oldSize - start, 0, off_t(bytes.size())));
 	if (inPlace < bytes.size()) {
@@ -336,6 +382,27 @@ status_t BShelf::Save()
 	// Saved again, or at deletion, the archive goes over this one.
 	fStream->Seek(start, SEEK_SET);
 	return status;
+}
+
+void BShelf::_StoreChanged()
+{
+	if (fStream == NULL || fWriteStatus != B_OK || fWriteRunner != NULL || Looper() == NULL)
+		return;
+	BMessage reminder(kWriteStore);
+	fWriteRunner = new BMessageRunner(BMessenger(this), &reminder, kWriteDelay, 1);
+	if (fWriteRunner->InitCheck() != B_OK) {
+		delete fWriteRunner;
+		fWriteRunner = NULL;
+	}
+}
+
+// Told once: a store that cannot be written fails alike at every change.
+void BShelf::_Report(status_t status)
+{
+	if (status == B_OK || status == B_PERMISSION_DENIED || fToldFailure)
+		return;
+	fToldFailure = true;
+	fprintf(stderr, "shelf: the store was not written: %s\n", BPrivate::status_name(status).c_str());
 }
 
 status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const BPoint* location)
@@ -368,6 +435,8 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 			_ShowZombie(replicant);
 	}
 	fReplicants.push_back(replicant);
+	if (!fromStore)
+		_StoreChanged();
 	return B_OK;
 }
 
@@ -439,6 +508,7 @@ void BShelf::_RemoveAt(int32 index)
 		delete replicant->view;
 	}
 	delete replicant;
+	_StoreChanged();
 }
 
 status_t BShelf::DeleteReplicant(int32 index)
@@ -524,6 +594,12 @@ void BShelf::MessageReceived(BMessage* message)
 {
 	if (message == NULL)
 		return;
+	if (message->what == kWriteStore) {
+		delete fWriteRunner;
+		fWriteRunner = NULL;
+		_Report(Save());
+		return;
+	}
 	if (message->what == B_ARCHIVED_OBJECT && message->WasDropped()) {
 		// The replicant lands where it was seen under the pointer.
 		BPoint offset(0, 0);
@@ -683,3 +759,13 @@ bool BShelf::_AnswerRequest(BMessage* message)
 	BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, text.c_str());
 	return true;
 }
+
+namespace BPrivate {
+
+void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)
+{
+	if (shelf != NULL && shelf->IndexOf(view) >= 0)
+		shelf->_StoreChanged();
+}
+
+} // namespace BPrivate

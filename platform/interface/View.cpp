@@ -9,6 +9,7 @@
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
 #include "interface/ScrollBarPrivate.h"
+#include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
@@ -493,6 +494,8 @@ void BView::_MoveResize(BRect newFrame)
 		for (size_t i = 0; i < fChildren.size(); i++)
 			fChildren[i]->_ParentResized(dw, dh);
 	}
+	if (fParent != NULL && old.LeftTop() != newFrame.LeftTop())
+		BPrivate::ShelfAccess::ViewMoved(BPrivate::ViewAccess::Shelf(fParent), this);
 	if (fWindow == NULL || (fFlags & B_FRAME_EVENTS) == 0)
 		return;
 	if (old.LeftTop() != newFrame.LeftTop())

@@ -215,8 +215,8 @@ BWindow::~BWindow()
 	RemoveHandler(fTopView);
 	delete fTopView;
 	fTopView = NULL;
-	if (fData->display != NULL && fData->display->FileDescriptor() >= 0)
-		BPrivate::LooperAccess::RemovePollSource(this, fData->display->FileDescriptor());
+	if (fData->displayFD >= 0)
+		BPrivate::LooperAccess::RemovePollSource(this, fData->displayFD);
 	if (fData->pulseFD >= 0)
 		BPrivate::LooperAccess::RemovePollSource(this, fData->pulseFD);
 	delete fData;

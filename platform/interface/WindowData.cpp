@@ -3,12 +3,17 @@
 #include <Message.h>
 #include <View.h>
 
+#include "app/ApplicationPrivate.h"
 #include "app/LooperPrivate.h"
 #include "display/DisplayDriver.h"
 #include "interface/ApplicationIcons.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -48,7 +53,8 @@ WindowData::WindowData(BWindow* owner)
 	  active(false),
 	  minimized(false),
 	  pulseRate(kDefaultPulseRate),
-	  pulseFD(-1)
+	  pulseFD(-1),
+	  displayFD(-1)
 {}
 
 WindowData::~WindowData()
@@ -120,12 +126,19 @@ void WindowData::Open()
 		return;
 	display.reset(DisplayDriver::Current()->CreateWindow(this));
 	if (display->Open(Setup()) != B_OK) {
-		// No display after all: the window lives on in its backing image.
-		display.reset(DisplayDriver::Offscreen()->CreateWindow(this));
-		display->Open(Setup());
+		// A program run where no display answers ends at once, saying why;
+		// offscreen is only for those who ask for it.
+		const char* name = getenv("DISPLAY");
+		if (name == NULL || name[0] == '\0')
+			fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
+		else
+			fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
+		fflush(stderr);
+		_exit(1);
 	}
 	int fd = display->FileDescriptor();
 	if (fd >= 0) {
+		displayFD = fd;
 		LooperAccess::AddPollSource(window, fd, POLLIN, [this](short) {
 			ProcessDisplay();
 			Update();
@@ -346,6 +359,21 @@ void WindowData::DisplayActivated(bool isActive)
 void WindowData::DisplayCloseRequested()
 {
 	window->PostMessage(B_QUIT_REQUESTED);
+}
+
+void WindowData::DisplayLost(const char* name)
+{
+	// A dead connection would wake every poll.
+	if (displayFD >= 0)
+		LooperAccess::RemovePollSource(window, displayFD);
+	displayFD = -1;
+	// Each window finds it; the program says it once and ends the way a
+	// quit does, saving what needs no display, with a status that tells.
+	static std::atomic<bool> sTold(false);
+	if (sTold.exchange(true))
+		return;
+	fprintf(stderr, "%s: lost the connection to display %s\n", program_invocation_short_name, name);
+	end_application(1);
 }
 
 } // namespace BPrivate

@@ -65,6 +65,7 @@ public:
 	void DisplayMapped(bool mapped) override;
 	void DisplayActivated(bool active) override;
 	void DisplayCloseRequested() override;
+	void DisplayLost(const char* display) override;
 
 private:
 	// What the backing store shows on: the display while mapped, else none.
@@ -100,6 +101,8 @@ public:
 
 	bigtime_t pulseRate;
 	int pulseFD;
+	// The display's descriptor while the loop polls it, else -1.
+	int displayFD;
 };
 
 } // namespace BPrivate

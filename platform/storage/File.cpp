@@ -95,15 +95,27 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		Unset();
 		return fStatus = B_BAD_VALUE;
 	}
-	status_t status = _Open(path, flags, 0666);
-	if (status != B_OK)
-		return status;
-
+	// Without blocking: a FIFO or a device there must not hang the open.
+	status_t status = _Open(path, flags | O_NONBLOCK, 0666);
 	struct stat info;
-	if (fstat(fFd, &info) == 0 && S_ISDIR(info.st_mode)) {
-		Unset();
-		return fStatus = B_IS_A_DIRECTORY;
+	if (status != B_OK) {
+		// A FIFO without a reader refuses a writer: it is no file all the
+		// same.
+		if (path != NULL && stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+			return fStatus = B_BAD_TYPE;
+		return status;
 	}
+
+	if (fstat(fFd, &info) != 0) {
+		status = BPrivate::status_from_errno(errno);
+		Unset();
+		return fStatus = status;
+	}
+	if (!S_ISREG(info.st_mode)) {
+		Unset();
+		return fStatus = S_ISDIR(info.st_mode) ? status_t(B_IS_A_DIRECTORY) : status_t(B_BAD_TYPE);
+	}
+	fcntl(fFd, F_SETFL, fcntl(fFd, F_GETFL) & ~O_NONBLOCK);
 	fMode = openMode;
 	if ((openMode & B_OPEN_AT_END) != 0 && lseek(fFd, 0, SEEK_END) < 0) {
 		status = BPrivate::status_from_errno(errno);

@@ -13,13 +13,14 @@
 
 #include "PeerProcess.h"
 #include "ShelfClient.h"
-
-#include <gtest/gtest.h>
+#include "TestEnvironment.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,6 +80,50 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 	file.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// The store a shelf writes, of these archives.
+std::string StoreOf(const std::vector<BMessage>& archives)
+{
+	BMessage store('shlf');
+	store.AddInt32("be:format", 1);
+	for (const BMessage& archive : archives) {
+		std::string flat(size_t(archive.FlattenedSize()), '\0');
+		archive.Flatten(flat.data(), ssize_t(flat.size()));
+		store.AddData("be:replicant", B_RAW_TYPE, flat.data(), ssize_t(flat.size()), false);
+	}
+	std::string bytes(size_t(store.FlattenedSize()), '\0');
+	store.Flatten(bytes.data(), ssize_t(bytes.size()));
+	return bytes;
+}
+
+// False when the bytes are no whole store.
+bool NamesInStore(const std::string& bytes, std::vector<std::string>* names)
+{
+	BMessage store;
+	if (store.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK || store.what != 'shlf')
+		return false;
+	const void* data;
+	ssize_t size;
+	for (int32 i = 0; store.FindData("be:replicant", B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
+		BMessage archive;
+		if (archive.Unflatten(static_cast<const char*>(data), size) != B_OK)
+			return false;
+		names->push_back(archive.GetString("_name", ""));
+	}
+	return true;
+}
+
+// What the program said on its standard error, with a sanitizer's report
+// of its end left out.
+std::vector<std::string> Said(test::PeerProcess& process)
+{
+	std::vector<std::string> said;
+	for (std::string line; !(line = process.ReadLine(100000)).empty();) {
+		if (line.rfind("Holdra: ", 0) == 0 || line.rfind("shelf: ", 0) == 0)
+			said.push_back(line);
+	}
+	return said;
+}
+
 // One run of the real program.
 class Container {
 public:
@@ -127,7 +172,7 @@ public:
 	}
 
 	// Ended by itself, with exit status 0.
-	bool EndsCleanly() { return fProcess.EndsCleanly(kStartTimeout); }
+	bool EndsCleanly(bigtime_t timeout = kStartTimeout) { return fProcess.EndsCleanly(timeout); }
 
 	void Quit()
 	{
@@ -320,21 +365,97 @@ TEST_F(HoldraTest, WithoutTheInspectorAnyQuitEndsTheContainer)
 	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Stays"}));
 }
 
-// kill -9 leaves the store as the last clean exit wrote it.
-TEST_F(HoldraTest, AKilledRunLeavesTheStoreAsTheLastCleanExitWroteIt)
+// Before, kill -9 lost everything added since the last clean exit: the
+// store is now written within a second of a change.
+TEST_F(HoldraTest, AKilledRunKeepsWhatWasAddedASecondBefore)
 {
 	StandIn inspector(kSkevo);
 	StoreWith({PlainArchive("Saved")});
-	std::string saved = ReadBytes(StorePath());
-	ASSERT_FALSE(saved.empty());
 	{
 		Container container;
 		ASSERT_TRUE(container.WaitUntilUp());
-		ASSERT_EQ(Create(container.Shelf(), PlainArchive("Lost"), BPoint(10, 55)), B_OK);
+		for (const char* name : {"One", "Two", "Three"})
+			ASSERT_EQ(Create(container.Shelf(), PlainArchive(name), BPoint(10, 55)), B_OK);
+		snooze(1500000);
 		container.Kill();
 	}
-	EXPECT_EQ(ReadBytes(StorePath()), saved);
-	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Saved"}));
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Saved", "One", "Two", "Three"}));
+	inspector.Quit();
+}
+
+// Before, the store was written over in place and a kill in the middle of
+// a large write emptied the shelf for good. Killed at any moment of the
+// write, the store now holds the set before it or the set after it.
+TEST_F(HoldraTest, AKillAtAnyMomentOfAWriteLeavesACompleteStore)
+{
+	// A sanitizer's build is several times slower: a smaller store, and
+	// fewer tries, keep it within its bound.
+	constexpr int kReplicants = test::kMemoryIsMeasured ? 5000 : 1000;
+	constexpr size_t kPayload = 8600;
+	constexpr int kTries = test::kMemoryIsMeasured ? 50 : 15;
+	StandIn inspector(kSkevo);
+	std::vector<BMessage> archives;
+	for (int i = 0; i < kReplicants; i++) {
+		archives.push_back(ZombieArchive(("Ghost " + std::to_string(i)).c_str()));
+		// No library to look for: the start stays short.
+		archives.back().RemoveName("add_on");
+		archives.back().AddData("payload", B_RAW_TYPE, std::string(kPayload, char('a' + i % 26)).data(), kPayload);
+	}
+	ASSERT_EQ(mkdir(SettingsPath("Holdra").c_str(), 0700), 0);
+	WriteBytes(StorePath(), StoreOf(archives));
+	ASSERT_GT(ReadBytes(StorePath()).size(), size_t(kReplicants) * kPayload);
+
+	// The first goes, a new one comes: every byte of the store moves.
+	auto change = [](Container& container, const std::string& name) {
+		BMessage remove(B_DELETE_PROPERTY);
+		remove.AddSpecifier("Replicant", int32(0));
+		EXPECT_EQ(Send(container.Shelf(), remove).GetInt32("error", B_ERROR), B_OK);
+		EXPECT_EQ(Create(container.Shelf(), PlainArchive(name.c_str()), BPoint(10, 15)), B_OK);
+	};
+	auto changed = [](const struct stat& a, const struct stat& b) {
+		return a.st_ino != b.st_ino || a.st_size != b.st_size || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec ||
+			a.st_mtim.tv_sec != b.st_mtim.tv_sec;
+	};
+	// When, after the quit is asked for, the file starts to change: the
+	// kills fall around it.
+	bigtime_t writing = 0;
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		change(container, "Calibration");
+		struct stat old, now;
+		ASSERT_EQ(stat(StorePath().c_str(), &old), 0);
+		bigtime_t start = system_time();
+		kill(container.Team(), SIGTERM);
+		while (stat(StorePath().c_str(), &now) == 0 && !changed(old, now) && system_time() - start < kStartTimeout) {
+		}
+		writing = system_time() - start;
+		ASSERT_TRUE(container.EndsCleanly());
+	}
+	std::mt19937 random(19);
+	std::vector<std::string> before;
+	ASSERT_TRUE(NamesInStore(ReadBytes(StorePath()), &before));
+	for (int i = 0; i < kTries; i++) {
+		SCOPED_TRACE("try " + std::to_string(i));
+		std::vector<std::string> after(before.begin() + 1, before.end());
+		after.push_back("New " + std::to_string(i));
+		{
+			Container container;
+			ASSERT_TRUE(container.WaitUntilUp());
+			change(container, after.back());
+			kill(container.Team(), SIGTERM);
+			// Some within the first milliseconds, the others about the time
+			// the file changes.
+			bigtime_t from = i % 5 == 0 ? 0 : std::max<bigtime_t>(0, writing - 60000);
+			bigtime_t to = i % 5 == 0 ? 3000 : writing + 20000;
+			snooze(std::uniform_int_distribution<bigtime_t>(from, to)(random));
+			container.Kill();
+		}
+		std::vector<std::string> names;
+		ASSERT_TRUE(NamesInStore(ReadBytes(StorePath()), &names));
+		ASSERT_TRUE(names == before || names == after) << names.size() << " replicants";
+		before = names;
+	}
 	inspector.Quit();
 }
 
@@ -357,6 +478,158 @@ TEST_F(HoldraTest, ADamagedStoreKeepsWhatItCouldNotRead)
 	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Ghost"}));
 	EXPECT_NE(ReadBytes(StorePath()).find(damage), std::string::npos);
 	inspector.Quit();
+}
+
+// Before, damaged bytes too large to keep inside a store kept the store from
+// ever being written: every start came back empty. They now go aside whole,
+// and a fresh store keeps what the user places.
+TEST_F(HoldraTest, ADamagedStoreTooLargeToKeepGoesAsideWhole)
+{
+	StandIn inspector(kSkevo);
+	ASSERT_EQ(mkdir(SettingsPath("Holdra").c_str(), 0700), 0);
+	std::string damage(70 * 1000 * 1000, '\0');
+	std::mt19937 random(70);
+	for (char& c : damage)
+		c = char(random());
+	WriteBytes(StorePath(), damage);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		EXPECT_TRUE(Names(container.Shelf()).empty());
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("Kept"), BPoint(10, 15)), B_OK);
+		container.Command(CMD_TEST_REPLICANTS);
+		EXPECT_TRUE(container.EndsCleanly());
+	}
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Kept"}));
+	std::vector<std::string> aside;
+	for (const auto& entry : std::filesystem::directory_iterator(SettingsPath("Holdra"))) {
+		if (entry.path().filename().string().rfind("Holdra_data.damaged-", 0) == 0)
+			aside.push_back(entry.path());
+	}
+	ASSERT_EQ(aside.size(), 1u);
+	EXPECT_TRUE(ReadBytes(aside[0]) == damage);
+	inspector.Quit();
+}
+
+// SIGTERM, as a session's end sends it, quits the way the user does: the
+// store is written and the status is 0.
+TEST_F(HoldraTest, SigtermQuitsAsTheUserDoes)
+{
+	StandIn inspector(kSkevo);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("One"), BPoint(10, 15)), B_OK);
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("Two"), BPoint(10, 55)), B_OK);
+		ASSERT_EQ(kill(container.Team(), SIGTERM), 0);
+		EXPECT_TRUE(container.EndsCleanly(5000000));
+	}
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"One", "Two"}));
+	inspector.Quit();
+}
+
+// Before, with no display the program ran on unseen and silent.
+TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
+{
+	const struct {
+		const char* name;
+		const char* display;
+		const char* said;
+	} cases[] = {
+		{"DISPLAY unset", NULL, "cannot open display: DISPLAY is not set"},
+		{"a display nobody serves", ":97", "cannot open display :97"},
+	};
+	unsetenv("REPLICANTS_DISPLAY");
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		if (testCase.display == NULL)
+			unsetenv("DISPLAY");
+		else
+			setenv("DISPLAY", testCase.display, 1);
+		test::PeerProcess holdra("Holdra", {}, true);
+		int status = -1;
+		// It ends, rather than run on: how soon is a matter of the machine
+		// (about 10 ms on an idle one).
+		ASSERT_TRUE(holdra.WaitForExit(kStartTimeout, &status));
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+		EXPECT_EQ(Said(holdra), std::vector<std::string>{std::string("Holdra: ") + testCase.said});
+	}
+	unsetenv("DISPLAY");
+	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
+}
+
+// A store and a settings file that are links are written where they lead;
+// FIFOs there hang nothing (before, the store's hung the shelf's read for
+// ever): each is said once, and the run goes on in memory and defaults.
+TEST_F(HoldraTest, LinksAreFollowedAndFIFOsRefused)
+{
+	StandIn inspector(kSkevo);
+	std::string elsewhere = SettingsPath("elsewhere");
+	std::filesystem::create_directories(elsewhere);
+	std::filesystem::create_directories(SettingsPath("Holdra"));
+	std::filesystem::create_symlink(elsewhere + "/store", StorePath());
+	std::filesystem::create_symlink(elsewhere + "/preferences", SettingsPath("Holdra/preferences"));
+	StoreWith({PlainArchive("Linked")});
+	EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+	EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath("Holdra/preferences")));
+	std::vector<std::string> names;
+	EXPECT_TRUE(NamesInStore(ReadBytes(elsewhere + "/store"), &names));
+	EXPECT_EQ(names, (std::vector<std::string>{"Linked"}));
+	BMessage settings;
+	std::string bytes = ReadBytes(elsewhere + "/preferences");
+	ASSERT_EQ(settings.Unflatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+	EXPECT_TRUE(settings.HasRect("WindowFrame"));
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Linked"}));
+
+	std::filesystem::remove_all(SettingsPath("Holdra"));
+	std::filesystem::create_directories(SettingsPath("Holdra"));
+	ASSERT_EQ(mkfifo(StorePath().c_str(), 0600), 0);
+	ASSERT_EQ(mkfifo(SettingsPath("Holdra/preferences").c_str(), 0600), 0);
+	{
+		test::PeerProcess holdra("Holdra", {}, true);
+		auto application = [&] { return BMessenger(kHoldra, holdra.Team()); };
+		ASSERT_TRUE(WaitFor([&] { return test::ShelfMessenger(application(), "ContainerView").IsValid(); }));
+		BMessenger shelf = test::ShelfMessenger(application(), "ContainerView");
+		ASSERT_EQ(Create(shelf, PlainArchive("In memory"), BPoint(10, 15)), B_OK);
+		EXPECT_EQ(Names(shelf), (std::vector<std::string>{"In memory"}));
+		ASSERT_EQ(application().SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_TRUE(holdra.EndsCleanly(kStartTimeout));
+		EXPECT_EQ(Said(holdra),
+			(std::vector<std::string>{
+				"Holdra: the store " + StorePath() + " is not a regular file: the replicants are kept in memory only",
+				"Holdra: the settings file " + SettingsPath("Holdra/preferences") +
+					" is not a regular file: the defaults are used",
+			}));
+	}
+	EXPECT_TRUE(std::filesystem::is_fifo(StorePath()));
+	EXPECT_TRUE(std::filesystem::is_fifo(SettingsPath("Holdra/preferences")));
+	inspector.Quit();
+}
+
+// Before, a store the user may read but not write was not read at all: the
+// container started empty. It is read now, and left as it is, with one line
+// that says so.
+TEST_F(HoldraTest, AStoreThatMayOnlyBeReadIsReadAndKept)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root may write any file";
+	StandIn inspector(kSkevo);
+	StoreWith({PlainArchive("Kept")});
+	ASSERT_EQ(chmod(StorePath().c_str(), 0444), 0);
+	std::string bytes = ReadBytes(StorePath());
+	{
+		test::PeerProcess holdra("Holdra", {}, true);
+		auto shelf = [&] { return test::ShelfMessenger(BMessenger(kHoldra, holdra.Team()), "ContainerView"); };
+		ASSERT_TRUE(WaitFor([&] { return shelf().IsValid(); }));
+		EXPECT_EQ(Names(shelf()), (std::vector<std::string>{"Kept"}));
+		ASSERT_EQ(Create(shelf(), PlainArchive("Not kept"), BPoint(10, 55)), B_OK);
+		ASSERT_EQ(BMessenger(kHoldra, holdra.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_TRUE(holdra.EndsCleanly(kStartTimeout));
+		EXPECT_EQ(Said(holdra),
+			std::vector<std::string>{
+				"shelf: the store " + StorePath() + " can be read but not written: changes to it will not be kept"});
+	}
+	EXPECT_EQ(ReadBytes(StorePath()), bytes);
 }
 
 // Where the store cannot be made, the shelf lives in memory and the run

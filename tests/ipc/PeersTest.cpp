@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,13 +106,15 @@ public:
 	}
 
 	// Ended by itself, with exit status 0.
-	bool EndsCleanly() { return fProcess.EndsCleanly(kStartTimeout); }
+	bool EndsCleanly(bigtime_t timeout = kStartTimeout) { return fProcess.EndsCleanly(timeout); }
 
 	void Quit()
 	{
 		ASSERT_EQ(Application().SendMessage(B_QUIT_REQUESTED), B_OK);
 		EXPECT_TRUE(EndsCleanly());
 	}
+
+	void Kill() { fProcess.Kill(); }
 
 private:
 	const Peer& fPeer;
@@ -221,6 +224,45 @@ TEST_P(PeersTest, AQuitWritesTheStoreThatTheNextRunRestores)
 		EXPECT_GT(FileSize(StorePath()), 0);
 		EXPECT_EQ(StoredNames(), testCase.restored);
 		// Restored and quit again, it keeps the same.
+		EXPECT_EQ(StoredNames(), testCase.restored);
+	}
+}
+
+// Before, SIGTERM lost the run's changes, and ended at once on a first run
+// left an empty store that was never seeded again. Now SIGTERM quits as the
+// user does, kill -9 loses at most the last second, and the demo replicant
+// is in the store from the first moment of a first run.
+TEST_P(PeersTest, ASignalOrAKillKeepsWhatTheStoreHeld)
+{
+	const Peer& peer = GetParam();
+	const struct {
+		const char* name;
+		bool added;
+		int signal;
+		bigtime_t wait;
+		std::vector<std::string> restored;
+	} cases[] = {
+		{"SIGTERM", true, SIGTERM, 0, {peer.firstReplicant, "Added"}},
+		{"kill -9 a second and a half later", true, SIGKILL, 1500000, {peer.firstReplicant, "Added"}},
+		{"kill -9 at once on a first run", false, SIGKILL, 0, {peer.firstReplicant}},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		std::filesystem::remove_all(std::filesystem::path(StorePath()).parent_path());
+		{
+			PeerRun run(peer);
+			ASSERT_TRUE(run.WaitUntilUp());
+			if (testCase.added) {
+				ASSERT_EQ(Create(run.Shelf(), PlainArchive("Added"), BPoint(10, 60)), B_OK);
+			}
+			snooze(testCase.wait);
+			if (testCase.signal == SIGKILL) {
+				run.Kill();
+			} else {
+				ASSERT_EQ(kill(run.Team(), testCase.signal), 0);
+				EXPECT_TRUE(run.EndsCleanly(5000000));
+			}
+		}
 		EXPECT_EQ(StoredNames(), testCase.restored);
 	}
 }

@@ -166,7 +166,7 @@ public:
 
 	std::string ReadLine(bigtime_t timeout) { return fProcess.ReadLine(timeout); }
 
-	bool EndsCleanly() { return fProcess.EndsCleanly(kStartTimeout); }
+	bool EndsCleanly(bigtime_t timeout = kStartTimeout) { return fProcess.EndsCleanly(timeout); }
 
 private:
 	test::PeerProcess fProcess;
@@ -486,6 +486,25 @@ TEST_F(SkevoTest, SettingsChooseTheFrameAndTheTarget)
 		EXPECT_TRUE(inspector.EndsCleanly());
 		EXPECT_EQ(InspectorSettings().GetInt32("TargetShelf", -1), 17) << "the pop-up kept its marked item";
 	}
+}
+
+// Before, SIGTERM (a session's end) ended the inspector without its
+// settings; now it quits as the user does, and keeps them.
+TEST_F(SkevoTest, SigtermKeepsTheSettings)
+{
+	DeskbarStandIn deskbar;
+	BMessage stored;
+	stored.AddRect("WindowFrame", BRect(100, 120, 700, 720));
+	stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
+	StoreInspectorSettings(stored);
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_EQ(kill(inspector.Team(), SIGTERM), 0);
+	EXPECT_TRUE(inspector.EndsCleanly(5000000));
+	// Written by this run: its window holds the fixed size.
+	BMessage settings = InspectorSettings();
+	EXPECT_EQ(settings.FindRect("WindowFrame"), BRect(100, 120, 402, 567));
+	EXPECT_EQ(settings.GetInt32("TargetShelf", -1), CMD_TARGET_DESKBAR);
 }
 
 // A target that stops answering, answers garbage, refuses names or dies:

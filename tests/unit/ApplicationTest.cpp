@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,8 @@ public:
 	void MessageReceived(BMessage* message) override
 	{
 		fEvents.push_back(message->what);
+		if (fOnMessage)
+			fOnMessage(message->what);
 		if (message->what == 'quit')
 			Quit();
 		else
@@ -81,12 +84,16 @@ public:
 		fQuitRequests++;
 		if (fRefuseQuits > 0) {
 			fRefuseQuits--;
+			if (fOnRefuse)
+				fOnRefuse(this);
 			return false;
 		}
 		return BApplication::QuitRequested();
 	}
 
 	std::function<void(TestApp*)> fOnReady;
+	std::function<void(TestApp*)> fOnRefuse;
+	std::function<void(uint32)> fOnMessage;
 	std::vector<uint32> fEvents;
 	int fReadyToRunCalls = 0;
 	bool fLaunchingInReadyToRun = false;
@@ -183,6 +190,53 @@ TEST(ApplicationTest, QuitRequestedFalseKeepsItRunning)
 	}
 	EXPECT_EQ(app.fQuitRequests, 2);
 	EXPECT_EQ(app.fEvents, (std::vector<uint32>{'RTR!', 'stay'}));
+}
+
+// SIGTERM, SIGINT and SIGHUP, as a session's end sends them, ask the
+// application to quit as the user does, in its own loop.
+TEST(ApplicationTest, QuitSignalsAskTheApplicationToQuit)
+{
+	for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+		SCOPED_TRACE(strsignal(number));
+		TestApp app;
+		app.fOnReady = [number](TestApp*) { kill(getpid(), number); };
+		{
+			RunBound bound(&app);
+			app.Run();
+		}
+		EXPECT_EQ(app.fQuitRequests, 1);
+	}
+	// A quit refused: the next signal asks again.
+	TestApp app;
+	app.fRefuseQuits = 1;
+	app.fOnReady = [](TestApp*) { kill(getpid(), SIGTERM); };
+	// Once the refusal has been dealt with.
+	app.fOnRefuse = [](TestApp* self) { self->PostMessage('agin'); };
+	app.fOnMessage = [](uint32 what) {
+		if (what == 'agin')
+			kill(getpid(), SIGTERM);
+	};
+	{
+		RunBound bound(&app);
+		app.Run();
+	}
+	EXPECT_EQ(app.fQuitRequests, 2);
+}
+
+// A second signal while the first is on its way ends the process at once.
+TEST(ApplicationTest, ASecondQuitSignalEndsTheProcessAtOnce)
+{
+	EXPECT_EXIT(
+		{
+			TestApp app;
+			app.fOnReady = [](TestApp*) {
+				kill(getpid(), SIGTERM);
+				kill(getpid(), SIGTERM);
+				snooze(kTimeout);
+			};
+			app.Run();
+		},
+		testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(ApplicationTest, QuitFromAnotherThreadEndsRun)

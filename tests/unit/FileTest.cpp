@@ -154,6 +154,31 @@ TEST(FileTest, ReadWriteRoundTrip)
 	EXPECT_EQ(copy.Position(), off_t(data.size()));
 }
 
+// Before, a FIFO there blocked the open, or the first read, for ever.
+TEST(FileTest, OnlyRegularFilesOpenAndNoneBlocks)
+{
+	std::string folder = test::MakeTemporaryFolder("kinds");
+	std::string fifo = folder + "/fifo";
+	std::string regular = folder + "/regular";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	ASSERT_TRUE(test::WriteFile(regular, "old", 3));
+	ASSERT_EQ(symlink(fifo.c_str(), (folder + "/to-fifo").c_str()), 0);
+	ASSERT_EQ(symlink(regular.c_str(), (folder + "/to-regular").c_str()), 0);
+	for (const std::string& path : {fifo, std::string("/dev/null"), folder + "/to-fifo"}) {
+		for (uint32 mode : std::vector<uint32>{B_READ_ONLY, B_WRITE_ONLY, B_READ_WRITE, B_WRITE_ONLY | B_CREATE_FILE,
+				 B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE}) {
+			SCOPED_TRACE(path + " mode " + std::to_string(mode));
+			EXPECT_EQ(BFile(path.c_str(), mode).InitCheck(), B_BAD_TYPE);
+		}
+	}
+	FileProbe linked((folder + "/to-regular").c_str(), B_READ_WRITE);
+	ASSERT_EQ(linked.InitCheck(), B_OK);
+	// Reads and writes wait as a file's do.
+	EXPECT_EQ(fcntl(linked.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+	EXPECT_EQ(linked.WriteAt(0, "new", 3), 3);
+	EXPECT_EQ(test::ReadFile(regular), "new");
+}
+
 TEST(FileTest, Errors)
 {
 	std::string folder = test::MakeTemporaryFolder("errors");

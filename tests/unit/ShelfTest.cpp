@@ -3,6 +3,7 @@
 #include <AppDefs.h>
 #include <DataIO.h>
 #include <Errors.h>
+#include <File.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <PropertyInfo.h>
@@ -13,6 +14,8 @@
 #include "app/Scripting.h"
 #include "interface/WindowPrivate.h"
 
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +23,10 @@
 #include <deque>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 // A replicant class of the test program itself (it exports its symbols).
@@ -668,6 +674,125 @@ TEST_F(ShelfTest, ADamagedStoreLosesNoByte)
 		}
 		EXPECT_TRUE(RawAt(StoreAt(io, 0), "be:unreadable", 0) == damaged);
 	}
+}
+
+namespace {
+
+// The names and frames of the replicants stored in the file; empty when it
+// holds no whole store.
+std::vector<std::pair<std::string, BRect>> StoredIn(const std::string& path)
+{
+	std::string bytes = test::ReadFile(path);
+	BMessage store;
+	std::vector<std::pair<std::string, BRect>> replicants;
+	if (store.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK)
+		return replicants;
+	const void* data;
+	ssize_t size;
+	for (int32 i = 0; store.FindData("be:replicant", B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
+		BMessage archive;
+		archive.Unflatten(static_cast<const char*>(data), size);
+		replicants.emplace_back(archive.GetString("_name", ""), archive.GetRect("_frame", BRect()));
+	}
+	return replicants;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// Before, a store was written only when its shelf was deleted: a program
+// killed or crashed lost every change of its run. A file store is now
+// replaced within a second of each change (one added, moved or deleted),
+// once for changes that come together, and the BFile the owner holds is the
+// new file.
+TEST_F(ShelfTest, AFileStoreIsReplacedSoonAfterEachChange)
+{
+	std::string path = test::MakeTemporaryFolder("store") + "/store";
+	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	NewShelf(&file);
+	file.Seek(0, SEEK_SET);
+	using Stored = std::vector<std::pair<std::string, BRect>>;
+	// Until the file holds what is expected; the files it went through.
+	auto becomes = [&](const Stored& expected, std::set<ino_t>* files) {
+		bigtime_t deadline = system_time() + 1000000;
+		while (system_time() < deadline) {
+			files->insert(InodeOf(path));
+			if (StoredIn(path) == expected)
+				return true;
+			snooze(2000);
+		}
+		return false;
+	};
+
+	std::set<ino_t> files;
+	ino_t first = InodeOf(path);
+	ASSERT_TRUE(window->Lock());
+	for (const char* name : {"A", "B", "C"}) {
+		BMessage archive = ReplicantArchive(name, BRect(0, 0, 9, 9));
+		ASSERT_EQ(shelf->AddReplicant(&archive, BPoint(10, 10)), B_OK);
+	}
+	window->Unlock();
+	BRect at10(10, 10, 19, 19);
+	EXPECT_TRUE(becomes({{"A", at10}, {"B", at10}, {"C", at10}}, &files));
+	snooze(500000);
+	files.insert(InodeOf(path));
+	files.erase(first);
+	EXPECT_EQ(files.size(), 1u) << "the three were written once";
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(file.Position(), 0);
+	window->Unlock();
+
+	ASSERT_TRUE(window->Lock());
+	BView* replicant;
+	shelf->ReplicantAt(0, &replicant);
+	replicant->MoveTo(40, 50);
+	window->Unlock();
+	EXPECT_TRUE(becomes({{"A", BRect(40, 50, 49, 59)}, {"B", at10}, {"C", at10}}, &files));
+
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(shelf->DeleteReplicant(1), B_OK);
+	window->Unlock();
+	EXPECT_TRUE(becomes({{"A", BRect(40, 50, 49, 59)}, {"C", at10}}, &files));
+
+	// The owner's BFile is the store itself, as a later owner's save needs.
+	ASSERT_TRUE(window->Lock());
+	struct stat info = {};
+	EXPECT_EQ(file.GetStat(&info), B_OK);
+	EXPECT_EQ(info.st_ino, InodeOf(path));
+	window->Unlock();
+	DeleteShelf();
+	EXPECT_EQ(StoredIn(path).size(), 2u);
+}
+
+// A file its owner opened for reading only is read and never written.
+TEST_F(ShelfTest, AFileOpenedForReadingIsReadAndKeptAsItIs)
+{
+	std::string path = test::MakeTemporaryFolder("read-only") + "/store";
+	{
+		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+		NewShelf(&file);
+		EXPECT_EQ(Add(ReplicantArchive("Kept", BRect(0, 0, 9, 9))), B_OK);
+		file.Seek(0, SEEK_SET);
+		DeleteShelf();
+	}
+	std::string bytes = test::ReadFile(path);
+	BFile file(path.c_str(), B_READ_ONLY);
+	NewShelf(&file);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(shelf->CountReplicants(), 1);
+	BMessage archive = ReplicantArchive("Not kept", BRect(0, 0, 9, 9));
+	EXPECT_EQ(shelf->AddReplicant(&archive, BPoint(0, 0)), B_OK);
+	EXPECT_EQ(shelf->Save(), B_PERMISSION_DENIED);
+	window->Unlock();
+	snooze(500000);
+	DeleteShelf();
+	EXPECT_EQ(test::ReadFile(path), bytes);
 }
 
 // The store's header promises that nothing it held is dropped; that holds

@@ -493,7 +493,9 @@ void X11Window::_SetupKeyboard()
 
 int X11Window::FileDescriptor() const
 {
-	return fConnection != NULL ? xcb_get_file_descriptor(fConnection) : -1;
+	if (fConnection == NULL || xcb_connection_has_error(fConnection))
+		return -1;
+	return xcb_get_file_descriptor(fConnection);
 }
 
 int32 X11Window::ProcessEvents()
@@ -509,7 +511,8 @@ int32 X11Window::ProcessEvents()
 	if (xcb_connection_has_error(fConnection) && fWindow != 0) {
 		// The server went away: the window cannot go on.
 		fWindow = 0;
-		fListener->DisplayCloseRequested();
+		const char* display = getenv("DISPLAY");
+		fListener->DisplayLost(display != NULL ? display : "");
 	}
 	return count;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <string>
+
+class BFile;
+
+namespace BPrivate {
+
+// The path of the regular file the BFile has open, as the file system names
+// it now (links resolved); "" when it is no regular file or has no name.
+std::string file_path(BFile* file);
+
+// Makes data, after the first keep bytes the file held, the whole content
+// of the file at path: written into a new file in the same folder, synced
+// and renamed over path, so a program ended at any moment leaves path with
+// either the old content or the new one. The new file takes the old one's
+// permissions. Then file is open on the new file, with its access mode, at
+// position keep. On failure the old file and file are as they were.
+status_t replace_file(BFile* file, const std::string& path, off_t keep, const void* data, size_t size);
+
+// Renames the file at path to path + ".damaged-YYYYMMDD-HHMMSS" (local time;
+// "-2", "-3", ... added when that is taken) and gives the new path.
+status_t move_aside(const std::string& path, std::string* aside);
+
+} // namespace BPrivate

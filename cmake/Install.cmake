@@ -9,6 +9,8 @@ set(REPLICANTS_INSTALL_APPDIR lib/replicants)
 # install_application(TARGET): the executable into the application folder,
 # and a link to it in bin/.
 function(install_application target)
+	# The platform's library lies in the folder above.
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
 	install(TARGETS ${target} RUNTIME DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 	set(links ${CMAKE_BINARY_DIR}/install-links)
 	file(MAKE_DIRECTORY ${links})
@@ -18,6 +20,7 @@ endfunction()
 
 # install_replicant_library(TARGET): beside the applications.
 function(install_replicant_library target)
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
 	install(TARGETS ${target} LIBRARY DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 endfunction()
 

@@ -6,7 +6,7 @@
 
 // A regular file opened for reading, writing or both. The open modes are in
 // StorageDefs.h; new files get mode 0666 less the umask.
-class BFile : public BNode, public BPositionIO {
+class B_EXPORT BFile : public BNode, public BPositionIO {
 public:
 	BFile();
 	BFile(const BFile& file);

@@ -41,7 +41,7 @@ struct ShelfReplicant;
 // stream too large to be kept within it is never written over.
 //
 // The shelf must be deleted, with the window locked, before its view.
-class BShelf : public BHandler {
+class B_EXPORT BShelf : public BHandler {
 public:
 	BShelf(BView* view, bool allowDrags = true, const char* shelfType = NULL);
 	BShelf(BPositionIO* stream, BView* view, bool allowDrags = true, const char* shelfType = NULL);

@@ -28,7 +28,7 @@ protected:
 		EXPECT_EQ(test::Names(shelf), std::vector<std::string>{"DemoClock"});
 
 		std::vector<std::string> images = ImagesOf(container);
-		std::string library = Prefix() + kApplicationFolder + "libdemo_replicants.so";
+		std::string library = sPrefix + kApplicationFolder + "libdemo_replicants.so";
 		EXPECT_TRUE(Contains(images, library)) << "no " << library;
 		std::string buildTree = RealPath(BUILD_DIR) + "/";
 		for (const std::string& image : images)
@@ -39,13 +39,13 @@ protected:
 TEST_F(InstallTest, PutsEverythingUnderThePrefix)
 {
 	// The applications live together; bin/ leads to them.
-	std::string folder = Prefix() + kApplicationFolder;
+	std::string folder = sPrefix + kApplicationFolder;
 	std::istringstream applications(INSTALLED_APPLICATIONS);
 	std::string name;
 	while (applications >> name) {
 		SCOPED_TRACE(name);
-		EXPECT_TRUE(std::filesystem::is_symlink(Prefix() + "/bin/" + name));
-		EXPECT_EQ(RealPath(Prefix() + "/bin/" + name), folder + name);
+		EXPECT_TRUE(std::filesystem::is_symlink(sPrefix + "/bin/" + name));
+		EXPECT_EQ(RealPath(sPrefix + "/bin/" + name), folder + name);
 		// Its resources came along.
 		std::string signature;
 		EXPECT_EQ(BPrivate::Registry::ReadSignature((folder + name).c_str(), &signature), B_OK);
@@ -56,7 +56,7 @@ TEST_F(InstallTest, PutsEverythingUnderThePrefix)
 	// Each desktop entry starts a program of bin/ and names an icon that is
 	// there in every size.
 	int entries = 0;
-	for (const auto& entry : std::filesystem::directory_iterator(Prefix() + "/share/applications")) {
+	for (const auto& entry : std::filesystem::directory_iterator(sPrefix + "/share/applications")) {
 		SCOPED_TRACE(entry.path().string());
 		entries++;
 		std::istringstream lines(test::ReadFile(entry.path()));
@@ -69,10 +69,10 @@ TEST_F(InstallTest, PutsEverythingUnderThePrefix)
 			if (StartsWith(line, "Icon="))
 				icon = line.substr(5);
 		}
-		EXPECT_EQ(access((Prefix() + "/bin/" + exec).c_str(), X_OK), 0) << exec;
+		EXPECT_EQ(access((sPrefix + "/bin/" + exec).c_str(), X_OK), 0) << exec;
 		for (const char* size : {"16x16", "32x32", "48x48", "128x128"})
 			EXPECT_TRUE(
-				std::filesystem::is_regular_file(Prefix() + "/share/icons/hicolor/" + size + "/apps/" + icon + ".png"))
+				std::filesystem::is_regular_file(sPrefix + "/share/icons/hicolor/" + size + "/apps/" + icon + ".png"))
 				<< icon << " " << size;
 	}
 	EXPECT_GE(entries, 2);
@@ -83,8 +83,8 @@ TEST_F(InstallTest, TheInstalledInspectorRunsTheInstalledContainer)
 	team_id inspector;
 	team_id container;
 	ASSERT_NO_FATAL_FAILURE(StartInspector(&inspector, &container));
-	EXPECT_EQ(ExecutableOf(inspector), Prefix() + kApplicationFolder + "Skevo");
-	EXPECT_EQ(ExecutableOf(container), Prefix() + kApplicationFolder + "Holdra");
+	EXPECT_EQ(ExecutableOf(inspector), sPrefix + kApplicationFolder + "Skevo");
+	EXPECT_EQ(ExecutableOf(container), sPrefix + kApplicationFolder + "Holdra");
 	ExpectReplicantCodeFromThePrefix(container);
 	EndInspector(inspector, container);
 }
@@ -99,7 +99,7 @@ TEST_F(InstallTest, HintsIntoTheBuildTreeDoNotLeadThere)
 	team_id inspector;
 	team_id container;
 	ASSERT_NO_FATAL_FAILURE(StartInspector(&inspector, &container));
-	EXPECT_EQ(ExecutableOf(container), Prefix() + kApplicationFolder + "Holdra");
+	EXPECT_EQ(ExecutableOf(container), sPrefix + kApplicationFolder + "Holdra");
 	ExpectReplicantCodeFromThePrefix(container);
 	EndInspector(inspector, container);
 }

@@ -30,6 +30,9 @@ extern char** environ;
 
 namespace test {
 
+// The prefix the test program installed into.
+inline std::string sPrefix;
+
 inline const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 inline const char* const kApplicationFolder = "/lib/replicants/";
 constexpr bigtime_t kStartTimeout = 10000000;
@@ -107,17 +110,11 @@ protected:
 	// Installed once for all the program's tests.
 	static void SetUpTestSuite()
 	{
-		Prefix() = RealPath(MakeTemporaryFolder("prefix"));
+		sPrefix = RealPath(MakeTemporaryFolder("prefix"));
 		std::string output;
 		int status = RunCommand(
-			std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_DIR + "' --prefix '" + Prefix() + "'", &output);
+			std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_DIR + "' --prefix '" + sPrefix + "'", &output);
 		ASSERT_EQ(status, 0) << output;
-	}
-
-	static std::string& Prefix()
-	{
-		static std::string prefix;
-		return prefix;
 	}
 
 	// Each test with its own settings, store and launch hints.
@@ -146,7 +143,7 @@ protected:
 				!StartsWith(*variable, "REPLICANTS_DISPLAY="))
 				variables.push_back(*variable);
 		}
-		variables.push_back("PATH=" + Prefix() + "/bin:/usr/bin:/bin");
+		variables.push_back("PATH=" + sPrefix + "/bin:/usr/bin:/bin");
 		if (display == "offscreen") {
 			variables.push_back("REPLICANTS_DISPLAY=offscreen");
 		} else {
@@ -165,7 +162,7 @@ protected:
 		for (std::string& variable : variables)
 			envp.push_back(variable.data());
 		envp.push_back(NULL);
-		std::string path = program[0] == '/' ? program : Prefix() + "/bin/" + program;
+		std::string path = program[0] == '/' ? program : sPrefix + "/bin/" + program;
 		char* argv[] = {path.data(), NULL};
 		pid_t team = -1;
 		EXPECT_EQ(posix_spawn(&team, path.c_str(), NULL, NULL, argv, envp.data()), 0) << path;

@@ -54,7 +54,7 @@ protected:
 	{
 		std::vector<std::string> images = RealImagesOf(container);
 		EXPECT_TRUE(Contains(images, templateFolder + "/libhello_replicant.so")) << "no template library";
-		EXPECT_TRUE(Contains(images, RealPath(Prefix() + "/lib/libreplicants.so.1"))) << "no platform library";
+		EXPECT_TRUE(Contains(images, RealPath(sPrefix + "/lib/libreplicants.so.1"))) << "no platform library";
 		for (const std::string& image : images)
 			EXPECT_FALSE(StartsWith(image, std::string(SOURCE_DIR) + "/")) << image;
 	}
@@ -65,18 +65,18 @@ TEST_F(KitTest, TheTemplateBuiltAgainstThePrefixAloneLivesInTheInstalledContaine
 	ASSERT_TRUE(gui::UseFixtureDisplay());
 	std::string display = getenv("DISPLAY");
 	std::string folder = RealPath(MakeTemporaryFolder("hello-build"));
-	std::string source = Prefix() + "/share/doc/replicants-dev/examples/replicant";
+	std::string source = sPrefix + "/share/doc/replicants-dev/examples/replicant";
 	std::string output;
 	ASSERT_EQ(
 		Build(std::string("'") + CMAKE_COMMAND + "' -S '" + source + "' -B '" + folder +
-				"' -G Ninja -DCMAKE_PREFIX_PATH='" + Prefix() + "' && '" + CMAKE_COMMAND + "' --build '" + folder + "'",
+				"' -G Ninja -DCMAKE_PREFIX_PATH='" + sPrefix + "' && '" + CMAKE_COMMAND + "' --build '" + folder + "'",
 			&output),
 		0)
 		<< output;
 	// The package it found is the prefix's, and nothing of this tree went
 	// into the build.
 	std::string cache = ReadFile(folder + "/CMakeCache.txt");
-	EXPECT_NE(cache.find("Replicants_DIR:PATH=" + Prefix() + "/lib/cmake/Replicants"), std::string::npos);
+	EXPECT_NE(cache.find("Replicants_DIR:PATH=" + sPrefix + "/lib/cmake/Replicants"), std::string::npos);
 	EXPECT_EQ(ReadFile(folder + "/build.ninja").find(SOURCE_DIR), std::string::npos);
 
 	// The program runs and shows its window; its run leaves the hint by
@@ -109,14 +109,14 @@ TEST_F(KitTest, AProgramBuiltWithPkgConfigAloneLinksAndRuns)
 {
 	std::string program = MakeTemporaryFolder("pkg-config") + "/PkgConfigProgram";
 	std::string output;
-	ASSERT_EQ(Build("PKG_CONFIG_LIBDIR='" + Prefix() + "/lib/pkgconfig' sh -c \"'" CXX_COMPILER "' '" +
+	ASSERT_EQ(Build("PKG_CONFIG_LIBDIR='" + sPrefix + "/lib/pkgconfig' sh -c \"'" CXX_COMPILER "' '" +
 					  PKG_CONFIG_PROGRAM + "' -o '" + program + "' \\$(pkg-config --cflags --libs replicants)\"",
 				  &output),
 		0)
 		<< output;
 	// Run as from a prefix the loader does not search by itself.
 	ASSERT_EQ(
-		RunCommand("LD_LIBRARY_PATH='" + Prefix() + "/lib' REPLICANTS_DISPLAY=offscreen '" + program + "'", &output), 0)
+		RunCommand("LD_LIBRARY_PATH='" + sPrefix + "/lib' REPLICANTS_DISPLAY=offscreen '" + program + "'", &output), 0)
 		<< output;
 	EXPECT_EQ(output, "hello from pkg-config\n");
 }

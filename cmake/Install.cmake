@@ -6,16 +6,20 @@
 # real folder. The desktop entries and icons go where desktops look.
 set(REPLICANTS_INSTALL_APPDIR lib/replicants)
 
-# install_application(TARGET): the executable into the application folder,
-# and a link to it in bin/.
+# install_application(TARGET [COMMAND NAME]): the executable into the
+# application folder, and a link to it in bin/, named TARGET or NAME.
 function(install_application target)
+	cmake_parse_arguments(APP "" "COMMAND" "" ${ARGN})
+	if(NOT APP_COMMAND)
+		set(APP_COMMAND ${target})
+	endif()
 	# The platform's library lies in the folder above.
 	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
 	install(TARGETS ${target} RUNTIME DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 	set(links ${CMAKE_BINARY_DIR}/install-links)
 	file(MAKE_DIRECTORY ${links})
-	file(CREATE_LINK ../${REPLICANTS_INSTALL_APPDIR}/${target} ${links}/${target} SYMBOLIC)
-	install(FILES ${links}/${target} DESTINATION bin)
+	file(CREATE_LINK ../${REPLICANTS_INSTALL_APPDIR}/${target} ${links}/${APP_COMMAND} SYMBOLIC)
+	install(FILES ${links}/${APP_COMMAND} DESTINATION bin)
 endfunction()
 
 # install_replicant_library(TARGET): beside the applications.

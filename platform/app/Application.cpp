@@ -7,6 +7,7 @@
 #include <PropertyInfo.h>
 
 #include "app/AddOnRequests.h"
+#include "app/CommandLine.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
 #include "app/Port.h"
@@ -71,6 +72,9 @@ BApplication::BApplication(const char* signature, status_t* error) : BLooper("ap
 
 void BApplication::_InitApplication(const char* signature, status_t* error)
 {
+	// --help, --version and a bogus option are answered before anything
+	// needs the display or the roster.
+	BPrivate::answer_command_line();
 	fSignature[0] = '\0';
 	fReadyToRunCalled = false;
 	// The application's loop runs on the thread that made it.

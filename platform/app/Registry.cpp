@@ -128,28 +128,6 @@ status_t unflatten_registration(const std::string& data, BPrivate::AppRegistrati
 	return B_OK;
 }
 
-// This process's arguments, argv[0] first.
-std::vector<std::string> own_arguments()
-{
-	std::vector<std::string> arguments;
-	int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return arguments;
-	std::string data;
-	bool read = read_all(fd, &data, kMaxCommandLineSize);
-	close(fd);
-	if (!read)
-		return arguments;
-	for (size_t start = 0; start < data.size();) {
-		size_t end = data.find('\0', start);
-		if (end == std::string::npos)
-			end = data.size();
-		arguments.push_back(data.substr(start, end - start));
-		start = end + 1;
-	}
-	return arguments;
-}
-
 bool same_file(const std::string& a, const std::string& b)
 {
 	if (a == b)
@@ -173,6 +151,27 @@ bool make_folders(const std::string& path)
 } // namespace
 
 namespace BPrivate {
+
+std::vector<std::string> own_arguments()
+{
+	std::vector<std::string> arguments;
+	int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return arguments;
+	std::string data;
+	bool read = read_all(fd, &data, kMaxCommandLineSize);
+	close(fd);
+	if (!read)
+		return arguments;
+	for (size_t start = 0; start < data.size();) {
+		size_t end = data.find('\0', start);
+		if (end == std::string::npos)
+			end = data.size();
+		arguments.push_back(data.substr(start, end - start));
+		start = end + 1;
+	}
+	return arguments;
+}
 
 std::string Registry::FileName(team_id team)
 {

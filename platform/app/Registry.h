@@ -7,6 +7,9 @@
 
 namespace BPrivate {
 
+// This process's arguments, argv[0] first; empty when unreadable.
+std::vector<std::string> own_arguments();
+
 // What one running application publishes about itself.
 struct AppRegistration {
 	std::string signature;

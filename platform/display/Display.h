@@ -5,6 +5,7 @@
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -43,6 +44,14 @@ public:
 	virtual void DisplayCloseRequested() = 0;
 };
 
+// One size of the program's icon: 0xAARRGGBB pixels (not premultiplied),
+// row by row.
+struct DisplayIcon {
+	int32 width;
+	int32 height;
+	std::vector<uint32> pixels;
+};
+
 struct DisplayWindowSetup {
 	BRect frame;
 	std::string title;
@@ -57,6 +66,9 @@ struct DisplayWindowSetup {
 	// Window ids (back end's own) this one is a transient of, 0 for none.
 	uint32 transientFor;
 	bool dialog;
+	// The program's icon in every size it has, largest first; empty for a
+	// program without one.
+	std::vector<DisplayIcon> icons;
 };
 
 // One window of a back end, made by its DisplayDriver. Made and used only

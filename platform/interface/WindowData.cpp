@@ -5,6 +5,7 @@
 
 #include "app/LooperPrivate.h"
 #include "display/DisplayDriver.h"
+#include "interface/ApplicationIcons.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ DisplayWindowSetup WindowData::Setup() const
 	setup.transientFor = 0;
 	setup.dialog = look == B_MODAL_WINDOW_LOOK || feel == B_MODAL_APP_WINDOW_FEEL ||
 		feel == B_MODAL_SUBSET_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL;
+	setup.icons = application_icons();
 	return setup;
 }
 

@@ -27,7 +27,7 @@ TEST(FrameworkGuiTest, WindowOpensAndClosingItEndsTheProgram)
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-	char* argv[] = {program.data(), const_cast<char*>("--stay"), NULL};
+	char* argv[] = {program.data(), const_cast<char*>("stay"), NULL};
 	pid_t pid;
 	ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, NULL, argv, environ), 0);
 	posix_spawn_file_actions_destroy(&actions);

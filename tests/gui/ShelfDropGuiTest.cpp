@@ -50,7 +50,7 @@ TEST(ShelfDropGuiTest, ADraggedReplicantLandsOnTheShelfAndSurvivesARestart)
 	ASSERT_TRUE(gui::UseFixtureDisplay()) << "no display from the GUI fixture";
 	setenv("REPLICANTS_DISPLAY", "x11", 1);
 	pid_t demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
-	pid_t host = gui::Spawn({test::BinFolder() + "/ShelfHost", "--display"});
+	pid_t host = gui::Spawn({test::BinFolder() + "/ShelfHost", "display"});
 	ASSERT_GT(demo, 0);
 	ASSERT_GT(host, 0);
 	uint32 demoWindow = gui::FindWindowByTitle("Demo Replicants");
@@ -75,7 +75,7 @@ TEST(ShelfDropGuiTest, ADraggedReplicantLandsOnTheShelfAndSurvivesARestart)
 	gui::EndProgram(host, hostWindow);
 
 	// Started again, the host restores the clock from its store.
-	host = gui::Spawn({test::BinFolder() + "/ShelfHost", "--display"});
+	host = gui::Spawn({test::BinFolder() + "/ShelfHost", "display"});
 	hostWindow = gui::FindWindowByTitle("ShelfHost");
 	EXPECT_TRUE(gui::WaitUntil([&] { return count_replicants() == 1; })) << "the store kept the clock";
 	gui::EndProgram(host, hostWindow);

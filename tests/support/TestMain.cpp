@@ -4,6 +4,8 @@
 
 #include "TestEnvironment.h"
 
+#include "app/CommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -35,6 +37,8 @@ void OnWatchdog(int)
 int main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	// The test framework's flags are no application's options.
+	BPrivate::leave_command_line_to_program();
 
 	char pattern[] = "/tmp/platform-test.XXXXXX";
 	if (mkdtemp(pattern) == NULL) {

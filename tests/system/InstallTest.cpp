@@ -41,11 +41,17 @@ TEST_F(InstallTest, PutsEverythingUnderThePrefix)
 	// The applications live together; bin/ leads to them.
 	std::string folder = sPrefix + kApplicationFolder;
 	std::istringstream applications(INSTALLED_APPLICATIONS);
-	std::string name;
-	while (applications >> name) {
-		SCOPED_TRACE(name);
-		EXPECT_TRUE(std::filesystem::is_symlink(sPrefix + "/bin/" + name));
-		EXPECT_EQ(RealPath(sPrefix + "/bin/" + name), folder + name);
+	std::string pair;
+	while (applications >> pair) {
+		SCOPED_TRACE(pair);
+		std::string name = pair.substr(0, pair.find(':'));
+		std::string command = pair.substr(pair.find(':') + 1);
+		EXPECT_TRUE(std::filesystem::is_symlink(sPrefix + "/bin/" + command));
+		EXPECT_EQ(RealPath(sPrefix + "/bin/" + command), folder + name);
+		// Every command has its manual page.
+		EXPECT_TRUE(std::filesystem::is_regular_file(sPrefix + "/share/man/man1/" + command + ".1.gz"));
+		if (name == "scripting")
+			continue;
 		// Its resources came along.
 		std::string signature;
 		EXPECT_EQ(BPrivate::Registry::ReadSignature((folder + name).c_str(), &signature), B_OK);

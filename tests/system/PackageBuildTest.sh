@@ -2,10 +2,10 @@
 # Builds the Debian packages with CPack into a folder of their own and
 # checks what they hold and say. The runtime: the platform's library, the
 # applications in /usr/lib/replicants with links in /usr/bin, the replicant
-# library, the desktop entries and icons, stripped executables that keep
-# their resources, and its dependencies. The kit for developers: headers,
-# the two package files, replicants-rc, the guide and the template, needing
-# the runtime of its version.
+# library, the desktop entries and icons, a manual page for each command,
+# stripped executables that keep their resources, and its dependencies. The
+# kit for developers: headers, the two package files, replicants-rc, the
+# guide and the template, needing the runtime of its version.
 set -euo pipefail
 build_dir=$1
 package_dir=$2
@@ -38,9 +38,12 @@ done
 
 contents=$(dpkg-deb --contents "$package")
 has() { grep -qE " \./usr/$1( |$)" <<<"$contents" || fail "no /usr/$1 in the package"; }
-for application in "${applications[@]}"; do
-	has "bin/$application -> \.\./lib/replicants/$application"
+for pair in "${applications[@]}"; do
+	application=${pair%%:*}
+	command=${pair#*:}
+	has "bin/$command -> \.\./lib/replicants/$application"
 	has "lib/replicants/$application"
+	has "share/man/man1/$command\.1\.gz"
 done
 has "lib/replicants/libdemo_replicants\.so"
 has "lib/libreplicants\.so\.1 -> libreplicants\.so\.1\.0\.0"
@@ -55,9 +58,11 @@ done
 
 unpacked=$package_dir/unpacked
 dpkg-deb -x "$package" "$unpacked"
-for application in "${applications[@]}"; do
+for pair in "${applications[@]}"; do
+	application=${pair%%:*}
 	sections=$(readelf -S -W "$unpacked/usr/lib/replicants/$application")
-	grep -q ' \.rsrc ' <<<"$sections" || fail "$application lost its resources"
+	# The scripting tool is no application: it carries no resources.
+	[ "$application" = scripting ] || grep -q ' \.rsrc ' <<<"$sections" || fail "$application lost its resources"
 	grep -q ' \.debug_info ' <<<"$sections" && fail "$application is not stripped"
 done
 readelf -S -W "$unpacked/usr/lib/libreplicants.so.1.0.0" | grep -q ' \.debug_info ' && fail "the library is not stripped"
@@ -68,7 +73,7 @@ dev_info=$(dpkg-deb --info "$dev_package")
 	fail "replicants-dev depends on $(sed -n 's/^ Depends: //p' <<<"$dev_info")"
 contents=$(dpkg-deb --contents "$dev_package")
 for file in include/replicants/View\.h include/replicants/Shelf\.h "lib/libreplicants\.so -> libreplicants\.so\.1" \
-	lib/pkgconfig/replicants\.pc lib/cmake/Replicants/ReplicantsConfig\.cmake bin/replicants-rc \
+	lib/pkgconfig/replicants\.pc lib/cmake/Replicants/ReplicantsConfig\.cmake bin/replicants-rc share/man/man1/replicants-rc\.1\.gz \
 	share/doc/replicants-dev/writing-replicants\.md share/doc/replicants-dev/examples/replicant/CMakeLists\.txt; do
 	has "$file"
 done

@@ -291,6 +291,43 @@ void FillLinear(cairo_t* cr, Point from, Point to, const double fromColor[3], co
 	cairo_pattern_destroy(pattern);
 }
 
+// Three lines of writing on a note, the first at top; the last is shorter.
+void WriteLines(cairo_t* cr, int size, double outline, double left, double top, double right, double lastRight)
+{
+	SetColor(cr, 150, 120, 40);
+	cairo_set_line_width(cr, std::max(outline, 1.0));
+	for (int i = 0; i < 3; i++) {
+		double y = PixelCentre(top + i * 3, size);
+		cairo_move_to(cr, PixelEdge(left, size), y);
+		cairo_line_to(cr, PixelEdge(i == 2 ? lastRight : right, size), y);
+		cairo_stroke(cr);
+	}
+}
+
+// A clock's two hands at ten past ten, with round ends.
+void HandsAtTenPastTen(cairo_t* cr, Point centre, double radius, double width)
+{
+	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+	cairo_set_line_width(cr, width);
+	cairo_move_to(cr, centre.x, centre.y);
+	cairo_line_to(cr, centre.x - radius * 0.5, centre.y - radius * 0.35);
+	cairo_move_to(cr, centre.x, centre.y);
+	cairo_line_to(cr, centre.x + radius * 0.55, centre.y - radius * 0.6);
+	cairo_stroke(cr);
+}
+
+// A small clock's two hands, one pixel wide and on whole pixels, at three
+// o'clock: one up, one to the right.
+void HandsAtThree(cairo_t* cr, Point centre, double outline, double up, double right)
+{
+	cairo_set_line_width(cr, outline);
+	cairo_move_to(cr, centre.x, centre.y + outline / 2);
+	cairo_line_to(cr, centre.x, centre.y - up);
+	cairo_move_to(cr, centre.x - outline / 2, centre.y);
+	cairo_line_to(cr, centre.x + right, centre.y);
+	cairo_stroke(cr);
+}
+
 } // namespace
 
 void DrawTrayIcon(cairo_t* cr, int size)
@@ -342,12 +379,7 @@ void DrawTrayIcon(cairo_t* cr, int size)
 		SetColor(cr, 48, 52, 64);
 		cairo_fill(cr);
 		SetColor(cr, 255, 255, 250);
-		cairo_set_line_width(cr, outline);
-		cairo_move_to(cr, centre.x, centre.y + outline / 2);
-		cairo_line_to(cr, centre.x, centre.y - 5);
-		cairo_move_to(cr, centre.x - outline / 2, centre.y);
-		cairo_line_to(cr, centre.x + 4, centre.y);
-		cairo_stroke(cr);
+		HandsAtThree(cr, centre, outline, 5, 4);
 		cairo_restore(cr);
 		return;
 	}
@@ -359,13 +391,7 @@ void DrawTrayIcon(cairo_t* cr, int size)
 	cairo_fill_preserve(cr);
 	SetColor(cr, 40, 40, 48);
 	cairo_stroke(cr);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	cairo_set_line_width(cr, std::max(outline, 1.2));
-	cairo_move_to(cr, centre.x, centre.y);
-	cairo_line_to(cr, centre.x - faceRadius * 0.5, centre.y - faceRadius * 0.35);
-	cairo_move_to(cr, centre.x, centre.y);
-	cairo_line_to(cr, centre.x + faceRadius * 0.55, centre.y - faceRadius * 0.6);
-	cairo_stroke(cr);
+	HandsAtTenPastTen(cr, centre, faceRadius, std::max(outline, 1.2));
 
 	cairo_restore(cr);
 }
@@ -417,14 +443,7 @@ void DrawDesktopIcon(cairo_t* cr, int size)
 	cairo_fill(cr);
 	if (!small) {
 		// A few lines of writing.
-		SetColor(cr, 150, 120, 40);
-		cairo_set_line_width(cr, std::max(outline, 1.0));
-		for (int i = 0; i < 3; i++) {
-			double y = PixelCentre(14.5 + i * 3, size);
-			cairo_move_to(cr, PixelEdge(8, size), y);
-			cairo_line_to(cr, PixelEdge(i == 2 ? 14 : 18, size), y);
-			cairo_stroke(cr);
-		}
+		WriteLines(cr, size, outline, 8, 14.5, 18, 14);
 	}
 	double handle = 4;
 	cairo_rectangle(cr, noteRight - handle, noteBottom - handle, handle, handle);
@@ -444,6 +463,61 @@ void DrawDesktopIcon(cairo_t* cr, int size)
 		cairo_stroke(cr);
 		cairo_restore(cr);
 	}
+
+	cairo_restore(cr);
+}
+
+void DrawDemoIcon(cairo_t* cr, int size)
+{
+	BeginGrid(cr, size);
+	double outline = OutlineWidth(size);
+	bool small = size <= 16;
+	cairo_set_line_width(cr, outline);
+
+	// The note behind, on whole pixels, its handle in the bottom right corner.
+	double noteLeft = PixelCentre(12.5, size);
+	double noteTop = PixelCentre(2.5, size);
+	double noteRight = PixelCentre(29.5, size);
+	double noteBottom = PixelCentre(21.5, size);
+	if (HasSoftShadows(size)) {
+		SetColor(cr, 0, 0, 0, 0.25);
+		cairo_rectangle(cr, noteLeft + 1.5, noteTop + 1.5, noteRight - noteLeft, noteBottom - noteTop);
+		cairo_fill(cr);
+	}
+	cairo_rectangle(cr, noteLeft, noteTop, noteRight - noteLeft, noteBottom - noteTop);
+	SetColor(cr, 255, 236, 128);
+	cairo_fill_preserve(cr);
+	SetColor(cr, 110, 90, 20);
+	cairo_stroke(cr);
+	if (!small)
+		WriteLines(cr, size, outline, 20, 6.5, 27, 24);
+	double handle = small ? 6 : 5;
+	cairo_rectangle(cr, PixelEdge(noteRight - handle, size), PixelEdge(noteBottom - handle, size), handle, handle);
+	SetColor(cr, 60, 50, 0);
+	cairo_fill(cr);
+
+	// The clock in front, its hands at ten past ten.
+	Point centre = {small ? 11.0 : 11.5, small ? 19.0 : 19.5};
+	double faceRadius = small ? 9.0 : 9.5;
+	if (HasSoftShadows(size)) {
+		SetColor(cr, 0, 0, 0, 0.25);
+		cairo_arc(cr, centre.x + 1.5, centre.y + 1.5, faceRadius, 0, 2 * M_PI);
+		cairo_fill(cr);
+	}
+	cairo_arc(cr, centre.x, centre.y, faceRadius, 0, 2 * M_PI);
+	SetColor(cr, 255, 255, 250);
+	cairo_fill_preserve(cr);
+	SetColor(cr, 40, 40, 48);
+	if (small) {
+		cairo_set_line_width(cr, outline);
+		cairo_stroke(cr);
+		HandsAtThree(cr, centre, outline, 6, 5);
+		cairo_restore(cr);
+		return;
+	}
+	cairo_set_line_width(cr, std::max(outline, 1.5));
+	cairo_stroke(cr);
+	HandsAtTenPastTen(cr, centre, faceRadius, std::max(outline, 1.5));
 
 	cairo_restore(cr);
 }

@@ -17,3 +17,6 @@ void DrawTrayIcon(cairo_t* cr, int size);
 
 // The desktop: a blue screen with a note on it, its handle in the corner.
 void DrawDesktopIcon(cairo_t* cr, int size);
+
+// The demo program: a clock face in front of a note with its handle.
+void DrawDemoIcon(cairo_t* cr, int size);

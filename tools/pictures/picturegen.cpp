@@ -1,5 +1,5 @@
 // Draws the programs' pictures: picturegen SKEVO_FOLDER HOLDRA_FOLDER
-// TRAY_FOLDER DESKTOP_FOLDER [PREVIEW_FOLDER]. The preview folder gets the
+// TRAY_FOLDER DESKTOP_FOLDER DEMO_FOLDER [PREVIEW_FOLDER]. The preview folder gets the
 // palette icons magnified, as the platform will show them.
 
 #include "DropZone.h"
@@ -25,16 +25,22 @@ typedef void (*IconDrawer)(cairo_t* cr, int size);
 
 struct Program {
 	const char* name;
+	// The command in bin/ that starts it.
+	const char* command;
 	const char* iconName;
 	const char* comment;
 	IconDrawer draw;
 };
 
 const Program kSkevo = {
-	"Skevo", "skevo", "Look into a shelf: its replicants and the images of its team", DrawSkevoIcon};
-const Program kHoldra = {"Holdra", "holdra", "A container for replicants, kept between runs", DrawHoldraIcon};
-const Program kTray = {"Tray", "replicants-tray", "A desk bar whose status area holds replicants", DrawTrayIcon};
-const Program kDesktop = {"Desktop", "replicants-desktop", "A desktop that holds replicants", DrawDesktopIcon};
+	"Skevo", "Skevo", "skevo", "Look into a shelf: its replicants and the images of its team", DrawSkevoIcon};
+const Program kHoldra = {"Holdra", "Holdra", "holdra", "A container for replicants, kept between runs", DrawHoldraIcon};
+const Program kTray = {
+	"Tray", "replicants-tray", "replicants-tray", "A desk bar whose status area holds replicants", DrawTrayIcon};
+const Program kDesktop = {
+	"Desktop", "replicants-desktop", "replicants-desktop", "A desktop that holds replicants", DrawDesktopIcon};
+const Program kDemo = {"DemoReplicants", "DemoReplicants", "replicants-demo",
+	"A clock and a note to drag onto a shelf in another program", DrawDemoIcon};
 
 cairo_surface_t* DrawIcon(const Program& program, int size)
 {
@@ -48,8 +54,8 @@ cairo_surface_t* DrawIcon(const Program& program, int size)
 std::string DesktopEntry(const Program& program)
 {
 	return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + program.name + "\n" +
-		"Comment=" + program.comment + "\n" + "Exec=" + program.name + "\n" + "Icon=" + program.iconName + "\n" +
-		"Categories=Development;Utility;\n";
+		"Comment=" + program.comment + "\n" + "Exec=" + program.command + "\n" + "Icon=" + program.iconName + "\n" +
+		"StartupWMClass=" + program.name + "\n" + "Categories=Development;Utility;\n";
 }
 
 bool Report(bool written, const std::string& path)
@@ -90,18 +96,20 @@ bool WriteProgram(const Program& program, const std::string& folder, const std::
 
 int main(int argc, char** argv)
 {
-	if (argc != 5 && argc != 6) {
-		fprintf(stderr, "usage: picturegen SKEVO_FOLDER HOLDRA_FOLDER TRAY_FOLDER DESKTOP_FOLDER [PREVIEW_FOLDER]\n");
+	if (argc != 6 && argc != 7) {
+		fprintf(stderr,
+			"usage: picturegen SKEVO_FOLDER HOLDRA_FOLDER TRAY_FOLDER DESKTOP_FOLDER DEMO_FOLDER [PREVIEW_FOLDER]\n");
 		return 2;
 	}
 	std::string skevo = argv[1];
 	std::string holdra = argv[2];
-	std::string previews = argc == 6 ? argv[5] : "";
+	std::string previews = argc == 7 ? argv[6] : "";
 
 	bool ok = WriteProgram(kSkevo, skevo, previews);
 	ok = WriteProgram(kHoldra, holdra, previews) && ok;
 	ok = WriteProgram(kTray, argv[3], previews) && ok;
 	ok = WriteProgram(kDesktop, argv[4], previews) && ok;
+	ok = WriteProgram(kDemo, argv[5], previews) && ok;
 
 	cairo_surface_t* picture = DrawDropZone(kPictureWidth, kPictureHeight);
 	std::string path = holdra + "/DropZone.jpeg";

@@ -124,6 +124,8 @@ status_t ScriptingCommand::Parse(int count, const char* const* words)
 	fRequest = BMessage();
 	fSignature.clear();
 	fError.clear();
+	fArchiveIn.clear();
+	fArchiveOut.clear();
 	if (count < 1 || words == NULL)
 		return _Fail("no verb: say get, set, count, create, delete, execute or getsuites");
 
@@ -167,7 +169,7 @@ status_t ScriptingCommand::Parse(int count, const char* const* words)
 			if (at >= count)
 				return _Fail("\"to\" needs a value");
 			if (hasValue)
-				return _Fail("only one value may follow \"to\"");
+				return _Fail("only one value may be given, by \"to\" or \"from\"");
 			status_t status = AddValue(&fRequest, "data", words[at++]);
 			if (status != B_OK)
 				return _Fail(std::string("bad value \"") + words[at - 1] + "\"");
@@ -184,6 +186,16 @@ status_t ScriptingCommand::Parse(int count, const char* const* words)
 				if (AddValue(&fRequest, name.c_str(), field.c_str() + equals + 1) != B_OK)
 					return _Fail("bad value for field \"" + name + "\"");
 			}
+		} else if (is_word(word, "from") || is_word(word, "into")) {
+			bool in = is_word(word, "from");
+			std::string* file = in ? &fArchiveIn : &fArchiveOut;
+			if (at >= count || words[at][0] == '\0')
+				return _Fail(std::string("\"") + word + "\" needs a file");
+			if (!file->empty() || (in && hasValue))
+				return _Fail(
+					std::string("only one file may follow \"") + word + "\"" + (in ? ", and no value besides it" : ""));
+			*file = words[at++];
+			hasValue = hasValue || in;
 		} else
 			return _Fail(std::string("unexpected \"") + word + "\" after the signature");
 	}

@@ -6,6 +6,10 @@
 
 // A command line of the scripting tool, read into the request it sends:
 //   VERB [PROPERTY [SPECIFIER] of ...] SIGNATURE [to VALUE] [with NAME=VALUE ...]
+//        [from FILE] [into FILE]
+// "from FILE" sends the archive kept in a file as the request's "data";
+// "into FILE" keeps the archive of the reply in a file. The files are read
+// and written by whoever sends the request.
 // Properties are listed from the innermost out, as they are said; each one
 // is a specifier of the request, so the application resolves the last first.
 class ScriptingCommand {
@@ -18,6 +22,9 @@ public:
 	const BMessage& Request() const { return fRequest; }
 	const std::string& Signature() const { return fSignature; }
 	const std::string& ErrorText() const { return fError; }
+	// The files of "from" and "into", empty when not given.
+	const std::string& ArchiveIn() const { return fArchiveIn; }
+	const std::string& ArchiveOut() const { return fArchiveOut; }
 
 	// Adds one value as a field: "type:text" names the type (string, bool,
 	// int8 ... uint64, float, double, point, rect); otherwise true and false
@@ -33,4 +40,6 @@ private:
 	BMessage fRequest;
 	std::string fSignature;
 	std::string fError;
+	std::string fArchiveIn;
+	std::string fArchiveOut;
 };

@@ -326,7 +326,7 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 		xcb_free_cursor(fConnection, cursor);
 
 	_SetHints(setup);
-	_SetIcon();
+	_SetIcon(setup.icons);
 	if (setup.transientFor != 0)
 		SetTransientFor(setup.transientFor);
 	fSurface = cairo_xcb_surface_create(fConnection, fWindow, fVisual, width, height);
@@ -353,10 +353,10 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 {
 	SetTitle(setup.title.c_str());
 
-	std::string instance = ProgramName();
-	std::string className = instance;
-	if (!className.empty())
-		className[0] = char(toupper(uint8(className[0])));
+	// The instance is the name it was started by (a link in bin/, say), the
+	// class the program's own.
+	std::string className = ProgramName();
+	std::string instance = program_invocation_short_name[0] != '\0' ? program_invocation_short_name : className;
 	std::string wmClass = instance + '\0' + className + '\0';
 	xcb_icccm_set_wm_class(fConnection, fWindow, uint32(wmClass.size()), wmClass.data());
 
@@ -440,20 +440,30 @@ void X11Window::_SetStrut()
 		fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmStrut], XCB_ATOM_CARDINAL, 32, 4, strut);
 }
 
-void X11Window::_SetIcon()
+void X11Window::_SetIcon(const std::vector<DisplayIcon>& icons)
 {
-	// A plain generated icon: a blue tile with a lighter frame.
-	std::vector<uint32> icon(2 + kIconSize * kIconSize);
-	icon[0] = kIconSize;
-	icon[1] = kIconSize;
-	for (int y = 0; y < kIconSize; y++) {
-		for (int x = 0; x < kIconSize; x++) {
-			bool edge = x < 2 || y < 2 || x >= kIconSize - 2 || y >= kIconSize - 2;
-			icon[2 + y * kIconSize + x] = edge ? 0xffc8d8f0u : 0xff3366a0u;
+	// Each size as its width, its height and its pixels, one after another.
+	std::vector<uint32> property;
+	for (const DisplayIcon& icon : icons) {
+		property.push_back(uint32(icon.width));
+		property.push_back(uint32(icon.height));
+		property.insert(property.end(), icon.pixels.begin(), icon.pixels.end());
+	}
+	if (property.empty()) {
+		// A program without an icon: a plain generated one, a blue tile
+		// with a lighter frame.
+		property.resize(2 + kIconSize * kIconSize);
+		property[0] = kIconSize;
+		property[1] = kIconSize;
+		for (int y = 0; y < kIconSize; y++) {
+			for (int x = 0; x < kIconSize; x++) {
+				bool edge = x < 2 || y < 2 || x >= kIconSize - 2 || y >= kIconSize - 2;
+				property[2 + y * kIconSize + x] = edge ? 0xffc8d8f0u : 0xff3366a0u;
+			}
 		}
 	}
 	xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, fAtoms[kNetWmIcon], XCB_ATOM_CARDINAL, 32,
-		uint32(icon.size()), icon.data());
+		uint32(property.size()), property.data());
 }
 
 void X11Window::_SetupKeyboard()

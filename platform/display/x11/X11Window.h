@@ -86,7 +86,7 @@ private:
 
 	void _InternAtoms();
 	void _SetHints(const DisplayWindowSetup& setup);
-	void _SetIcon();
+	void _SetIcon(const std::vector<DisplayIcon>& icons);
 	void _SetStrut();
 	void _SetupKeyboard();
 	void _HandleEvent(xcb_generic_event_t* event);

@@ -64,7 +64,7 @@ public:
 int main(int argc, char** argv)
 {
 	// On a display only when asked: the scripting tests need none.
-	if (argc < 2 || strcmp(argv[1], "--display") != 0)
+	if (argc < 2 || strcmp(argv[1], "display") != 0)
 		BPrivate::SetDisplayBackend("offscreen");
 	HostApplication application;
 	BPath path;

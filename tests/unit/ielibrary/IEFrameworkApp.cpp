@@ -104,7 +104,7 @@ public:
 
 int main(int argc, char** argv)
 {
-	FrameworkApp* app = new FrameworkApp(argc > 1 && strcmp(argv[1], "--stay") == 0);
+	FrameworkApp* app = new FrameworkApp(argc > 1 && strcmp(argv[1], "stay") == 0);
 	app->Run();
 	delete app;
 	check(true, "Run returned when the last window quit");

@@ -5,6 +5,10 @@
 // XProbe::IsDrawn), the same test for all three. Each start is from
 // nothing running; the first of each kind is not counted, so that both are
 // measured with the disk's and the font caches' files at hand.
+//
+// START_BENCH_BEFORE=FOLDER names the bin folder of another build (an older
+// tree's): its Skevo starts too, by turns with this one's in the same run,
+// and the figure compares the two.
 
 #include <Roster.h>
 
@@ -12,6 +16,8 @@
 #include "Figures.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,14 +34,20 @@ constexpr bigtime_t kLookPeriod = 2000;
 bench::SystemSession* sSession;
 bench::XProbe* sProbe;
 std::vector<double> sSkevo;
+std::vector<double> sBefore;
 std::vector<double> sMinimal;
+std::string sBeforeFolder;
 
 void BM_StartSkevo(benchmark::State& state)
 {
-	bool first = true;
+	int started = 0;
 	for (auto _ : state) {
+		// By turns with the other build's, when there is one.
+		bool before = !sBeforeFolder.empty() && started % 2 == 1;
+		bool first = started < (sBeforeFolder.empty() ? 1 : 2);
+		started++;
 		bigtime_t start = system_time();
-		pid_t skevo = sSession->Start("Skevo");
+		pid_t skevo = sSession->Start(before ? sBeforeFolder + "/Skevo" : "Skevo");
 		pid_t holdra = -1;
 		bool drawn = bench::wait_until(
 			[&] {
@@ -56,8 +68,7 @@ void BM_StartSkevo(benchmark::State& state)
 			break;
 		}
 		if (!first)
-			sSkevo.push_back(seconds);
-		first = false;
+			(before ? sBefore : sSkevo).push_back(seconds);
 	}
 }
 
@@ -82,13 +93,20 @@ void BM_StartMinimalWindow(benchmark::State& state)
 	}
 }
 
-BENCHMARK(BM_StartSkevo)->Iterations(kStarts + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartMinimalWindow)->Iterations(kStarts + 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+	const char* before = getenv("START_BENCH_BEFORE");
+	if (before != NULL && before[0] != '\0')
+		sBeforeFolder = before;
+	int starts = (kStarts + 1) * (sBeforeFolder.empty() ? 1 : 2);
+	benchmark::RegisterBenchmark("BM_StartSkevo", BM_StartSkevo)
+		->Iterations(starts)
+		->UseManualTime()
+		->Unit(benchmark::kMillisecond);
 	bool ran = bench::run_on_display(argc, argv, [](bench::SystemSession& session, bench::XProbe& probe) {
 		sSession = &session;
 		sProbe = &probe;
@@ -103,5 +121,12 @@ int main(int argc, char** argv)
 		"%.0f ms from starting Skevo to both windows drawn, %.0f ms for MinimalWindow; %.2f times (goal at most %.0f: "
 		"%s)",
 		skevo * 1e3, minimal * 1e3, ratio, kGoal, bench::verdict(ratio <= kGoal));
+	if (!sBefore.empty()) {
+		double earlier = bench::median(sBefore);
+		bench::record_figure("start against another build",
+			"%.0f ms from starting Skevo to both windows drawn, %.0f ms for the build in %s, by turns in one run; "
+			"%+.1f %%",
+			skevo * 1e3, earlier * 1e3, sBeforeFolder.c_str(), (skevo / earlier - 1) * 100);
+	}
 	return 0;
 }

@@ -106,10 +106,11 @@ public:
 		return !name.empty();
 	}
 
-	// Starts a program of the build tree's bin folder; its pid, or -1.
+	// Starts a program of the build tree's bin folder, or the one of an
+	// absolute path; its pid, or -1.
 	pid_t Start(const std::string& program, const std::vector<std::string>& arguments = {})
 	{
-		std::string path = std::string(BIN_DIR) + "/" + program;
+		std::string path = program[0] == '/' ? program : std::string(BIN_DIR) + "/" + program;
 		std::vector<std::string> variables;
 		for (char** variable = environ; *variable != NULL; variable++)
 			variables.push_back(*variable);

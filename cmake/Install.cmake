@@ -13,6 +13,8 @@ function(install_application target)
 	if(NOT APP_COMMAND)
 		set(APP_COMMAND ${target})
 	endif()
+	# The platform's library lies in the folder above.
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
 	install(TARGETS ${target} RUNTIME DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 	set(links ${CMAKE_BINARY_DIR}/install-links)
 	file(MAKE_DIRECTORY ${links})
@@ -22,6 +24,7 @@ endfunction()
 
 # install_replicant_library(TARGET): beside the applications.
 function(install_replicant_library target)
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
 	install(TARGETS ${target} LIBRARY DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 endfunction()
 

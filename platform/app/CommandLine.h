@@ -1,5 +1,7 @@
 #pragma once
 
+#include <PlatformExport.h>
+
 namespace BPrivate {
 
 // What every application answers on its command line before it needs a
@@ -11,6 +13,6 @@ void answer_command_line();
 
 // For a program that reads options of its own (a test program and its
 // framework's flags): its command line is left alone.
-void leave_command_line_to_program();
+B_PRIVATE_EXPORT void leave_command_line_to_program();
 
 } // namespace BPrivate

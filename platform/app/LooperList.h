@@ -55,7 +55,7 @@ private:
 
 // The process-wide table of live loopers, by token, in the order they were
 // made. A looper leaves it before it is destroyed.
-class LooperList {
+class B_PRIVATE_EXPORT LooperList {
 public:
 	static LooperList& Default();
 

@@ -13,7 +13,7 @@ enum { B_NULL_TOKEN = -1, B_PREFERRED_TOKEN = -2 };
 
 // How a delivered message is answered. Copies of a message share their path;
 // a path whose sender waits and that dies unanswered sends B_NO_REPLY.
-class ReplyPath {
+class B_PRIVATE_EXPORT ReplyPath {
 public:
 	virtual ~ReplyPath();
 
@@ -25,7 +25,7 @@ public:
 };
 
 // The state of a message that only the platform sets.
-struct MessageAccess {
+struct B_PRIVATE_EXPORT MessageAccess {
 	static void SetReplyPath(BMessage* message, std::shared_ptr<ReplyPath> path);
 	static std::shared_ptr<ReplyPath> GetReplyPath(const BMessage* message);
 

@@ -14,7 +14,7 @@ struct FrameHeader;
 // Builds a whole frame with the message flattened as its body (none for a
 // bare status): B_BAD_VALUE when the message cannot be flattened within the
 // bound.
-status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out);
+B_PRIVATE_EXPORT status_t BuildFrame(const FrameHeader& header, const BMessage* message, std::vector<char>* out);
 
 // Messages to loopers of other teams, each as one frame on the wire
 // (ipc/Transport.h), taken in on the other side by the looper's Port.

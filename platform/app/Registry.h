@@ -27,7 +27,7 @@ struct AppRegistration {
 // drops the lock when the process ends however it ends, so a registration
 // counts only while its lock is held; whoever finds one without its lock
 // removes it.
-class Registry {
+class B_PRIVATE_EXPORT Registry {
 public:
 	// Registers this process's application. Checking for a running instance
 	// and registering happen under the folder's lock, so two single-launch

@@ -23,17 +23,17 @@ BHandler* resolve_scripting_target(BLooper* looper, BMessage* request, BHandler*
 // answer each other forever.
 status_t send_scripting_reply(BMessage* request, BMessage* reply);
 // B_MESSAGE_NOT_UNDERSTOOD with "error" and, when given, "message".
-status_t reply_scripting_error(BMessage* request, status_t error, const char* text);
+B_PRIVATE_EXPORT status_t reply_scripting_error(BMessage* request, status_t error, const char* text);
 
 // The property of the request's current specifier, or NULL when none is left.
 const char* current_property(BMessage* request, int32* form = NULL, BMessage* specifier = NULL);
 
 // B_ID_SPECIFIER: "property" and "id".
-status_t add_id_specifier(BMessage* message, const char* property, int32 id);
+B_PRIVATE_EXPORT status_t add_id_specifier(BMessage* message, const char* property, int32 id);
 
 // Short names for tables and tools: "get", "count" ...; "index", "name" ...
 // Unknown codes come back as their four characters or their number.
-const char* scripting_command_name(uint32 command);
-const char* specifier_form_name(uint32 form);
+B_PRIVATE_EXPORT const char* scripting_command_name(uint32 command);
+B_PRIVATE_EXPORT const char* specifier_form_name(uint32 form);
 
 } // namespace BPrivate

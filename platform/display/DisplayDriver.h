@@ -37,7 +37,7 @@ struct DisplayDrop {
 // What a back end does for the whole process rather than for one window:
 // drag and drop, the screen, the pointer. One per back end, living as long
 // as the process; every call is safe from any thread.
-class DisplayDriver {
+class B_PRIVATE_EXPORT DisplayDriver {
 public:
 	// Called on the drag's own thread once a drag ends with a drop.
 	typedef std::function<void(const DisplayDrag& drag, const DisplayDrop& drop)> DropHandler;

@@ -21,7 +21,7 @@ struct AlertWait;
 // out right to left from the last, which is the default button (Enter).
 // Escape presses the first button when there are two or more, as the
 // cancel. The alert quits and deletes itself once a button is pressed.
-class BAlert : public BWindow {
+class B_EXPORT BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button1, const char* button2 = NULL,
 		const char* button3 = NULL, button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);

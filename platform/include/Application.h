@@ -8,7 +8,7 @@ class BWindow;
 
 // The application: a looper whose loop runs on the thread that calls Run(),
 // normally the main thread. Only one exists per process.
-class BApplication : public BLooper {
+class B_EXPORT BApplication : public BLooper {
 public:
 	// A bad signature, or a second application, ends the process.
 	BApplication(const char* signature);
@@ -61,5 +61,5 @@ private:
 	bool fReadyToRunCalled;
 };
 
-extern BApplication* be_app;
-extern BMessenger be_app_messenger;
+extern B_EXPORT BApplication* be_app;
+extern B_EXPORT BMessenger be_app_messenger;

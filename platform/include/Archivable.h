@@ -4,7 +4,7 @@
 
 class BMessage;
 
-class BArchivable {
+class B_EXPORT BArchivable {
 public:
 	BArchivable();
 	BArchivable(BMessage* from);
@@ -13,6 +13,11 @@ public:
 	// Adds "class" with this object's class name; subclasses add their own
 	// fields after calling the base version.
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
+	// Each archivable class has its own, public, static and defined out of
+	// line, in a class at namespace scope: instantiate_object finds it by
+	// its symbol, in a library (which shows its symbols) or in an
+	// executable linked with the platform's flags. It returns NULL for an
+	// archive that validate_instantiation refuses.
 	static BArchivable* Instantiate(BMessage* from);
 
 	virtual status_t Perform(perform_code d, void* arg);
@@ -24,8 +29,8 @@ typedef BArchivable* (*instantiation_func)(BMessage*);
 // its symbol in the loaded images, loading the replicant library of the
 // application named in "add_on" when it must, and calls it. NULL when none
 // is found or it refuses the archive.
-BArchivable* instantiate_object(BMessage* from);
-BArchivable* instantiate_object(BMessage* from, int32* id);
-bool validate_instantiation(BMessage* from, const char* className);
-instantiation_func find_instantiation_func(const char* className);
-instantiation_func find_instantiation_func(BMessage* archive);
+B_EXPORT BArchivable* instantiate_object(BMessage* from);
+B_EXPORT BArchivable* instantiate_object(BMessage* from, int32* id);
+B_EXPORT bool validate_instantiation(BMessage* from, const char* className);
+B_EXPORT instantiation_func find_instantiation_func(const char* className);
+B_EXPORT instantiation_func find_instantiation_func(BMessage* archive);

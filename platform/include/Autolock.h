@@ -5,7 +5,7 @@
 class BLooper;
 
 // Holds a lock (a locker's or a looper's) for the life of a scope.
-class BAutolock {
+class B_EXPORT BAutolock {
 public:
 	BAutolock(BLocker* locker);
 	BAutolock(BLocker& locker);

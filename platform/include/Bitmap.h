@@ -26,7 +26,7 @@ enum {
 // B_CMAP8 a byte. Rows start BytesPerRow() apart: width * 4 for the 32-bit
 // spaces, rows of the others padded to 4 bytes. A bitmap holds at most
 // 16384 x 16384 pixels and 256 MiB.
-class BBitmap : public BArchivable {
+class B_EXPORT BBitmap : public BArchivable {
 public:
 	BBitmap(BRect bounds, uint32 flags, color_space colorSpace, int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
 	BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews = false, bool needContiguous = false);

@@ -5,7 +5,7 @@
 // A frame around a group of views, with a label in its top line: a text in
 // the box's font, or a view (a menu field, say) that becomes the box's
 // first child, placed at (10, 0), with the top line through its middle.
-class BBox : public BView {
+class B_EXPORT BBox : public BView {
 public:
 	BBox(BRect frame, const char* name = NULL, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, border_style border = B_FANCY_BORDER);

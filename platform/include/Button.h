@@ -9,7 +9,7 @@ class PressTracker;
 // A push button: invokes when it is released with the pointer still over
 // it, or with space or Enter while it has the focus. The window's default
 // button takes Enter when no other view does and draws a heavier frame.
-class BButton : public BControl {
+class B_EXPORT BButton : public BControl {
 public:
 	BButton(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);

@@ -8,7 +8,7 @@ enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 // A view with a label and a value that sends its message when the user
 // acts on it. Until a target is set, the message goes to the window.
 // A disabled control draws greyed and ignores the mouse and the keyboard.
-class BControl : public BView, public BInvoker {
+class B_EXPORT BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags);
 	// Fields as in platform/interface/ControlArchiveFields.md.

@@ -2,7 +2,7 @@
 
 #include <SupportDefs.h>
 
-class BDataIO {
+class B_EXPORT BDataIO {
 public:
 	BDataIO();
 	virtual ~BDataIO();
@@ -20,7 +20,7 @@ private:
 	BDataIO& operator=(const BDataIO&) = delete;
 };
 
-class BPositionIO : public BDataIO {
+class B_EXPORT BPositionIO : public BDataIO {
 public:
 	BPositionIO();
 	virtual ~BPositionIO();
@@ -39,7 +39,7 @@ public:
 };
 
 // A growing buffer in memory.
-class BMallocIO : public BPositionIO {
+class B_EXPORT BMallocIO : public BPositionIO {
 public:
 	BMallocIO();
 	virtual ~BMallocIO();
@@ -65,7 +65,7 @@ private:
 };
 
 // A fixed buffer in memory, read-only when built from a const pointer.
-class BMemoryIO : public BPositionIO {
+class B_EXPORT BMemoryIO : public BPositionIO {
 public:
 	BMemoryIO(void* data, size_t length);
 	BMemoryIO(const void* data, size_t length);

@@ -6,4 +6,4 @@
 
 // Creates the folder at path and every missing folder above it. B_OK when it
 // is already a folder; B_NOT_A_DIRECTORY when a component is something else.
-status_t create_directory(const char* path, mode_t mode);
+B_EXPORT status_t create_directory(const char* path, mode_t mode);

@@ -8,7 +8,7 @@ class BBitmap;
 // its target view. Dragging it carries the target's deep archive, which a
 // shelf in any of our windows can instantiate. Added as a child of the
 // target; one built without a target takes its parent.
-class BDragger : public BView {
+class B_EXPORT BDragger : public BView {
 public:
 	BDragger(BRect frame, BView* target, uint32 resizingMode = B_FOLLOW_NONE, uint32 flags = B_WILL_DRAW);
 	BDragger(BMessage* archive);

@@ -7,7 +7,7 @@
 
 // Names a file system entry: a folder and a name in it. This platform cannot
 // find a folder by its inode, so a ref also keeps the folder's path.
-struct entry_ref {
+struct B_EXPORT entry_ref {
 	entry_ref();
 	entry_ref(dev_t device, ino_t directory, const char* name);
 	entry_ref(const entry_ref& other);
@@ -32,15 +32,15 @@ private:
 };
 
 // The ref of the entry at a path; the entry itself need not exist.
-status_t get_ref_for_path(const char* path, entry_ref* ref);
+B_EXPORT status_t get_ref_for_path(const char* path, entry_ref* ref);
 
 namespace BPrivate {
 // The flattened form of a ref, as a message field holds it.
-ssize_t flattened_ref_size(const entry_ref& ref);
-status_t flatten_ref(const entry_ref& ref, void* buffer, ssize_t size);
-status_t unflatten_ref(entry_ref* ref, const void* buffer, ssize_t size);
+B_PRIVATE_EXPORT ssize_t flattened_ref_size(const entry_ref& ref);
+B_PRIVATE_EXPORT status_t flatten_ref(const entry_ref& ref, void* buffer, ssize_t size);
+B_PRIVATE_EXPORT status_t unflatten_ref(entry_ref* ref, const void* buffer, ssize_t size);
 // The ref's full path ("" for an unset ref).
-std::string ref_path(const entry_ref& ref);
+B_PRIVATE_EXPORT std::string ref_path(const entry_ref& ref);
 } // namespace BPrivate
 
 class BPath;
@@ -49,7 +49,7 @@ struct stat;
 // An entry in a folder: a name that may or may not exist yet. Its folder is
 // resolved when it is set, so an entry keeps naming the same place; a path
 // with a missing folder is B_ENTRY_NOT_FOUND.
-class BEntry {
+class B_EXPORT BEntry {
 public:
 	BEntry();
 	BEntry(const char* path, bool traverse = false);

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <PlatformExport.h>
+
 // Every error is negative; B_OK is 0. Bases and offsets follow the platform.
 #define B_GENERAL_ERROR_BASE INT_MIN
 #define B_OS_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x1000)
@@ -109,5 +111,5 @@ enum { B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE, B_ILLEGAL_DATA, B_NOT_INITIAL
 
 namespace BPrivate {
 // The platform status for a POSIX errno value (positive on Linux).
-int status_from_errno(int error);
+B_PRIVATE_EXPORT int status_from_errno(int error);
 } // namespace BPrivate

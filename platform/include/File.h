@@ -9,7 +9,7 @@
 // to its target; anything there but a regular file is refused without
 // blocking (B_IS_A_DIRECTORY for a folder, B_BAD_TYPE for a FIFO, a device
 // or a socket).
-class BFile : public BNode, public BPositionIO {
+class B_EXPORT BFile : public BNode, public BPositionIO {
 public:
 	BFile();
 	BFile(const BFile& file);

@@ -86,6 +86,7 @@ enum directory_which {
 
 // The folder's path; with createIt, the folder and its parents are created
 // when missing. The volume is ignored: every folder is on the one tree.
-status_t find_directory(directory_which which, BPath* path, bool createIt = false, BVolume* volume = NULL);
+B_EXPORT status_t find_directory(directory_which which, BPath* path, bool createIt = false, BVolume* volume = NULL);
 // The same into a buffer of pathLength bytes.
-status_t find_directory(directory_which which, dev_t volume, bool createIt, char* returnedPath, int32 pathLength);
+B_EXPORT status_t find_directory(
+	directory_which which, dev_t volume, bool createIt, char* returnedPath, int32 pathLength);

@@ -2,7 +2,7 @@
 
 #include <SupportDefs.h>
 
-class BFlattenable {
+class B_EXPORT BFlattenable {
 public:
 	virtual ~BFlattenable();
 

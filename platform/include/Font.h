@@ -10,7 +10,7 @@ typedef char font_style[B_FONT_STYLE_LENGTH + 1];
 
 // In the API's logical pixels: ascent above the baseline, descent below it,
 // leading the extra space between lines.
-struct font_height {
+struct B_EXPORT font_height {
 	float ascent;
 	float descent;
 	float leading;
@@ -56,7 +56,7 @@ class FontAccess;
 // metrics are fractional and unhinted, so a string's width does not depend on
 // the screen. A BFont is a small value: copy it freely; use it from one thread
 // at a time (the shared faces behind it are thread-safe).
-class BFont {
+class B_EXPORT BFont {
 public:
 	// A copy of be_plain_font.
 	BFont();
@@ -147,11 +147,11 @@ private:
 };
 
 // Valid for the whole program, from before main() to after exit().
-extern const BFont* be_plain_font;
-extern const BFont* be_bold_font;
-extern const BFont* be_fixed_font;
+extern B_EXPORT const BFont* be_plain_font;
+extern B_EXPORT const BFont* be_bold_font;
+extern B_EXPORT const BFont* be_fixed_font;
 
-int32 count_font_families();
-status_t get_font_family(int32 index, font_family* name, uint32* flags = NULL);
-int32 count_font_styles(font_family name);
-status_t get_font_style(font_family family, int32 index, font_style* name, uint32* flags = NULL);
+B_EXPORT int32 count_font_families();
+B_EXPORT status_t get_font_family(int32 index, font_family* name, uint32* flags = NULL);
+B_EXPORT int32 count_font_styles(font_family name);
+B_EXPORT status_t get_font_style(font_family family, int32 index, font_style* name, uint32* flags = NULL);

@@ -2,7 +2,7 @@
 
 #include <SupportDefs.h>
 
-struct rgb_color {
+struct B_EXPORT rgb_color {
 	uint8 red;
 	uint8 green;
 	uint8 blue;
@@ -29,15 +29,15 @@ inline rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 	return c;
 }
 
-extern const rgb_color B_TRANSPARENT_COLOR;
+extern B_EXPORT const rgb_color B_TRANSPARENT_COLOR;
 
-struct pattern {
+struct B_EXPORT pattern {
 	uint8 data[8];
 };
 
-extern const pattern B_SOLID_HIGH;
-extern const pattern B_MIXED_COLORS;
-extern const pattern B_SOLID_LOW;
+extern B_EXPORT const pattern B_SOLID_HIGH;
+extern B_EXPORT const pattern B_MIXED_COLORS;
+extern B_EXPORT const pattern B_SOLID_LOW;
 
 enum color_space {
 	B_NO_COLOR_SPACE = 0x0000,

@@ -9,7 +9,7 @@ class BMessage;
 // Receives messages. A handler belongs to at most one looper; messengers
 // address it by its token, which dies with it, so a message for a deleted
 // handler fails or is dropped instead of reaching freed memory.
-class BHandler : public BArchivable {
+class B_EXPORT BHandler : public BArchivable {
 public:
 	BHandler(const char* name = NULL);
 	BHandler(BMessage* archive);

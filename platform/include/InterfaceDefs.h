@@ -152,8 +152,8 @@ enum color_which {
 	B_DESKTOP_COLOR = 5
 };
 
-rgb_color ui_color(color_which which);
-rgb_color keyboard_navigation_color();
+B_EXPORT rgb_color ui_color(color_which which);
+B_EXPORT rgb_color keyboard_navigation_color();
 
 // Tints for tint_color(): below 1 lightens, above 1 darkens.
 #define B_LIGHTEN_MAX_TINT 0.0F
@@ -169,18 +169,18 @@ rgb_color keyboard_navigation_color();
 #define B_HIGHLIGHT_BACKGROUND_TINT B_DARKEN_2_TINT
 #define B_DISABLED_MARK_TINT B_LIGHTEN_2_TINT
 
-rgb_color tint_color(rgb_color color, float tint);
+B_EXPORT rgb_color tint_color(rgb_color color, float tint);
 
 // The modifier keys held now, as the last event of any window of this
 // process saw them.
-uint32 modifiers();
+B_EXPORT uint32 modifiers();
 
 // Pointer buttons and position on the screen, as the last event of any
 // window of this process saw them.
-status_t get_mouse(BPoint* screenWhere, uint32* buttons);
+B_EXPORT status_t get_mouse(BPoint* screenWhere, uint32* buttons);
 
 // Double-click interval in microseconds.
-status_t get_click_speed(bigtime_t* speed);
+B_EXPORT status_t get_click_speed(bigtime_t* speed);
 
-int32 count_workspaces();
-int32 current_workspace();
+B_EXPORT int32 count_workspaces();
+B_EXPORT int32 current_workspace();

@@ -9,7 +9,7 @@ class BLooper;
 class BMessage;
 
 // Sends a model message to a target: the base of controls and menu items.
-class BInvoker {
+class B_EXPORT BInvoker {
 public:
 	BInvoker();
 	BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper = NULL);

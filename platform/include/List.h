@@ -3,7 +3,7 @@
 #include <SupportDefs.h>
 
 // A list of untyped pointers; the owner deletes what they point to.
-class BList {
+class B_EXPORT BList {
 public:
 	BList(int32 blockSize = 20);
 	BList(const BList& other);

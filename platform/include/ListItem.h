@@ -10,7 +10,7 @@ class BView;
 
 // One entry of a BListView. The list owns the item's place and selection;
 // the program owns the item and deletes it.
-class BListItem : public BArchivable {
+class B_EXPORT BListItem : public BArchivable {
 public:
 	BListItem(uint32 outlineLevel = 0, bool expanded = true);
 	BListItem(BMessage* archive);
@@ -57,7 +57,7 @@ private:
 };
 
 // A list entry that shows a line of text. It keeps its own copy.
-class BStringItem : public BListItem {
+class B_EXPORT BStringItem : public BListItem {
 public:
 	BStringItem(const char* text, uint32 outlineLevel = 0, bool expanded = true);
 	BStringItem(BMessage* archive);

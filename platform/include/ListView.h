@@ -21,7 +21,7 @@ enum list_view_type { B_SINGLE_SELECTION_LIST, B_MULTIPLE_SELECTION_LIST };
 // was typed, each key within a second of the last. The list keeps its
 // vertical scroll bar's range and proportion in step with the height of its
 // items.
-class BListView : public BView, public BInvoker {
+class B_EXPORT BListView : public BView, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);

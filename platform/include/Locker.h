@@ -7,7 +7,7 @@
 
 // A recursive lock: the thread that holds it may lock it again, and must
 // unlock it as many times.
-class BLocker {
+class B_EXPORT BLocker {
 public:
 	BLocker();
 	BLocker(const char* name);

@@ -27,7 +27,7 @@ struct LooperAccess;
 // A new looper is locked by the thread that made it; Run() unlocks it.
 // Lock() on a looper that has quit fails instead of crashing, also through
 // a pointer kept past its end.
-class BLooper : public BHandler {
+class B_EXPORT BLooper : public BHandler {
 public:
 	BLooper(const char* name = NULL, int32 priority = B_NORMAL_PRIORITY,
 		int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);

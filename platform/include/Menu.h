@@ -27,7 +27,7 @@ enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 //
 // Item changes (labels, marks, enabling) are made with the window of the
 // menu bar locked, as for any view.
-class BMenu : public BView {
+class B_EXPORT BMenu : public BView {
 public:
 	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
 	// Fields as in platform/interface/MenuArchiveFields.md.

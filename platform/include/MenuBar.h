@@ -12,7 +12,7 @@ enum menu_bar_border { B_BORDER_FRAME, B_BORDER_CONTENTS, B_BORDER_EACH_ITEM };
 // first menu; while a menu is open, Left and Right go from title to title,
 // Up and Down from item to item, Right into a submenu, Enter or Space
 // invoke, and Escape closes one level.
-class BMenuBar : public BMenu {
+class B_EXPORT BMenuBar : public BMenu {
 public:
 	// With resizeToFit the bar keeps the height of its font and, in a row,
 	// the width of its parent.

@@ -12,7 +12,7 @@ class BMenuItem;
 // the field has the focus: over the field, its marked item on the bar.
 // With a label-from-marked menu (a BPopUpMenu's default) the item shows
 // the marked item's label.
-class BMenuField : public BView {
+class B_EXPORT BMenuField : public BView {
 public:
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);

@@ -15,7 +15,7 @@ class MenuTracker;
 // Invoked, it sends a copy of its message with "when", "source" (the item)
 // and "index" (its place in its menu) to its target; without a target, to
 // the window of the menu bar the item is found under.
-class BMenuItem : public BArchivable, public BInvoker {
+class B_EXPORT BMenuItem : public BArchivable, public BInvoker {
 public:
 	// shortcut is a character typed with B_COMMAND_KEY and modifiers; it
 	// works with no menu open once the menu tree is in a window's bar.
@@ -83,7 +83,7 @@ private:
 };
 
 // A line between groups of items; it is never selected or invoked.
-class BSeparatorItem : public BMenuItem {
+class B_EXPORT BSeparatorItem : public BMenuItem {
 public:
 	BSeparatorItem();
 	BSeparatorItem(BMessage* archive);

@@ -37,7 +37,7 @@ enum {
 #define B_FIELD_NAME_LENGTH 255
 #define B_PROPERTY_NAME_LENGTH 255
 
-class BMessage {
+class B_EXPORT BMessage {
 public:
 	uint32 what;
 

@@ -11,7 +11,7 @@ class MessageQueue;
 // The messages waiting in a looper's queue, as BLooper::MessageQueue()
 // shows them. Only the looper takes messages out; a message found here stays
 // in the queue, and its pointer stays valid, while the queue is locked.
-class BMessageQueue {
+class B_EXPORT BMessageQueue {
 public:
 	int32 CountMessages() const;
 	bool IsEmpty() const;

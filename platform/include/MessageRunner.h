@@ -8,7 +8,7 @@ class BMessage;
 // Sends a copy of a message to a target at each interval, count times or,
 // for a count of -1, until it is deleted. Nothing is sent once the
 // destructor has returned.
-class BMessageRunner {
+class B_EXPORT BMessageRunner {
 public:
 	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
 	BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval, int32 count = -1);

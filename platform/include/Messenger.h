@@ -13,7 +13,7 @@ struct MessengerAccess;
 // Addresses a handler, or a looper's preferred handler, in this team or in
 // another. It flattens to (team, looper token, handler token), so it can
 // travel inside a message and still address the same target.
-class BMessenger {
+class B_EXPORT BMessenger {
 public:
 	BMessenger();
 	BMessenger(const char* signature, team_id team = -1, status_t* result = NULL);

@@ -10,7 +10,7 @@ struct stat;
 
 // An open file system node. Paths, entries and refs are followed through
 // symbolic links to the node they name.
-class BNode {
+class B_EXPORT BNode {
 public:
 	BNode();
 	BNode(const entry_ref* ref);

@@ -29,7 +29,7 @@ enum {
 };
 
 // Microseconds on a monotonic clock.
-bigtime_t system_time();
-status_t snooze(bigtime_t microseconds);
-thread_id find_thread(const char* name);
-team_id current_team();
+B_EXPORT bigtime_t system_time();
+B_EXPORT status_t snooze(bigtime_t microseconds);
+B_EXPORT thread_id find_thread(const char* name);
+B_EXPORT team_id current_team();

@@ -12,7 +12,7 @@ struct entry_ref;
 // path must be normalised: when asked to, or when it is relative or holds
 // ".", "..", "//" or a trailing slash. Normalising resolves those and
 // symbolic links; the entry itself need not exist, its folder must.
-class BPath : public BFlattenable {
+class B_EXPORT BPath : public BFlattenable {
 public:
 	BPath();
 	BPath(const BPath& path);

@@ -4,7 +4,7 @@
 
 class BRect;
 
-class BPoint {
+class B_EXPORT BPoint {
 public:
 	float x;
 	float y;
@@ -40,4 +40,4 @@ public:
 	bool operator!=(const BPoint& other) const { return !(*this == other); }
 };
 
-extern const BPoint B_ORIGIN;
+extern B_EXPORT const BPoint B_ORIGIN;

@@ -4,7 +4,7 @@
 
 // A menu that opens where it is asked to, on its own or for a menu field.
 // By default it is in radio mode and its superitem shows the marked item.
-class BPopUpMenu : public BMenu {
+class B_EXPORT BPopUpMenu : public BMenu {
 public:
 	BPopUpMenu(
 		const char* name, bool radioMode = true, bool labelFromMarked = true, menu_layout layout = B_ITEMS_IN_COLUMN);

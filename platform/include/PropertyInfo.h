@@ -8,7 +8,7 @@
 
 class BMessage;
 
-struct compound_type {
+struct B_EXPORT compound_type {
 	struct field_pair {
 		const char* name;
 		type_code type;
@@ -19,7 +19,7 @@ struct compound_type {
 // One scripting property of a handler: the commands and specifier forms it
 // takes. An empty commands list takes every command, an empty specifiers
 // list every form; lists end at the first 0.
-struct property_info {
+struct B_EXPORT property_info {
 	const char* name;
 	uint32 commands[10];
 	uint32 specifiers[10];
@@ -32,7 +32,7 @@ struct property_info {
 
 enum value_kind { B_COMMAND_KIND = 0, B_TYPE_CODE_KIND = 1 };
 
-struct value_info {
+struct B_EXPORT value_info {
 	const char* name;
 	uint32 value;
 	value_kind kind;
@@ -44,7 +44,7 @@ struct value_info {
 // The table of a handler's scripting properties. Both arrays end with an
 // entry whose name is NULL. The table flattens to B_PROPERTY_INFO_TYPE, so a
 // suite can travel in a reply; an unflattened table owns its copy.
-class BPropertyInfo : public BFlattenable {
+class B_EXPORT BPropertyInfo : public BFlattenable {
 public:
 	// With freeOnDelete the arrays, made with new[], are deleted with the
 	// table; their strings are not.

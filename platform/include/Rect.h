@@ -4,7 +4,7 @@
 
 // Coordinates are inclusive, as on the platform: a rect from 0 to 9 is
 // 10 pixels wide but Width() is 9.
-class BRect {
+class B_EXPORT BRect {
 public:
 	float left;
 	float top;

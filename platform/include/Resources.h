@@ -12,7 +12,7 @@ struct ResourcesData;
 // The resources of a file: an executable or shared object carrying them in
 // its ".rsrc" section, or a bare resource blob as the resource compiler
 // writes it. This implementation reads; it does not write resources.
-class BResources {
+class B_EXPORT BResources {
 public:
 	BResources();
 	BResources(const BFile* file, bool clobber = false);

@@ -20,7 +20,7 @@ enum {
 
 enum { B_REQUEST_LAUNCHED = 0x1, B_REQUEST_QUIT = 0x2, B_REQUEST_ACTIVATED = 0x4 };
 
-struct app_info {
+struct B_EXPORT app_info {
 	app_info() : thread(-1), team(-1), port(-1), flags(B_SINGLE_LAUNCH), signature() {}
 	~app_info() {}
 
@@ -35,7 +35,7 @@ struct app_info {
 // The running applications of this user, without a daemon: every
 // application registers itself in the runtime folder, and whoever asks reads
 // the registrations there. A crashed application never counts as running.
-class BRoster {
+class B_EXPORT BRoster {
 public:
 	BRoster();
 	~BRoster();
@@ -79,4 +79,4 @@ private:
 };
 
 // Valid for the whole program, with or without an application.
-extern const BRoster* be_roster;
+extern B_EXPORT const BRoster* be_roster;

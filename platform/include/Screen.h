@@ -7,7 +7,7 @@ class BWindow;
 
 // The screen a window is on (or the main screen). On the offscreen back end
 // it is a 1280 x 1024 screen of B_RGB32.
-class BScreen {
+class B_EXPORT BScreen {
 public:
 	BScreen(BWindow* window = NULL);
 	~BScreen();

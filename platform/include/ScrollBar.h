@@ -11,7 +11,7 @@ struct ScrollBarAccess;
 // on the bar's axis. Arrows at both ends move by the small step, a click in
 // the track by the big step, and the knob, whose length shows the
 // proportion of the data that is visible, can be dragged.
-class BScrollBar : public BView {
+class B_EXPORT BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
 	// Fields as in platform/interface/ControlArchiveFields.md. The target is

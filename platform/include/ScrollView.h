@@ -7,7 +7,7 @@ class BScrollBar;
 // Wraps a target view with a border and scroll bars: the target becomes
 // its child, moved inside the border, and the bars "_HSB_" and "_VSB_" sit
 // beside it, bound to it.
-class BScrollView : public BView {
+class B_EXPORT BScrollView : public BView {
 public:
 	BScrollView(const char* name, BView* target, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = 0,
 		bool horizontal = false, bool vertical = false, border_style border = B_FANCY_BORDER);

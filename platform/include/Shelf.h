@@ -55,7 +55,7 @@ struct ShelfReplicant;
 // place. A file opened for reading only is read and never written.
 //
 // The shelf must be deleted, with the window locked, before its view.
-class BShelf : public BHandler {
+class B_EXPORT BShelf : public BHandler {
 public:
 	BShelf(BView* view, bool allowDrags = true, const char* shelfType = NULL);
 	BShelf(BPositionIO* stream, BView* view, bool allowDrags = true, const char* shelfType = NULL);

@@ -4,7 +4,7 @@
 
 // One line of text in the view's font and high colour, on its baseline at
 // top plus ascent, aligned left, right or centred in the bounds.
-class BStringView : public BView {
+class B_EXPORT BStringView : public BView {
 public:
 	BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		uint32 flags = B_WILL_DRAW);

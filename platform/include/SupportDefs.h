@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <Errors.h>
+#include <PlatformExport.h>
 
 typedef int8_t int8;
 typedef uint8_t uint8;

@@ -11,7 +11,7 @@ class BTranslatorRoster;
 // picture gives NULL. The caller owns the bitmap returned. The translator
 // roster is taken for programs that pass one; every picture is read by the
 // platform's own decoders, whatever it is.
-class BTranslationUtils {
+class B_EXPORT BTranslationUtils {
 public:
 	// The running program's resource of that type and name or id.
 	static BBitmap* GetBitmap(uint32 type, const char* name, BTranslatorRoster* roster = NULL);

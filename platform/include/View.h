@@ -68,7 +68,7 @@ enum { B_TILE_BITMAP_X = 0x00000001, B_TILE_BITMAP_Y = 0x00000002, B_TILE_BITMAP
 //
 // Drawing calls made outside Draw() (from a mouse hook, say) go into the
 // backing image at once and reach the screen after the current message.
-class BView : public BHandler {
+class B_EXPORT BView : public BHandler {
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
 	BView(BMessage* archive);

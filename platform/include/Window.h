@@ -75,7 +75,7 @@ enum {
 //
 // Every window, alerts and menus included, is one of the application's
 // windows (BApplication::CountWindows/WindowAt) from construction to Quit.
-class BWindow : public BLooper {
+class B_EXPORT BWindow : public BLooper {
 public:
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,

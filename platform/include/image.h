@@ -34,26 +34,26 @@ enum { B_SYMBOL_TYPE_DATA = 0x1, B_SYMBOL_TYPE_TEXT = 0x2, B_SYMBOL_TYPE_ANY = 0
 // Loads the shared library at path into this team and returns its image.
 // Loading one that is already loaded returns the same id; each load needs
 // its own unload.
-image_id load_add_on(const char* path);
+B_EXPORT image_id load_add_on(const char* path);
 
 // Unloads an add-on of this team. For an image of another team, asks that
 // team, which unloads only what it loaded as an add-on and only while none
 // of the objects it instantiated from it is alive.
-status_t unload_add_on(image_id image);
+B_EXPORT status_t unload_add_on(image_id image);
 
 namespace BPrivate {
 // unload_add_on with a bound on each wait for another team: for taking the
 // request and for its answer. B_TIMED_OUT when that team is too busy; the
 // plain form waits at most a second each.
-status_t unload_add_on(image_id image, bigtime_t timeout);
+B_PRIVATE_EXPORT status_t unload_add_on(image_id image, bigtime_t timeout);
 } // namespace BPrivate
 
-status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** symbolLocation);
+B_EXPORT status_t get_image_symbol(image_id image, const char* name, int32 symbolType, void** symbolLocation);
 
 // Ids stay the same for the life of the caller; an image that is no longer
 // mapped in its team has no info.
-status_t get_image_info(image_id image, image_info* info);
+B_EXPORT status_t get_image_info(image_id image, image_info* info);
 
 // The team's images, the executable first, from *cookie = 0 until it fails.
 // team is B_CURRENT_TEAM, this team's id, or any team of the same user.
-status_t get_next_image_info(team_id team, int32* cookie, image_info* info);
+B_EXPORT status_t get_next_image_info(team_id team, int32* cookie, image_info* info);

@@ -16,7 +16,7 @@ namespace BPrivate {
 // another: the source follows the pointer until release and sends the
 // message, marked dropped, to the window under the pointer, which hands it
 // to its view under the drop point.
-struct DragSession {
+struct B_PRIVATE_EXPORT DragSession {
 	// From BView::DragMessage, with the source's window locked. dragRect is
 	// in the source view's coordinates; the bitmap, when given, is taken
 	// over and shown instead of an outline, offset being the pointer's

@@ -11,14 +11,6 @@
 #include <set>
 #include <strings.h>
 
-// fontconfig keeps what it parsed of its configuration for the life of the
-// process, which the leak checker takes for lost; not ours to free. Weak, so
-// a program with suppressions of its own keeps them.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-	return "leak:libfontconfig.so\n";
-}
-
 namespace BPrivate {
 
 namespace {

@@ -30,13 +30,13 @@ void apply_font(cairo_t* cr, const BFont& font);
 // baseline starting at the current point, which it then advances by the
 // string's width. Bytes that are not UTF-8 show as U+FFFD instead of putting
 // cr into an error state, as cairo_show_text would.
-void show_string(cairo_t* cr, const BFont& font, const char* string, int32 length);
+B_PRIVATE_EXPORT void show_string(cairo_t* cr, const BFont& font, const char* string, int32 length);
 
 // Metrics in logical pixels, as BFont's own calls give them.
 void font_height_of(const BFont& font, font_height* height);
 float string_width(const BFont& font, const char* string, int32 length);
 
 // The file and face index the font resolved to ("" when none), for tests.
-const char* font_file(const BFont& font, int32* index = NULL);
+B_PRIVATE_EXPORT const char* font_file(const BFont& font, int32* index = NULL);
 
 } // namespace BPrivate

@@ -27,7 +27,7 @@ uint32 shortcut_key(uint32 key);
 
 // Whether the key the view's window is handling is a held key's repeat:
 // what a key presses or chooses, it does once however long it is held.
-bool key_repeats(const BView* view);
+B_PRIVATE_EXPORT bool key_repeats(const BView* view);
 
 // The input state of the process, for modifiers() and get_mouse().
 void set_input_state(uint32 modifiers, BPoint screenWhere, uint32 buttons);

@@ -11,10 +11,10 @@ const int32 kSystemPaletteSize = 256;
 const uint8 kTransparentIndex = 255;
 
 // kSystemPaletteSize entries, alive for the whole process.
-const rgb_color* system_palette();
+B_PRIVATE_EXPORT const rgb_color* system_palette();
 
 // The opaque entry nearest to color; kTransparentIndex for a color that is
 // more transparent than opaque.
-uint8 index_for_color(rgb_color color);
+B_PRIVATE_EXPORT uint8 index_for_color(rgb_color color);
 
 } // namespace BPrivate

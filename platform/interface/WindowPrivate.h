@@ -34,12 +34,12 @@ enum window_role {
 // Back end choice for windows made from now on, e.g. "offscreen" for unit
 // tests; NULL restores the automatic choice. The environment variable
 // REPLICANTS_DISPLAY=offscreen does the same for a whole process.
-void SetDisplayBackend(const char* name);
+B_PRIVATE_EXPORT void SetDisplayBackend(const char* name);
 
 // What the other parts of the interface kit, and the tests, may do to a
 // window. Calls that touch the window's state need its lock, except where
 // said.
-struct WindowAccess {
+struct B_PRIVATE_EXPORT WindowAccess {
 	// The backing image, as the views drew it, written as PNG.
 	static status_t RenderToPNG(BWindow* window, const char* path);
 	// One pixel of the backing image, in window coordinates.

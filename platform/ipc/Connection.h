@@ -18,7 +18,7 @@ struct FrameHeader;
 // reply waited for without a deadline ever blocks in a call on it. Writes are whole: a frame is never left half-written
 // to a live connection except when it fails, and then the connection is closed. Several threads may write (replies);
 // Close(), called by the owner only, ends the waits of the others at once.
-class Connection : public std::enable_shared_from_this<Connection> {
+class B_PRIVATE_EXPORT Connection : public std::enable_shared_from_this<Connection> {
 public:
 	// Takes the descriptor.
 	explicit Connection(int fd);

@@ -47,12 +47,12 @@ constexpr size_t kFrameMaxLength = 40 + kFrameMaxBody;
 
 // Lays out a whole frame in *out with room for a body of bodySize bytes,
 // which the caller writes at kFramePrefixSize: B_BAD_VALUE beyond the bound.
-status_t BuildFrame(const FrameHeader& header, size_t bodySize, std::vector<char>* out);
+B_PRIVATE_EXPORT status_t BuildFrame(const FrameHeader& header, size_t bodySize, std::vector<char>* out);
 
 // Gathers the bytes of a connection and cuts them into frames. A length
 // beyond the bound is refused at once, and the buffer only grows as bytes
 // arrive, so a false length costs nothing.
-class FrameReader {
+class B_PRIVATE_EXPORT FrameReader {
 public:
 	FrameReader();
 	~FrameReader();

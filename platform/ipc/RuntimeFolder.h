@@ -11,7 +11,7 @@ namespace BPrivate {
 // $XDG_RUNTIME_DIR/replicants/, or /tmp/replicants-<uid>/ when the variable
 // is unset or empty. Nobody but the user may reach into it, so it is trusted
 // only as a directory of the user's own with mode 0700.
-class RuntimeFolder {
+class B_PRIVATE_EXPORT RuntimeFolder {
 public:
 	// Where the folder is, whether or not it exists yet. Follows the
 	// environment as it is at the call.

@@ -22,7 +22,7 @@ namespace BPrivate {
 // else nothing is sent.
 //
 // All of it is safe to call from any thread.
-class Transport {
+class B_PRIVATE_EXPORT Transport {
 public:
 	// Writes a whole frame (BuildFrame) to a looper's port and returns once
 	// it is written, without waiting for it to be handled. B_OK;

@@ -42,7 +42,7 @@ struct ImageKey {
 
 // Every image id this process handed out, and the add-ons it loaded. Ids are
 // never reused, so an id stays the same for the life of the process.
-class ImageList {
+class B_PRIVATE_EXPORT ImageList {
 public:
 	static ImageList& Default();
 
@@ -106,10 +106,10 @@ private:
 // are loaded with local symbols), and tells which add-on an object came
 // from; ~BArchivable forgets it. A remote unload is refused while such an
 // object lives.
-void* find_add_on_symbol(const char* name, image_id* image);
-image_id add_on_for_address(const void* address);
-void note_object_from_add_on(const BArchivable* object, image_id image);
-void forget_object(const BArchivable* object);
+B_PRIVATE_EXPORT void* find_add_on_symbol(const char* name, image_id* image);
+B_PRIVATE_EXPORT image_id add_on_for_address(const void* address);
+B_PRIVATE_EXPORT void note_object_from_add_on(const BArchivable* object, image_id image);
+B_PRIVATE_EXPORT void forget_object(const BArchivable* object);
 
 // This process's executable, as the kernel links it; empty when unreadable.
 std::string own_executable();

@@ -14,6 +14,7 @@ bool is_elf_header(const void* data, size_t size);
 // the file. B_NAME_NOT_FOUND when there is no such section, B_BAD_VALUE for
 // a file that is not such an ELF file, B_BAD_DATA for a damaged one. Every
 // count, offset and size read from the file is checked against fileSize.
-status_t find_elf_section(BPositionIO* file, off_t fileSize, const char* name, off_t* offset, size_t* size);
+B_PRIVATE_EXPORT status_t find_elf_section(
+	BPositionIO* file, off_t fileSize, const char* name, off_t* offset, size_t* size);
 
 } // namespace BPrivate

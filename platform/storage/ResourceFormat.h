@@ -50,7 +50,7 @@ bool is_resource_blob(const void* data, size_t size);
 
 // Checks a whole blob and lists its resources. The entries point into the
 // blob, which must outlive the reader.
-class ResourceReader {
+class B_PRIVATE_EXPORT ResourceReader {
 public:
 	ResourceReader();
 
@@ -72,7 +72,7 @@ private:
 };
 
 // Collects resources and writes them as one blob.
-class ResourceWriter {
+class B_PRIVATE_EXPORT ResourceWriter {
 public:
 	// B_NAME_IN_USE when (type, id), or (type, name) for a named resource,
 	// was already added.

@@ -11,7 +11,7 @@ namespace BPrivate {
 // picture wider or taller than 16384 pixels or one needing more than 256 MiB
 // of pixels fails: a damaged picture is refused rather than shown half grey.
 // Safe to call from any thread.
-class JpegDecoder {
+class B_PRIVATE_EXPORT JpegDecoder {
 public:
 	// Starts with the JPEG start-of-image marker.
 	static bool Identify(const void* data, size_t size);

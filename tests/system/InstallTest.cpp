@@ -3,179 +3,37 @@
 // the installed container, which loads the demo replicants' code from the
 // prefix. Everything runs on the offscreen display back end.
 
-#include "TestEnvironment.h"
+#include "InstalledPrefix.h"
 
-#include <Errors.h>
-#include <Message.h>
-#include <Messenger.h>
-#include <OS.h>
-#include <Roster.h>
-#include <image.h>
-
-#include "ShelfClient.h"
 #include "app/Registry.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <climits>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+using namespace test;
+
 const char* const kDemoReplicants = "application/x-vnd.tamo-DemoReplicants";
-const char* const kApplicationFolder = "/lib/replicants/";
-constexpr bigtime_t kStartTimeout = 10000000;
-constexpr bigtime_t kEndTimeout = 5000000;
 
-std::string sPrefix;
-
-std::string RealPath(const std::string& path)
-{
-	char resolved[PATH_MAX];
-	return realpath(path.c_str(), resolved) != NULL ? std::string(resolved) : std::string();
-}
-
-std::string ExecutableOf(team_id team)
-{
-	return RealPath("/proc/" + std::to_string(team) + "/exe");
-}
-
-bool StartsWith(const std::string& text, const std::string& start)
-{
-	return text.compare(0, start.size(), start) == 0;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, bigtime_t timeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() >= deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}
-
-bool Ended(team_id team)
-{
-	int status;
-	waitpid(team, &status, WNOHANG);
-	return kill(team, 0) != 0;
-}
-
-std::vector<std::string> ImagesOf(team_id team)
-{
-	std::vector<std::string> images;
-	int32 cookie = 0;
-	image_info info;
-	while (get_next_image_info(team, &cookie, &info) == B_OK)
-		images.push_back(info.name);
-	return images;
-}
-
-class InstallTest : public testing::Test {
+class InstallTest : public InstalledPrefixTest {
 protected:
-	static void SetUpTestSuite()
-	{
-		sPrefix = RealPath(test::MakeTemporaryFolder("prefix"));
-		std::string output;
-		int status = test::RunCommand(
-			std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_DIR + "' --prefix '" + sPrefix + "'", &output);
-		ASSERT_EQ(status, 0) << output;
-	}
-
-	// Each test with its own settings, store and launch hints.
-	void SetUp() override
-	{
-		setenv("XDG_CONFIG_HOME", test::MakeTemporaryFolder("config").c_str(), 1);
-		setenv("XDG_CACHE_HOME", test::MakeTemporaryFolder("cache").c_str(), 1);
-	}
-
-	void TearDown() override
-	{
-		for (team_id team : fTeams) {
-			kill(team, SIGKILL);
-			WaitFor([team] { return Ended(team); }, kEndTimeout);
-		}
-	}
-
-	// Starts an installed program as a person's desktop would, with the
-	// prefix's bin/ on PATH and nothing of the build tree there.
-	team_id Start(const char* program)
-	{
-		std::vector<std::string> variables;
-		for (char** variable = environ; *variable != NULL; variable++) {
-			if (!StartsWith(*variable, "PATH=") && !StartsWith(*variable, "DISPLAY=") &&
-				!StartsWith(*variable, "REPLICANTS_DISPLAY="))
-				variables.push_back(*variable);
-		}
-		variables.push_back("PATH=" + sPrefix + "/bin:/usr/bin:/bin");
-		variables.push_back("REPLICANTS_DISPLAY=offscreen");
-		std::vector<char*> envp;
-		for (std::string& variable : variables)
-			envp.push_back(variable.data());
-		envp.push_back(NULL);
-		std::string path = sPrefix + "/bin/" + program;
-		char* argv[] = {path.data(), NULL};
-		pid_t team = -1;
-		EXPECT_EQ(posix_spawn(&team, path.c_str(), NULL, NULL, argv, envp.data()), 0) << path;
-		fTeams.push_back(team);
-		return team;
-	}
-
-	// The inspector from the prefix, and the container it launched.
-	void StartInspector(team_id* inspector, team_id* container)
-	{
-		*inspector = Start("Skevo");
-		ASSERT_TRUE(WaitFor([&] { return be_roster->TeamFor(kHoldra) > 0; }, kStartTimeout));
-		*container = be_roster->TeamFor(kHoldra);
-		fTeams.push_back(*container);
-	}
-
-	// The inspector quits; the container follows it.
-	void EndInspector(team_id inspector, team_id container)
-	{
-		kill(inspector, SIGTERM);
-		EXPECT_TRUE(WaitFor([&] { return Ended(inspector) && Ended(container); }, kEndTimeout));
-	}
-
 	// A clock put on the container's shelf by scripting: its code comes
 	// from the prefix, and no image of the container from the build tree.
 	void ExpectReplicantCodeFromThePrefix(team_id container)
 	{
-		BMessenger shelf;
-		ASSERT_TRUE(WaitFor(
-			[&] {
-				shelf = test::ShelfMessenger(BMessenger(kHoldra), "ContainerView");
-				return shelf.IsValid();
-			},
-			kStartTimeout));
+		BMessenger shelf = ContainerShelf();
+		ASSERT_TRUE(shelf.IsValid());
 		ASSERT_EQ(test::Create(shelf, test::ClockArchive("DemoClock"), BPoint(10, 15)), B_OK);
 		EXPECT_EQ(test::Names(shelf), std::vector<std::string>{"DemoClock"});
 
 		std::vector<std::string> images = ImagesOf(container);
 		std::string library = sPrefix + kApplicationFolder + "libdemo_replicants.so";
-		EXPECT_NE(std::find(images.begin(), images.end(), library), images.end()) << "no " << library;
+		EXPECT_TRUE(Contains(images, library)) << "no " << library;
 		std::string buildTree = RealPath(BUILD_DIR) + "/";
 		for (const std::string& image : images)
 			EXPECT_FALSE(StartsWith(RealPath(image), buildTree)) << image;
 	}
-
-	std::vector<team_id> fTeams;
 };
 
 TEST_F(InstallTest, PutsEverythingUnderThePrefix)

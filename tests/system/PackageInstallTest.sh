@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs the package that PackageBuildTest made with dpkg -i, starts each
+# Installs the packages that PackageBuildTest made with dpkg -i, starts each
 # program through the Exec line of its installed desktop entry (on the
 # offscreen display, in a temporary home), checks that what runs comes
-# from /usr, and removes the package again. Needs root; a machine that has
-# the package installed already is left as it is.
+# from /usr, builds the template of replicants-dev and a program of
+# pkg-config alone against /usr and runs them, and removes the packages
+# again. Needs root; a machine that has either installed already is left
+# as it is.
 set -euo pipefail
 package_dir=$1
+source_dir=$2
 readonly skip=77
 
 [ "$(id -u)" -eq 0 ] || { echo "skipped: installing the package needs root"; exit $skip; }
-if dpkg-query -W -f='${Status}' replicants 2>/dev/null | grep -q "install ok installed"; then
-	echo "skipped: the package is installed on this machine already; it is left alone"
-	exit $skip
-fi
+for name in replicants replicants-dev; do
+	if dpkg-query -W -f='${Status}' $name 2>/dev/null | grep -q "install ok installed"; then
+		echo "skipped: $name is installed on this machine already; it is left alone"
+		exit $skip
+	fi
+done
 shopt -s nullglob
-packages=("$package_dir"/*.deb)
-[ ${#packages[@]} -eq 1 ] || { echo "FAILED: no package in $package_dir" >&2; exit 1; }
+packages=("$package_dir"/replicants_*.deb "$package_dir"/replicants-dev_*.deb)
+[ ${#packages[@]} -eq 2 ] || { echo "FAILED: no packages in $package_dir" >&2; exit 1; }
 
 root=$(mktemp -d)
 mark="PACKAGE_INSTALL_TEST=$root"
@@ -39,8 +44,8 @@ end() {
 	# Purged at the end: its maintainer scripts would keep it listed as
 	# removed.
 	if [ "$installed" -eq 1 ]; then
-		dpkg -r replicants >/dev/null 2>&1 || true
-		dpkg -P replicants >/dev/null 2>&1 || true
+		dpkg -r replicants-dev replicants >/dev/null 2>&1 || true
+		dpkg -P replicants-dev replicants >/dev/null 2>&1 || true
 	fi
 	rm -rf "$root"
 }
@@ -52,7 +57,7 @@ fail() {
 }
 
 installed=1
-dpkg -i "${packages[0]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -i failed"; }
+dpkg -i "${packages[@]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -i failed"; }
 
 # The programs that registered in a runtime folder, by executable.
 registered() {
@@ -94,6 +99,37 @@ for entry in "${entries[@]}"; do
 	end_marked
 done
 
-dpkg -r replicants >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
-[ ! -e /usr/lib/replicants ] && [ ! -e /usr/bin/Skevo ] || fail "dpkg -r left files behind"
+# The template, copied from the package and built with nothing but what it
+# installed, runs and registers from its build folder.
+new_runtime() {
+	run=$(mktemp -d "$root/run.XXXXXX")
+	chmod 700 "$run"
+}
+run_in_home() {
+	env -i "$mark" PATH=/usr/bin:/bin HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" \
+		XDG_CACHE_HOME="$root/home/.cache" XDG_RUNTIME_DIR="$run" REPLICANTS_DISPLAY=offscreen "$@"
+}
+cp -r /usr/share/doc/replicants-dev/examples/replicant "$root/hello"
+new_runtime
+run_in_home sh -c "cmake -S '$root/hello' -B '$root/hello/build' -G Ninja && cmake --build '$root/hello/build'" \
+	>"$root/build.log" 2>&1 || { cat "$root/build.log" >&2; fail "the template does not build against /usr"; }
+grep -qx 'Replicants_DIR:PATH=/usr/lib/cmake/Replicants' "$root/hello/build/CMakeCache.txt" ||
+	fail "the template found another kit: $(grep Replicants_DIR "$root/hello/build/CMakeCache.txt")"
+run_in_home "$root/hello/build/HelloReplicant" </dev/null >"$root/output" 2>&1 &
+for i in $(seq 100); do
+	registered "$run" | grep -qxF "$root/hello/build/HelloReplicant" && break
+	sleep 0.1
+done
+registered "$run" | grep -qxF "$root/hello/build/HelloReplicant" || fail "the template did not run: $(cat "$root/output")"
+end_marked
+echo "the template built against /usr and ran"
+
+run_in_home sh -c "g++ -o '$root/pkg-config-program' '$source_dir/PkgConfigProgram.cpp' \$(pkg-config --cflags --libs replicants)" \
+	>"$root/build.log" 2>&1 || { cat "$root/build.log" >&2; fail "a program of pkg-config alone does not build"; }
+[ "$(run_in_home "$root/pkg-config-program" 2>&1)" = "hello from pkg-config" ] || fail "the program of pkg-config alone did not run"
+echo "a program of pkg-config alone built against /usr and ran"
+
+dpkg -r replicants-dev replicants >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
+[ ! -e /usr/lib/replicants ] && [ ! -e /usr/bin/Skevo ] && [ ! -e /usr/include/replicants ] &&
+	[ ! -e /usr/lib/libreplicants.so.1 ] || fail "dpkg -r left files behind"
 echo "installed with dpkg -i, started from ${#entries[@]} desktop entries, removed with dpkg -r"

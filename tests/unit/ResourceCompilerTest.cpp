@@ -19,7 +19,7 @@ namespace {
 
 std::string rc_path()
 {
-	return test::BinFolder() + "/rc";
+	return test::BinFolder() + "/replicants-rc";
 }
 
 // Runs rc with arguments; its exit status, with what it printed in *output.

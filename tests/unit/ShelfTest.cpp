@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-// A replicant class of the test program itself (it exports its symbols).
+// A replicant class of the test program itself (it shows its Instantiate).
 class ShelfUnitReplicant : public BView {
 public:
 	ShelfUnitReplicant(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, B_WILL_DRAW) {}

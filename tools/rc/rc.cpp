@@ -18,8 +18,8 @@ namespace {
 void usage()
 {
 	fprintf(stderr,
-		"usage: rc -o OUTPUT [-d DEPFILE] SOURCE...\n"
-		"       rc --dump FILE\n");
+		"usage: replicants-rc -o OUTPUT [-d DEPFILE] SOURCE...\n"
+		"       replicants-rc --dump FILE\n");
 }
 
 // Make's rules: a space or a hash in a path is escaped.
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 		if (argument == "--dump" && i + 1 < argc && argc == 3) {
 			status_t status = dump_resources(argv[i + 1], stdout);
 			if (status != B_OK) {
-				fprintf(stderr, "rc: %s: no resources can be read (error %d)\n", argv[i + 1], int(status));
+				fprintf(stderr, "replicants-rc: %s: no resources can be read (error %d)\n", argv[i + 1], int(status));
 				return 1;
 			}
 			return 0;
@@ -96,11 +96,11 @@ int main(int argc, char** argv)
 
 	std::vector<uint8> blob;
 	if (writer.Flatten(&blob) != B_OK) {
-		fprintf(stderr, "rc: the resources are too large for one blob\n");
+		fprintf(stderr, "replicants-rc: the resources are too large for one blob\n");
 		return 1;
 	}
 	if (!write_file(output, blob.data(), blob.size())) {
-		fprintf(stderr, "rc: cannot write %s: %s\n", output.c_str(), strerror(errno));
+		fprintf(stderr, "replicants-rc: cannot write %s: %s\n", output.c_str(), strerror(errno));
 		return 1;
 	}
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
 			rule += " " + depfile_path(dependency);
 		rule += "\n";
 		if (!write_file(depfile, rule.data(), rule.size())) {
-			fprintf(stderr, "rc: cannot write %s: %s\n", depfile.c_str(), strerror(errno));
+			fprintf(stderr, "replicants-rc: cannot write %s: %s\n", depfile.c_str(), strerror(errno));
 			return 1;
 		}
 	}

@@ -9,7 +9,7 @@ namespace BPrivate {
 
 // No screen and no pointer: a drag has nothing to follow and never drops,
 // so the last one started is kept instead, for the tests to look at.
-class OffscreenDriver : public DisplayDriver {
+class B_PRIVATE_EXPORT OffscreenDriver : public DisplayDriver {
 public:
 	static OffscreenDriver* Default();
 

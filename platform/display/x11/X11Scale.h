@@ -10,7 +10,7 @@ namespace BPrivate {
 // pixels one logical pixel of the API spans, a whole or half factor from 1
 // to 4. Windows, drawing and input on the X server are scaled by it; the
 // API's coordinates and font metrics never are.
-class X11Scale {
+class B_PRIVATE_EXPORT X11Scale {
 public:
 	static constexpr const char* kOverride = "REPLICANTS_SCALE";
 

@@ -1,0 +1,48 @@
+# The platform as a kit for programs outside this tree: the shared library,
+# the public headers in include/replicants/, the pkg-config module
+# "replicants", the CMake package "Replicants" (Replicants::platform,
+# Replicants::rc and replicants_attach_resources), the resource compiler as
+# replicants-rc, the guide and the template. The library is the runtime's;
+# the rest is the developers' (the install component "dev", the package
+# replicants-dev).
+include(CMakePackageConfigHelpers)
+
+set(REPLICANTS_INSTALL_LIBDIR lib)
+set(REPLICANTS_INSTALL_INCLUDEDIR include/replicants)
+set(REPLICANTS_INSTALL_CMAKEDIR ${REPLICANTS_INSTALL_LIBDIR}/cmake/Replicants)
+set(REPLICANTS_INSTALL_DOCDIR share/doc/replicants-dev)
+
+install(TARGETS platform EXPORT ReplicantsTargets
+	LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${REPLICANTS_INSTALL_INCLUDEDIR}
+	COMPONENT dev FILES_MATCHING PATTERN "*.h")
+set_target_properties(rc PROPERTIES INSTALL_RPATH "$ORIGIN/../${REPLICANTS_INSTALL_LIBDIR}")
+install(TARGETS rc EXPORT ReplicantsTargets RUNTIME DESTINATION bin COMPONENT dev)
+
+install(EXPORT ReplicantsTargets NAMESPACE Replicants:: DESTINATION ${REPLICANTS_INSTALL_CMAKEDIR} COMPONENT dev)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kit/ReplicantsConfig.cmake.in
+	${CMAKE_CURRENT_BINARY_DIR}/kit/ReplicantsConfig.cmake INSTALL_DESTINATION ${REPLICANTS_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kit/ReplicantsConfigVersion.cmake
+	COMPATIBILITY SameMajorVersion)
+install(FILES
+	${CMAKE_CURRENT_BINARY_DIR}/kit/ReplicantsConfig.cmake
+	${CMAKE_CURRENT_BINARY_DIR}/kit/ReplicantsConfigVersion.cmake
+	${CMAKE_CURRENT_LIST_DIR}/Resources.cmake
+	DESTINATION ${REPLICANTS_INSTALL_CMAKEDIR} COMPONENT dev)
+
+# What an executable shows of its own, for instantiate_object.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kit/executable-exports.list DESTINATION share/replicants COMPONENT dev)
+# The module finds its prefix from where it lies, so the package and any
+# install prefix give the same file.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kit/replicants.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc
+	DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# The guide, and the archive fields of the views and controls that the
+# headers name.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/writing-replicants.md ${CMAKE_SOURCE_DIR}/platform/interface/ArchiveFields.md
+	${CMAKE_SOURCE_DIR}/platform/interface/ControlArchiveFields.md
+	${CMAKE_SOURCE_DIR}/platform/interface/MenuArchiveFields.md
+	DESTINATION ${REPLICANTS_INSTALL_DOCDIR} COMPONENT dev)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/replicant DESTINATION ${REPLICANTS_INSTALL_DOCDIR}/examples
+	COMPONENT dev)

@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 
 #include <cstdlib>
@@ -223,6 +224,7 @@ void BControl::SetValue(int32 value)
 		return;
 	fValue = value;
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 }
 
 void BControl::SetEnabled(bool enabled)
@@ -233,6 +235,7 @@ void BControl::SetEnabled(bool enabled)
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 }
 
 void BControl::GetPreferredSize(float* width, float* height)

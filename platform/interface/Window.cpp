@@ -8,6 +8,7 @@
 
 #include "app/LooperPrivate.h"
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
 #include "interface/WindowData.h"
@@ -418,6 +419,7 @@ void BWindow::Show()
 	if (!Lock())
 		return;
 	fData->hideLevel--;
+	BPrivate::start_accessibility();
 	if (!fData->running) {
 		// The constructor's lock is given up by Run(); ours stays.
 		Run();

@@ -22,7 +22,7 @@
 #include "interface/Accessibility.h"
 
 #include <atk-bridge.h>
-#include <gio/gio.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
 #include <map>
@@ -751,27 +751,22 @@ void hook_items(BListView* list)
 const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items};
 
 // Only a bus that is there counts: asking for it by name would start it.
+// libdbus, which the bridge speaks anyway, leaves no thread behind when
+// there is none.
 bool session_has_accessibility_bus()
 {
-	const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-	if (address == nullptr)
+	DBusError error;
+	dbus_error_init(&error);
+	DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+	if (bus == nullptr) {
+		dbus_error_free(&error);
 		return false;
-	GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address,
-		GDBusConnectionFlags(
-			G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-		nullptr, nullptr, nullptr);
-	if (bus == nullptr)
-		return false;
-	GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-		"org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", "org.a11y.Bus"), G_VARIANT_TYPE("(b)"),
-		G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
-	gboolean owned = FALSE;
-	if (reply != nullptr) {
-		g_variant_get(reply, "(b)", &owned);
-		g_variant_unref(reply);
 	}
-	g_dbus_connection_close_sync(bus, nullptr, nullptr);
-	g_object_unref(bus);
+	dbus_connection_set_exit_on_disconnect(bus, FALSE);
+	bool owned = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+	dbus_error_free(&error);
+	dbus_connection_close(bus);
+	dbus_connection_unref(bus);
 	return owned;
 }
 

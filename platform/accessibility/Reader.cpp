@@ -37,6 +37,9 @@ bool NodeKey::operator==(const NodeKey& other) const
 
 namespace {
 
+// The view an alert shows its text in.
+constexpr const char* kAlertTextName = "_tv_";
+
 constexpr guint64 bit(AtkStateType state)
 {
 	return guint64(1) << state;
@@ -140,7 +143,11 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 
 	bool childViews = true;
 	std::string replicant;
-	if (replicant_name(view, &replicant)) {
+	BAlert* alert = dynamic_cast<BAlert*>(window);
+	if (alert != nullptr && view->Name() != nullptr && strcmp(view->Name(), kAlertTextName) == 0) {
+		info->role = ATK_ROLE_LABEL;
+		info->name = alert->Text() != nullptr ? alert->Text() : "";
+	} else if (replicant_name(view, &replicant)) {
 		info->role = ATK_ROLE_PANEL;
 		info->name = replicant;
 	} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
@@ -267,8 +274,15 @@ void read_list_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 
 void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 {
-	info->role = dynamic_cast<BAlert*>(window) != nullptr ? ATK_ROLE_ALERT : ATK_ROLE_FRAME;
+	BAlert* alert = dynamic_cast<BAlert*>(window);
+	info->role = alert != nullptr ? ATK_ROLE_ALERT : ATK_ROLE_FRAME;
 	info->name = window->Title() != nullptr ? window->Title() : "";
+	// An alert without a title is called by what it says.
+	if (alert != nullptr) {
+		info->description = alert->Text() != nullptr ? alert->Text() : "";
+		if (info->name.empty())
+			info->name = info->description;
+	}
 	info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_RESIZABLE);
 	if (!window->IsHidden())
 		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);

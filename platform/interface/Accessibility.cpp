@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,7 @@ typedef void (*bridge_main)();
 
 void load_bridge()
 {
+	pthread_setname_np(pthread_self(), "accessibility");
 	Dl_info info;
 	if (dladdr(reinterpret_cast<void*>(&start_accessibility), &info) == 0 || info.dli_fname == NULL)
 		return;
@@ -33,9 +35,8 @@ void load_bridge()
 	bridge_main run = reinterpret_cast<bridge_main>(dlsym(module, "replicants_accessibility_main"));
 	if (run != NULL)
 		run();
-	// The bridge found no bus: nothing of it stays.
-	if (sHooks.load() == nullptr)
-		dlclose(module);
+	// Without a bus the bridge returns at once and the thread ends. The
+	// module stays: the libraries it brought keep state of their own.
 }
 
 } // namespace

@@ -42,7 +42,8 @@ def actions(node):
 
 def line(depth, node):
     states = ",".join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates()))
-    return "%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), node.name, states, ",".join(actions(node)))
+    name = node.name.replace("\n", "\\n")
+    return "%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), name, states, ",".join(actions(node)))
 
 
 def main():

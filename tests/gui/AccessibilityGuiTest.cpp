@@ -53,8 +53,23 @@ const Node* Find(const std::vector<Node>& nodes, const std::string& role, const 
 	return nullptr;
 }
 
+// Whether the process runs a thread of that name.
+bool HasThread(pid_t pid, const std::string& name)
+{
+	std::error_code error;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+		std::string comm;
+		std::getline(std::ifstream(task.path() / "comm"), comm);
+		if (comm == name)
+			return true;
+	}
+	return false;
+}
+
 class AccessibilityGuiTest : public ProgramsTest {
 protected:
+	virtual bool WithAccessibilityBus() const { return true; }
+
 	void SetUp() override
 	{
 		ProgramsTest::SetUp();
@@ -79,6 +94,8 @@ protected:
 		ASSERT_FALSE(address.empty()) << started;
 		fBusPid = pid_t(std::stoi(pid));
 		setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+		if (!WithAccessibilityBus())
+			return;
 		// The launcher in a process group of its own, so its bus and the
 		// registry end with it.
 		fLauncher = fork();
@@ -160,6 +177,7 @@ TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
 	EXPECT_EQ(test->actions, "click");
 	EXPECT_NE(Find(container, "panel", "Reader note"), nullptr) << "the replicant on the shelf";
 
+	EXPECT_TRUE(HasThread(fInspector, "accessibility"));
 	std::vector<Node> inspector = Tree("Skevo");
 	ASSERT_NE(Find(inspector, "frame", "Skevo"), nullptr);
 	EXPECT_NE(Find(inspector, "menu", "File"), nullptr);
@@ -242,6 +260,55 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	EXPECT_TRUE(gui::WaitUntil([&] {
 		return contents().find("object:children-changed:add\tlist") != std::string::npos;
 	})) << contents();
+}
+
+TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
+{
+	StartPrograms();
+	EXPECT_EQ(Client("click Skevo 'menu item' 'About…'"), "done\n");
+	std::vector<Node> inspector;
+	ASSERT_TRUE(gui::WaitUntil(
+		[&] {
+			inspector = Tree("Skevo");
+			return Find(inspector, "push button", "OK") != nullptr;
+		},
+		kTimeout))
+		<< "no alert";
+	const Node* alert = nullptr;
+	for (const Node& node : inspector) {
+		if (node.role == "alert")
+			alert = &node;
+	}
+	ASSERT_NE(alert, nullptr);
+	EXPECT_EQ(alert->depth, 1);
+	EXPECT_NE(alert->name.find("Skevo"), std::string::npos) << alert->name;
+	const Node* text = Find(inspector, "label", alert->name);
+	EXPECT_NE(text, nullptr) << "the alert's text as a label";
+
+	EXPECT_EQ(Client("click Skevo 'push button' OK"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil([&] { return Find(Tree("Skevo"), "push button", "OK") == nullptr; }, kTimeout))
+		<< "the alert stayed";
+}
+
+// A session bus without the accessibility bus: the programs run as
+// without any bus, and nothing of the bridge stays.
+class WithoutAccessibilityBusGuiTest : public AccessibilityGuiTest {
+protected:
+	bool WithAccessibilityBus() const override { return false; }
+};
+
+TEST_F(WithoutAccessibilityBusGuiTest, NothingIsStartedAndTheProgramsRunAsBefore)
+{
+	StartPrograms();
+	gui::Run("sleep 1");
+	EXPECT_FALSE(HasThread(fInspector, "accessibility"));
+	EXPECT_NE(gui::Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+					   "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus")
+				  .find("false"),
+		std::string::npos)
+		<< "the accessibility bus was started";
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Plain"), BPoint(4, 4)), B_OK);
+	EXPECT_TRUE(InspectorListsBecome({"Plain"}));
 }
 
 } // namespace

@@ -569,15 +569,16 @@ const gchar* toolkit_version()
 
 enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE };
 
+// What a hook saw, as keys made on the window's thread: this thread never
+// follows a view's pointer without the window's lock.
 struct Event {
-	Event(event_kind what, int32 token = -1, BView* first = nullptr, BView* second = nullptr, bool on = false)
-		: kind(what), window(token), view(first), other(second), flag(on)
+	Event(event_kind what, NodeKey first = NodeKey(), NodeKey second = NodeKey(), bool on = false)
+		: kind(what), key(first), other(second), flag(on)
 	{}
 
 	event_kind kind;
-	int32 window;
-	BView* view;
-	BView* other;
+	NodeKey key;
+	NodeKey other;
 	bool flag;
 	std::vector<Accessible*> forgotten;
 };
@@ -589,19 +590,21 @@ int32 token_of(BWindow* window)
 	return token;
 }
 
+// The key of a view's node, on the window's thread: the window's top
+// view is the frame.
+NodeKey view_key(BWindow* window, BView* view)
+{
+	int32 token = token_of(window);
+	if (view == nullptr || view->Parent() == nullptr)
+		return NodeKey{NODE_WINDOW, token, nullptr, nullptr};
+	return NodeKey{NODE_VIEW, token, view, nullptr};
+}
+
 Accessible* existing(const NodeKey& key)
 {
 	std::lock_guard<std::mutex> guard(sLock);
 	auto found = sObjects.find(key);
 	return found != sObjects.end() ? found->second : nullptr;
-}
-
-// The key of a view's node: the window's top view is the frame.
-NodeKey view_key(int32 window, BView* view)
-{
-	if (view == nullptr || view->Parent() == nullptr)
-		return NodeKey{NODE_WINDOW, window, nullptr, nullptr};
-	return NodeKey{NODE_VIEW, window, view, nullptr};
 }
 
 // Tells the bus which children went and came since the client last saw
@@ -616,8 +619,23 @@ void report_children(Accessible* parent)
 	for (size_t i = before.size(); i-- > 0;) {
 		if (std::find(info.children.begin(), info.children.end(), before[i]) != info.children.end())
 			continue;
-		Accessible* child = existing(before[i]);
+		// A list's item that went is forgotten here; a view when it leaves
+		// its window.
+		Accessible* child = nullptr;
+		{
+			std::lock_guard<std::mutex> guard(sLock);
+			auto found = sObjects.find(before[i]);
+			if (found != sObjects.end() && before[i].kind != NODE_VIEW) {
+				child = found->second;
+				child->defunct = true;
+				sObjects.erase(found);
+			}
+		}
 		g_signal_emit_by_name(parent, "children-changed::remove", guint(i), child);
+		if (child != nullptr) {
+			atk_object_notify_state_change(ATK_OBJECT(child), ATK_STATE_DEFUNCT, TRUE);
+			g_object_unref(child);
+		}
 	}
 	for (size_t i = 0; i < info.children.size(); i++) {
 		if (std::find(before.begin(), before.end(), info.children[i]) != before.end())
@@ -661,16 +679,16 @@ gboolean dispatch(gpointer data)
 			}
 			break;
 		case EVENT_CHILDREN:
-			if (Accessible* parent = existing(view_key(event->window, event->view)))
+			if (Accessible* parent = existing(event->key))
 				report_children(parent);
 			break;
 		case EVENT_FOCUS: {
-			if (event->view != nullptr) {
-				if (Accessible* from = existing(view_key(event->window, event->view)))
+			if (event->key.window >= 0) {
+				if (Accessible* from = existing(event->key))
 					report_states(from);
 			}
-			if (event->other != nullptr) {
-				if (Accessible* to = object_for(view_key(event->window, event->other))) {
+			if (event->other.window >= 0) {
+				if (Accessible* to = object_for(event->other)) {
 					report_states(to);
 					G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 					atk_focus_tracker_notify(ATK_OBJECT(to));
@@ -680,13 +698,13 @@ gboolean dispatch(gpointer data)
 			break;
 		}
 		case EVENT_ACTIVATE:
-			if (Accessible* frame = object_for(NodeKey{NODE_WINDOW, event->window, nullptr, nullptr})) {
+			if (Accessible* frame = object_for(event->key)) {
 				g_signal_emit_by_name(frame, event->flag ? "activate" : "deactivate");
 				report_states(frame);
 			}
 			break;
 		case EVENT_STATE:
-			if (Accessible* accessible = existing(view_key(event->window, event->view)))
+			if (Accessible* accessible = existing(event->key))
 				report_states(accessible);
 			break;
 	}
@@ -723,29 +741,30 @@ void hook_forget(BView* view)
 
 void hook_children(BWindow* window, BView* parent)
 {
-	queue(new Event(EVENT_CHILDREN, token_of(window), parent));
+	queue(new Event(EVENT_CHILDREN, view_key(window, parent)));
 }
 
 void hook_focus(BWindow* window, BView* from, BView* to)
 {
-	queue(new Event(EVENT_FOCUS, token_of(window), from, to));
+	queue(new Event(EVENT_FOCUS, from != nullptr ? view_key(window, from) : NodeKey(),
+		to != nullptr ? view_key(window, to) : NodeKey()));
 }
 
 void hook_activated(BWindow* window, bool active)
 {
-	queue(new Event(EVENT_ACTIVATE, token_of(window), nullptr, nullptr, active));
+	queue(new Event(EVENT_ACTIVATE, NodeKey{NODE_WINDOW, token_of(window), nullptr, nullptr}, NodeKey(), active));
 }
 
 void hook_state(BView* view)
 {
 	if (view->Window() != nullptr)
-		queue(new Event(EVENT_STATE, token_of(view->Window()), view));
+		queue(new Event(EVENT_STATE, view_key(view->Window(), view)));
 }
 
 void hook_items(BListView* list)
 {
 	if (list->Window() != nullptr)
-		queue(new Event(EVENT_CHILDREN, token_of(list->Window()), list));
+		queue(new Event(EVENT_CHILDREN, view_key(list->Window(), list)));
 }
 
 const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items};

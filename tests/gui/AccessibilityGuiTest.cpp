@@ -242,7 +242,7 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	// The listener ends by itself, within the time bound given it.
 	std::string heard = std::string(getenv("HOME")) + "/heard";
 	gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT
-			 " watch Skevo 15 object:state-changed:focused object:children-changed >" +
+			 " watch Skevo 15 object:state-changed:focused object:children-changed window:activate >" +
 		heard + " 2>&1 &");
 	auto contents = [&] {
 		std::ifstream file(heard);
@@ -250,7 +250,11 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	};
 	ASSERT_TRUE(gui::WaitUntil([&] { return contents().find("ready") != std::string::npos; }, kTimeout));
 
+	// The container's window comes up last; the inspector's is activated.
+	gui::Run("xdotool windowactivate --sync " + std::to_string(gui::FindWindowByTitle("Holdra")));
 	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	EXPECT_TRUE(gui::WaitUntil([&] { return contents().find("window:activate\tframe\tSkevo") != std::string::npos; }))
+		<< contents();
 	gui::PressKeys("Tab");
 	EXPECT_TRUE(gui::WaitUntil([&] { return contents().find("object:state-changed:focused") != std::string::npos; }))
 		<< contents();

@@ -486,6 +486,30 @@ void value_init(gpointer iface, gpointer)
 	value->set_value = value_set;
 }
 
+// Component: where a node is, for a magnifier or a pointer review.
+
+void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type)
+{
+	NodeInfo info;
+	*x = *y = *width = *height = 0;
+	if (!read_live(accessible_of(component), &info) || !info.screen.IsValid())
+		return;
+	BRect frame = info.screen;
+	// Relative to the window for both other kinds: a node's parent is
+	// seldom asked about.
+	if (type != ATK_XY_SCREEN)
+		frame.OffsetBy(-info.windowFrame.left, -info.windowFrame.top);
+	*x = gint(frame.left);
+	*y = gint(frame.top);
+	*width = gint(frame.Width() + 1);
+	*height = gint(frame.Height() + 1);
+}
+
+void component_init(gpointer iface, gpointer)
+{
+	static_cast<AtkComponentIface*>(iface)->get_extents = component_extents;
+}
+
 void window_init(gpointer, gpointer)
 {}
 
@@ -805,7 +829,7 @@ extern "C" __attribute__((visibility("default"))) void replicants_accessibility_
 	if (!g_main_context_acquire(context))
 		return;
 
-	sBaseType = register_type("ReplicantsAccessible", ATK_TYPE_OBJECT, nullptr, 0);
+	sBaseType = register_type("ReplicantsAccessible", ATK_TYPE_OBJECT, component_init, ATK_TYPE_COMPONENT);
 	sActionType = register_type("ReplicantsActionAccessible", sBaseType, action_init, ATK_TYPE_ACTION);
 	sSelectionType = register_type("ReplicantsSelectionAccessible", sBaseType, selection_init, ATK_TYPE_SELECTION);
 	sValueType = register_type("ReplicantsValueAccessible", sBaseType, value_init, ATK_TYPE_VALUE);

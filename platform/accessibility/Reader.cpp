@@ -211,6 +211,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 	if (BControl* control = dynamic_cast<BControl*>(view); control != nullptr && !control->IsEnabled())
 		info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
 
+	info->screen = view->ConvertToScreen(view->Bounds());
 	if (childViews) {
 		for (int32 i = 0; i < view->CountChildren(); i++)
 			info->children.push_back(NodeKey{NODE_VIEW, key.window, view->ChildAt(i), nullptr});
@@ -248,6 +249,9 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 	add_menu_items(key, item->Submenu(), info);
 
 	BMenu* menu = item->Menu();
+	// Only the items of a menu that is shown have a place.
+	if (menu != nullptr && menu->Window() != nullptr)
+		info->screen = menu->ConvertToScreen(item->Frame());
 	if (menu == nullptr || menu == menu_of(key.view) || menu->Superitem() == nullptr)
 		info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
 	else
@@ -258,7 +262,9 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 void read_list_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 {
 	BListItem* item = static_cast<BListItem*>(const_cast<void*>(key.item));
+	BListView* list = static_cast<BListView*>(key.view);
 	info->role = ATK_ROLE_LIST_ITEM;
+	info->screen = list->ConvertToScreen(list->ItemFrame(list->IndexOf(item)));
 	if (BStringItem* string = dynamic_cast<BStringItem*>(item))
 		info->name = string->Text() != nullptr ? string->Text() : "";
 	info->states |= bit(ATK_STATE_SELECTABLE) | bit(ATK_STATE_FOCUSABLE);
@@ -292,6 +298,7 @@ void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->states |= bit(ATK_STATE_MODAL);
 	for (int32 i = 0; i < window->CountChildren(); i++)
 		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
+	info->screen = window->Frame();
 	info->parent = NodeKey{};
 	info->hasParent = true;
 }
@@ -369,6 +376,7 @@ bool read_node(const NodeKey& key, NodeInfo* info)
 	BWindow* window = lock.Window();
 	if (window == nullptr || !node_is_live(window, key))
 		return false;
+	info->windowFrame = window->Frame();
 	switch (key.kind) {
 		case NODE_WINDOW:
 			read_window(window, key, info);

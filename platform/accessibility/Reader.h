@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Rect.h>
+
 #include "accessibility/Node.h"
 
 #include <string>
@@ -27,6 +29,10 @@ struct NodeInfo {
 	double value = 0, minimum = 0, maximum = 0, step = 0;
 	// A list's selected items, as indexes among its children.
 	std::vector<int32> selected;
+	// Where it is on the screen, and its window's frame; invalid when it
+	// has no place of its own.
+	BRect screen;
+	BRect windowFrame;
 };
 
 // A window busy longer than this answers nothing for now; the rest of the

@@ -130,6 +130,10 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 		EXPECT_TRUE(info.parent == Key(fPanel));
 	}
 	EXPECT_TRUE(Read(Key(go)).clickable);
+	ASSERT_TRUE(fWindow->Lock());
+	BRect onScreen = go->ConvertToScreen(go->Bounds());
+	fWindow->Unlock();
+	EXPECT_EQ(Read(Key(go)).screen, onScreen);
 
 	// The list's items, the second selected.
 	NodeInfo items = Read(Key(list));

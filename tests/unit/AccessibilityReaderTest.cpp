@@ -98,8 +98,10 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 	box->SetLabel("Group");
 	go->SetEnabled(false);
 	fWindow->SetDefaultButton(stop);
-	list->AddItem(new BStringItem("first"));
-	list->AddItem(new BStringItem("second"));
+	// A list does not own its items.
+	BStringItem first("first"), second("second");
+	list->AddItem(&first);
+	list->AddItem(&second);
 	list->Select(1);
 	bar->SetValue(20);
 	Show(fWindow);
@@ -139,10 +141,10 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 	NodeInfo items = Read(Key(list));
 	ASSERT_EQ(items.children.size(), 2u);
 	EXPECT_EQ(items.selected, std::vector<int32>{1});
-	NodeInfo second = Read(items.children[1]);
-	EXPECT_EQ(second.role, ATK_ROLE_LIST_ITEM);
-	EXPECT_EQ(second.name, "second");
-	EXPECT_NE(second.states & bit(ATK_STATE_SELECTED), 0u);
+	NodeInfo selected = Read(items.children[1]);
+	EXPECT_EQ(selected.role, ATK_ROLE_LIST_ITEM);
+	EXPECT_EQ(selected.name, "second");
+	EXPECT_NE(selected.states & bit(ATK_STATE_SELECTED), 0u);
 	EXPECT_EQ(Read(items.children[0]).states & bit(ATK_STATE_SELECTED), 0u);
 
 	// The scroll bar's value and range.
@@ -158,6 +160,9 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 	ASSERT_EQ(frame.children.size(), 1u);
 	EXPECT_TRUE(frame.children[0] == Key(fPanel));
 	EXPECT_EQ(frame.parent.kind, NODE_APPLICATION);
+	ASSERT_TRUE(fWindow->Lock());
+	list->MakeEmpty();
+	fWindow->Unlock();
 }
 
 TEST_F(AccessibilityReaderTest, AMenuBarShowsItsMenusAndItemsWithShortcutsAndMarks)

@@ -591,7 +591,7 @@ const gchar* toolkit_version()
 // Events: the hooks note them on the window's thread; this thread tells
 // the bus.
 
-enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE };
+enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE, EVENT_NAME };
 
 // What a hook saw, as keys made on the window's thread: this thread never
 // follows a view's pointer without the window's lock.
@@ -731,6 +731,11 @@ gboolean dispatch(gpointer data)
 			if (Accessible* accessible = existing(event->key))
 				report_states(accessible);
 			break;
+		case EVENT_NAME:
+			// AtkObject turns the notice into the bus's property change.
+			if (Accessible* accessible = existing(event->key))
+				g_object_notify(G_OBJECT(accessible), "accessible-name");
+			break;
 	}
 	delete event;
 	return G_SOURCE_REMOVE;
@@ -791,7 +796,32 @@ void hook_items(BListView* list)
 		queue(new Event(EVENT_CHILDREN, view_key(list->Window(), list)));
 }
 
-const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items};
+void hook_item(BMenuItem* item)
+{
+	// The item's node hangs off the bar at the top of its menus, or off
+	// the menu field that bar belongs to.
+	BMenu* root = item->Menu();
+	if (root == nullptr)
+		return;
+	while (root->Supermenu() != nullptr)
+		root = root->Supermenu();
+	BView* view = root;
+	if (BMenuField* field = dynamic_cast<BMenuField*>(root->Parent()))
+		view = field;
+	if (view->Window() == nullptr)
+		return;
+	NodeKey key{NODE_MENU_ITEM, token_of(view->Window()), view, item};
+	queue(new Event(EVENT_STATE, key));
+	queue(new Event(EVENT_NAME, key));
+}
+
+void hook_name(BWindow* window, BView* view)
+{
+	queue(new Event(EVENT_NAME, view_key(window, view)));
+}
+
+const AccessibilityHooks kHooks = {
+	hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items, hook_item, hook_name};
 
 // Only a bus that is there counts: asking for it by name would start it.
 // libdbus, which the bridge speaks anyway, leaves no thread behind when

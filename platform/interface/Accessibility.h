@@ -3,6 +3,7 @@
 #include <PlatformExport.h>
 
 class BListView;
+class BMenuItem;
 class BView;
 class BWindow;
 
@@ -25,6 +26,11 @@ struct AccessibilityHooks {
 	void (*stateChanged)(BView* view);
 	// Items were added to or removed from a list.
 	void (*itemsChanged)(BListView* list);
+	// A menu item's label, enabled or marked state changed.
+	void (*itemChanged)(BMenuItem* item);
+	// The name of a view changed (a label, a text), or the window's title
+	// (view NULL).
+	void (*nameChanged)(BWindow* window, BView* view);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

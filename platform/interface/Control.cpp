@@ -216,6 +216,8 @@ void BControl::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = label != NULL ? strdup(label) : NULL;
 	Invalidate();
+	if (Window() != NULL)
+		B_ACCESSIBILITY_NOTIFY(nameChanged, Window(), this);
 }
 
 void BControl::SetValue(int32 value)

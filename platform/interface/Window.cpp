@@ -473,6 +473,7 @@ void BWindow::SetTitle(const char* title)
 	SetName(fData->title.c_str());
 	if (fData->display != NULL && fData->opened)
 		fData->display->SetTitle(fData->title.c_str());
+	B_ACCESSIBILITY_NOTIFY(nameChanged, this, NULL);
 }
 
 const char* BWindow::Title() const

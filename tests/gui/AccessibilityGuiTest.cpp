@@ -242,7 +242,8 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	// The listener ends by itself, within the time bound given it.
 	std::string heard = std::string(getenv("HOME")) + "/heard";
 	gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT
-			 " watch Skevo 15 object:state-changed:focused object:children-changed window:activate >" +
+			 " watch Skevo 15 object:state-changed:focused object:children-changed window:activate "
+			 "object:state-changed:checked >" +
 		heard + " 2>&1 &");
 	auto contents = [&] {
 		std::ifstream file(heard);
@@ -263,6 +264,12 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Newcomer"), BPoint(4, 4)), B_OK);
 	EXPECT_TRUE(gui::WaitUntil([&] {
 		return contents().find("object:children-changed:add\tlist") != std::string::npos;
+	})) << contents();
+
+	// Another target in the pop-up marks its item.
+	EXPECT_EQ(Client("click Skevo 'menu item' Deskbar"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return contents().find("object:state-changed:checked\tmenu item\tDeskbar\t1") != std::string::npos;
 	})) << contents();
 }
 

@@ -31,6 +31,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +61,10 @@ constexpr uint32 MSG_IMPORT_ANSWER = 'dupr';
 constexpr uint32 MSG_UNLOAD_ANSWER = 'unld';
 constexpr uint32 MSG_FAIL_NAMES = 'fnam';
 constexpr uint32 MSG_ANSWER_GARBAGE = 'garb';
+constexpr uint32 MSG_SLOW_APPLICATION = 'slow';
+// What a target that stops answering may take to be shown as failed: 3 s of
+// silence, the refresh that finds it, and the one the window is in then.
+constexpr bigtime_t kSilenceTimeout = 10000000;
 
 std::string SettingsPath(const char* relative)
 {
@@ -132,9 +137,16 @@ public:
 		return texts;
 	}
 
-	bool ItemsBecome(const char* list, const std::vector<std::string>& expected)
+	bool ItemsBecome(const char* list, const std::vector<std::string>& expected, bigtime_t timeout = kFollowTimeout)
 	{
-		return WaitFor([&] { return Items(list) == expected; });
+		return WaitFor([&] { return Items(list) == expected; }, timeout);
+	}
+
+	int32 Selection(const char* list) const
+	{
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Selection");
+		return Ask(get, list).GetInt32("result", -2);
 	}
 
 	void Select(const char* list, int32 index)
@@ -277,6 +289,20 @@ protected:
 		be_roster->GetAppList(kHoldra, &teams);
 		for (int32 i = 0; i < teams.CountItems(); i++)
 			kill(team_id(reinterpret_cast<intptr_t>(teams.ItemAt(i))), SIGKILL);
+	}
+
+	// The desk bar's shelf with these replicants, one under the other, as
+	// the inspector's stored target.
+	void TargetTheDeskbar(DeskbarStandIn& deskbar, const std::vector<const char*>& names)
+	{
+		float y = 2;
+		for (const char* name : names) {
+			ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive(name), BPoint(2, y)), B_OK);
+			y += 20;
+		}
+		BMessage stored;
+		stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
+		StoreInspectorSettings(stored);
 	}
 
 	// Starts the inspector and waits for the container it launches.
@@ -494,11 +520,7 @@ TEST_F(SkevoTest, SettingsChooseTheFrameAndTheTarget)
 TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 {
 	DeskbarStandIn deskbar;
-	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("First"), BPoint(2, 2)), B_OK);
-	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("Second"), BPoint(2, 22)), B_OK);
-	BMessage stored;
-	stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
-	StoreInspectorSettings(stored);
+	TargetTheDeskbar(deskbar, {"First", "Second"});
 	Inspector inspector;
 	Start(inspector);
 	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
@@ -507,17 +529,19 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 		const char* name;
 		std::function<void()> fail;
 		std::function<void()> heal;
+		// A silent target is shown as failed only after 3 s of silence.
+		bigtime_t shown;
 	} faults[] = {
-		{"stopped", [&] { kill(deskbar.Team(), SIGSTOP); }, [&] { kill(deskbar.Team(), SIGCONT); }},
+		{"stopped", [&] { kill(deskbar.Team(), SIGSTOP); }, [&] { kill(deskbar.Team(), SIGCONT); }, kSilenceTimeout},
 		{"garbage", [&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, true)); },
-			[&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, false)); }},
+			[&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, false)); }, kFollowTimeout},
 		{"names refused", [&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, true)); },
-			[&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, false)); }},
+			[&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, false)); }, kFollowTimeout},
 	};
 	for (const auto& fault : faults) {
 		SCOPED_TRACE(fault.name);
 		fault.fail();
-		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}, fault.shown));
 		// The window answers at once between refreshes, however slow they
 		// are: well within one refresh's bound of about two seconds.
 		for (int i = 0; i < 5; i++) {
@@ -528,13 +552,87 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 		fault.heal();
 		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"})) << "the target: " << deskbar.Fate();
 	}
+	EXPECT_TRUE(inspector.ButtonsBecome(false, false)) << "the emptied lists took the selection";
 
+	// A team that is gone is shown at once.
 	deskbar.Kill();
-	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}, 3000000));
 	EXPECT_TRUE(inspector.ItemsBecome("LibraryList", {}));
 	EXPECT_TRUE(inspector.ButtonsBecome(false, false));
 	inspector.Command(CMD_QUIT);
 	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A stall shorter than the 3 s bound changes nothing: the window waits for
+// each answer up to 2 s, and a refresh it abandons keeps the lists, the
+// selection and the buttons as they were.
+TEST_F(SkevoTest, AShortStallKeepsTheListsAndTheSelection)
+{
+	DeskbarStandIn deskbar;
+	TargetTheDeskbar(deskbar, {"First", "Second"});
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
+	inspector.Select("ReplicantList", 1);
+	ASSERT_TRUE(inspector.ButtonsBecome(true, false));
+
+	for (bigtime_t stall : {bigtime_t(1200000), bigtime_t(2500000)}) {
+		SCOPED_TRACE(stall);
+		kill(deskbar.Team(), SIGSTOP);
+		bigtime_t start = system_time();
+		// The window may be waiting on the target when the stall ends.
+		std::thread heal([&] {
+			snooze(stall);
+			kill(deskbar.Team(), SIGCONT);
+		});
+		while (system_time() - start < stall + 2000000) {
+			EXPECT_EQ(inspector.Items("ReplicantList"), (std::vector<std::string>{"First", "Second"}));
+			EXPECT_EQ(inspector.Selection("ReplicantList"), 1);
+			EXPECT_EQ(inspector.Enabled("DeleteButton"), 1);
+			if (HasFailure())
+				break;
+			snooze(100000);
+		}
+		heal.join();
+	}
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A target that does not answer the first look for its shelf, stopped or
+// slow, is looked for again at each tick; the lists fill once it answers,
+// and an answer that takes 1.5 s is within a message's 2 s.
+TEST_F(SkevoTest, ATargetSlowAtTheStartIsInspectedOnceItAnswers)
+{
+	const struct {
+		const char* name;
+		bool stopped;
+		bigtime_t delay;
+	} cases[] = {
+		{"stopped 2.5 s", true, 0},
+		{"each answer 1.5 s late", false, 1500000},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		DeskbarStandIn deskbar;
+		TargetTheDeskbar(deskbar, {"Late"});
+		BMessage slow(MSG_SLOW_APPLICATION);
+		slow.AddInt64("delay", testCase.delay);
+		deskbar.Tell(slow);
+		if (testCase.stopped)
+			kill(deskbar.Team(), SIGSTOP);
+		bigtime_t start = system_time();
+		Inspector inspector;
+		Start(inspector);
+		if (testCase.stopped) {
+			snooze(std::max<bigtime_t>(0, 2500000 - (system_time() - start)));
+			EXPECT_TRUE(inspector.Items("ReplicantList").empty());
+			kill(deskbar.Team(), SIGCONT);
+		}
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Late"}, kSilenceTimeout));
+		inspector.Command(CMD_QUIT);
+		EXPECT_TRUE(inspector.EndsCleanly());
+	}
 }
 
 } // namespace

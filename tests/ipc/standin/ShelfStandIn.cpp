@@ -5,7 +5,9 @@
 // the application switch its faults on and off, each with a bool "on":
 // MSG_FAIL_NAMES makes the shelf refuse every "Name" request,
 // MSG_ANSWER_GARBAGE makes it answer every request with fields of the wrong
-// types. It prints "ready" once it counts as running and quits on
+// types; MSG_SLOW_APPLICATION, with an int64 "delay", makes the application
+// answer each scripting request that much later (its shelf stays prompt).
+// It prints "ready" once it counts as running and quits on
 // B_QUIT_REQUESTED or after a minute.
 
 #include <AppDefs.h>
@@ -22,11 +24,12 @@
 
 namespace {
 
-enum { MSG_FAIL_NAMES = 'fnam', MSG_ANSWER_GARBAGE = 'garb' };
+enum { MSG_FAIL_NAMES = 'fnam', MSG_ANSWER_GARBAGE = 'garb', MSG_SLOW_APPLICATION = 'slow' };
 constexpr bigtime_t kLifetime = 60000000;
 
 std::atomic<bool> sFailNames{false};
 std::atomic<bool> sAnswerGarbage{false};
+std::atomic<bigtime_t> sApplicationDelay{0};
 
 // "Name" of "Replicant" ...: the request's specifier below the current one.
 bool AsksForName(const BMessage* message)
@@ -82,9 +85,19 @@ public:
 		fflush(stdout);
 	}
 
+	BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property) override
+	{
+		if (sApplicationDelay > 0)
+			snooze(sApplicationDelay);
+		return BApplication::ResolveSpecifier(message, index, specifier, what, property);
+	}
+
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == MSG_FAIL_NAMES)
+		if (message->what == MSG_SLOW_APPLICATION)
+			sApplicationDelay = message->GetInt64("delay", 0);
+		else if (message->what == MSG_FAIL_NAMES)
 			sFailNames = message->GetBool("on", false);
 		else if (message->what == MSG_ANSWER_GARBAGE)
 			sAnswerGarbage = message->GetBool("on", false);

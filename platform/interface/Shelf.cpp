@@ -33,6 +33,10 @@ struct ShelfReplicant {
 	BView* view = NULL;
 	bool zombie = false;
 	status_t loadStatus = B_OK;
+	// Where a zombie stands when it was put somewhere: its archive keeps
+	// its own frame, untouched.
+	bool placed = false;
+	BPoint location;
 };
 
 } // namespace BPrivate
@@ -48,6 +52,8 @@ const int32 kStoreFormat = 1;
 const char* const kFormatField = "be:format";
 const char* const kReplicantField = "be:replicant";
 const char* const kUnreadableField = "be:unreadable";
+// Where each replicant of kReplicantField stands, in the same order.
+const char* const kLocationField = "be:location";
 // The store's header and the headers of its own fields, with room to spare.
 constexpr size_t kStoreOverhead = 256;
 
@@ -218,14 +224,17 @@ void BShelf::_Restore()
 				delete replicant;
 				continue;
 			}
-			_AddReplicant(replicant, true, NULL);
+			// A store written before locations were kept has none.
+			BPoint location;
+			bool located = store.FindPoint(kLocationField, i, &location) == B_OK;
+			_AddReplicant(replicant, true, located ? &location : NULL);
 		}
 		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 			const char* bytes = static_cast<const char*>(data);
 			fUnreadable.emplace_back(bytes, bytes + size);
 		}
 		*fKeptFields = store;
-		for (const char* field : {kFormatField, kReplicantField, kUnreadableField})
+		for (const char* field : {kFormatField, kReplicantField, kUnreadableField, kLocationField})
 			fKeptFields->RemoveName(field);
 		return;
 	}
@@ -266,6 +275,8 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 			flatten(archive, &bytes) != B_OK)
 			bytes = replicant->flat;
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
+		if (status == B_OK)
+			status = store.AddPoint(kLocationField, _LocationOf(replicant));
 	}
 	for (const std::vector<char>& bytes : fUnreadable) {
 		if (status != B_OK)
@@ -285,7 +296,7 @@ size_t BShelf::_StoreSize() const
 {
 	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
 	for (const ShelfReplicant* replicant : fReplicants)
-		size += sizeof(uint32) + replicant->flat.size();
+		size += sizeof(uint32) + sizeof(BPoint) + replicant->flat.size();
 	for (const std::vector<char>& bytes : fUnreadable)
 		size += sizeof(uint32) + bytes.size();
 	return size;
@@ -363,6 +374,9 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	} else {
 		delete view;
 		replicant->zombie = true;
+		replicant->placed = location != NULL;
+		if (location != NULL)
+			replicant->location = *location;
 		replicant->loadStatus = status != B_OK ? status : B_NO_INIT;
 		if (fDisplaysZombies)
 			_ShowZombie(replicant);
@@ -382,8 +396,23 @@ void BShelf::_ShowZombie(ShelfReplicant* replicant)
 		frame.right = frame.left + kZombieFrame.Width();
 	if (frame.Height() < kZombieFrame.Height())
 		frame.bottom = frame.top + kZombieFrame.Height();
+	if (replicant->placed)
+		frame.OffsetTo(replicant->location);
 	replicant->view = new ZombieView(frame, replicant->archive.GetString("class", NULL));
 	fView->AddChild(replicant->view);
+}
+
+BPoint BShelf::_LocationOf(const ShelfReplicant* replicant) const
+{
+	// A zombie shown may have been moved since it came.
+	if (replicant->view != NULL)
+		return replicant->view->Frame().LeftTop();
+	if (replicant->placed)
+		return replicant->location;
+	BRect frame;
+	if (replicant->archive.FindRect("_frame", &frame) == B_OK && sane_rect(frame))
+		return frame.LeftTop();
+	return BPoint(0, 0);
 }
 
 void BShelf::SetDisplaysZombies(bool displays)
@@ -397,6 +426,8 @@ void BShelf::SetDisplaysZombies(bool displays)
 		if (displays)
 			_ShowZombie(replicant);
 		else if (replicant->view != NULL) {
+			replicant->location = _LocationOf(replicant);
+			replicant->placed = true;
 			replicant->view->RemoveSelf();
 			delete replicant->view;
 			replicant->view = NULL;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,29 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 {
 	std::ofstream file(path, std::ios::binary | std::ios::trunc);
 	file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// What the scripting tool prints for one command, with its status; the
+// words are split at spaces.
+std::string Script(const std::string& command, int* status = NULL)
+{
+	std::vector<std::string> words = {"-t", "5"};
+	size_t at = 0;
+	while (at < command.size()) {
+		size_t end = std::min(command.find(' ', at), command.size());
+		if (end > at)
+			words.push_back(command.substr(at, end - at));
+		at = end + 1;
+	}
+	test::PeerProcess tool("scripting", words);
+	std::string output;
+	for (std::string line = tool.ReadLine(kStartTimeout); !line.empty(); line = tool.ReadLine(kStartTimeout))
+		output += (output.empty() ? "" : "\n") + line;
+	int result = -1;
+	tool.WaitForExit(kStartTimeout, &result);
+	if (status != NULL)
+		*status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+	return output;
 }
 
 // One run of the real program.
@@ -195,11 +219,20 @@ protected:
 TEST_F(HoldraTest, FirstRunMakesAnEmptyStoreAndKeepsTheFrame)
 {
 	ASSERT_FALSE(Exists(SettingsPath("Holdra")));
+	// Under the loosest umask the modes are the program's own: a folder,
+	// and a data file nobody executes.
+	mode_t umaskBefore = umask(0);
 	Container container;
+	umask(umaskBefore);
 	ASSERT_TRUE(container.WaitUntilUp());
 	off_t size = -1;
 	EXPECT_TRUE(Exists(StorePath(), &size));
 	EXPECT_EQ(size, 0);
+	struct stat info;
+	ASSERT_EQ(stat(StorePath().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0666u);
+	ASSERT_EQ(stat(SettingsPath("Holdra").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0777u);
 	EXPECT_TRUE(Names(container.Shelf()).empty());
 	// Without the inspector the buttons are off.
 	EXPECT_TRUE(container.ButtonsBecome(false));
@@ -414,6 +447,79 @@ TEST_F(HoldraTest, NoticesAfterTheWindowIsGoneDoNothing)
 	EXPECT_TRUE(container.EndsCleanly());
 	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Kept"}));
 	inspector.Quit();
+}
+
+// The views answer where they stand, and move, resize, hide and show when
+// told, reached by index, reverse index or name; the scripting tool shows it.
+TEST_F(HoldraTest, ViewsAnswerTheViewSuite)
+{
+	Container container;
+	ASSERT_TRUE(container.WaitUntilUp());
+	ASSERT_EQ(Create(container.Shelf(), PlainArchive("One"), BPoint(10, 15)), B_OK);
+	ASSERT_EQ(Create(container.Shelf(), PlainArchive("Two"), BPoint(10, 55)), B_OK);
+	const std::string zone = " of View ContainerView of Window 0 of " + std::string(kHoldra);
+	const struct {
+		const char* command;
+		const char* value;
+		const char* output;
+	} cases[] = {
+		{"get Frame of View 0", "", "BRect(10, 15, 39, 24)"},
+		{"get Frame of View -1", "", "BRect(10, 55, 39, 64)"},
+		{"get Frame of View Two", "", "BRect(10, 55, 39, 64)"},
+		{"get Hidden of View One", "", "false"},
+		{"set Frame of View One", " to BRect(100,120,159,139)", ""},
+		{"get Frame of View 0", "", "BRect(100, 120, 159, 139)"},
+		{"set Hidden of View 1", " to true", ""},
+		{"get Hidden of View Two", "", "true"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.command);
+		int status = -1;
+		EXPECT_EQ(Script(testCase.command + zone + testCase.value, &status), testCase.output);
+		EXPECT_EQ(status, 0);
+	}
+	int status = -1;
+	EXPECT_EQ(Script("get Frame of View 2" + zone, &status), "");
+	EXPECT_NE(status, 0) << "no third view";
+	std::string suites = Script("getsuites of View ContainerView of Window 0 of " + std::string(kHoldra));
+	EXPECT_NE(suites.find("suite/vnd.Be-view"), std::string::npos) << suites;
+	EXPECT_NE(suites.find("Frame: get, set with direct"), std::string::npos) << suites;
+	// Moved, it is kept where it now stands.
+	container.Quit();
+	Container again;
+	ASSERT_TRUE(again.WaitUntilUp());
+	EXPECT_EQ(Script("get Frame of View One" + zone), "BRect(100, 120, 159, 139)");
+	again.Quit();
+}
+
+// A zombie stands where it was put, its archive as it came, and comes back
+// there, also after being moved.
+TEST_F(HoldraTest, ZombiesStandWhereTheyWerePut)
+{
+	const std::string zone = " of View ContainerView of Window 0 of " + std::string(kHoldra);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Ghost"), BPoint(60, 70)), B_OK);
+		ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Moved"), BPoint(60, 120)), B_OK);
+		// Its archive's frame, 60 by 30, at the location.
+		EXPECT_EQ(Script("get Frame of View 0" + zone), "BRect(60, 70, 179, 99)");
+		EXPECT_EQ(Script("get Frame of View 1" + zone), "BRect(60, 120, 179, 149)");
+		Script("set Frame of View 1" + zone + " to BRect(200,30,319,59)");
+		BMessage archive;
+		std::vector<int32> ids = test::Ids(container.Shelf());
+		ASSERT_EQ(ids.size(), 2u);
+		ASSERT_EQ(
+			Send(container.Shelf(), test::ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive), B_OK);
+		EXPECT_TRUE(archive.HasSameData(ZombieArchive("Ghost"))) << "its archive is as it came";
+		container.Quit();
+	}
+	Container container;
+	ASSERT_TRUE(container.WaitUntilUp());
+	EXPECT_EQ(Names(container.Shelf()), (std::vector<std::string>{"Ghost", "Moved"}));
+	EXPECT_EQ(Script("get Frame of View 0" + zone), "BRect(60, 70, 179, 99)");
+	EXPECT_EQ(Script("get Frame of View 1" + zone), "BRect(200, 30, 319, 59)");
+	container.Quit();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -301,6 +302,7 @@ TEST_F(HoldraTest, TheFlagsDecideWhatTheStoreKeeps)
 	StandIn inspector(kSkevo);
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
+		std::filesystem::remove_all(SettingsPath("Holdra"));
 		StoreWith({PlainArchive("Kept")});
 		Container container;
 		ASSERT_TRUE(container.WaitUntilUp());
@@ -317,6 +319,8 @@ TEST_F(HoldraTest, TheFlagsDecideWhatTheStoreKeeps)
 		off_t size = -1;
 		EXPECT_TRUE(Exists(StorePath(), &size));
 		EXPECT_EQ(size > 0, testCase.kept);
+		// What it holds, read back as the next run reads it.
+		EXPECT_EQ(StoredNames(), testCase.kept ? std::vector<std::string>{"Kept"} : std::vector<std::string>{});
 	}
 	inspector.Quit();
 }
@@ -520,6 +524,42 @@ TEST_F(HoldraTest, ZombiesStandWhereTheyWerePut)
 	EXPECT_EQ(Script("get Frame of View 0" + zone), "BRect(60, 70, 179, 99)");
 	EXPECT_EQ(Script("get Frame of View 1" + zone), "BRect(200, 30, 319, 59)");
 	container.Quit();
+}
+
+// A saved frame on the screen is where the window opens; one that is no
+// frame, or puts the title bar off the 1280 by 1024 screen, comes back onto
+// it with its size.
+TEST_F(HoldraTest, ASavedFrameOffTheScreenComesBackOnIt)
+{
+	const float nan = std::nanf("");
+	const struct {
+		const char* name;
+		BRect stored;
+		BRect opened;
+	} cases[] = {
+		{"on the screen", BRect(50, 60, 430, 340), BRect(50, 60, 430, 340)},
+		{"far up and left", BRect(-5000, -5000, -4620, -4720), BRect(0, 24, 380, 304)},
+		{"far down and right", BRect(3000, 3000, 3380, 3280), BRect(899, 743, 1279, 1023)},
+		{"title bar above the top", BRect(100, 5, 480, 285), BRect(100, 24, 480, 304)},
+		{"no number", BRect(nan, 10, 380, 290), BRect(457, 288, 837, 568)},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		BMessage stored('pref');
+		stored.AddRect("WindowFrame", testCase.stored);
+		std::filesystem::create_directories(SettingsPath("Holdra"));
+		std::vector<char> bytes(size_t(stored.FlattenedSize()));
+		stored.Flatten(bytes.data(), ssize_t(bytes.size()));
+		WriteBytes(SettingsPath("Holdra/preferences"), std::string(bytes.data(), bytes.size()));
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		container.Quit();
+		// Saved again as it stood.
+		BMessage settings;
+		std::string saved = ReadBytes(SettingsPath("Holdra/preferences"));
+		ASSERT_EQ(settings.Unflatten(saved.data(), ssize_t(saved.size())), B_OK);
+		EXPECT_EQ(settings.FindRect("WindowFrame"), testCase.opened);
+	}
 }
 
 } // namespace

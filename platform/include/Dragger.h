@@ -2,6 +2,8 @@
 
 #include <View.h>
 
+class BMessageRunner;
+
 class BBitmap;
 
 // The handle of a replicant: a small hatched square, usually in a corner of
@@ -23,6 +25,7 @@ public:
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void MessageReceived(BMessage* message);
 
 	// Whether handles are drawn, for every dragger of the process.
 	static status_t ShowAllDraggers();
@@ -33,8 +36,13 @@ public:
 
 private:
 	void _StartDrag(BPoint where);
+	// The pop-up menu: "About <name>…" and "Remove replicant". Removing
+	// deletes this dragger too.
+	void _ShowMenu(BPoint where);
 
 	BView* fTarget;
 	bool fPressed;
 	BPoint fPressPoint;
+	// Opens the menu when a press is held still.
+	BMessageRunner* fHoldRunner;
 };

@@ -87,6 +87,9 @@ public:
 	virtual void Draw(BRect updateRect);
 	virtual void DrawAfterChildren(BRect updateRect);
 	virtual void MessageReceived(BMessage* message);
+	// B_ABOUT_REQUESTED for this view, as a replicant's dragger sends it: a
+	// plain alert naming the view unless the view tells of itself.
+	virtual void AboutRequested();
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);

@@ -562,6 +562,20 @@ void BShelf::MessageReceived(BMessage* message)
 		if (fView != NULL && fView->Window() != NULL)
 			fView->ConvertFromScreen(&where);
 		BMessage archive(*message);
+		// One of its own, dragged by its handle: moved there, not copied.
+		BMessenger source;
+		int32 id = 0;
+		int32 index = archive.FindMessenger(BPrivate::kDraggedFromShelfField, &source) == B_OK &&
+				source == BMessenger(this) && archive.FindInt32(BPrivate::kDraggedReplicantField, &id) == B_OK
+			? IndexOf(uint32(id))
+			: -1;
+		BView* view = index >= 0 ? fReplicants[size_t(index)]->view : NULL;
+		if (view != NULL) {
+			view->MoveTo(where - offset);
+			return;
+		}
+		archive.RemoveName(BPrivate::kDraggedFromShelfField);
+		archive.RemoveName(BPrivate::kDraggedReplicantField);
 		AddReplicant(&archive, where - offset);
 		return;
 	}
@@ -685,7 +699,7 @@ bool BShelf::_AnswerRequest(BMessage* message)
 			current_archive(replicant, &archive);
 			reply.AddMessage("result", &archive);
 		} else if (message->what == B_DELETE_PROPERTY)
-			_RemoveAt(index);
+			DeleteReplicant(index);
 		else {
 			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A replicant is got or deleted");
 			return true;

@@ -1,5 +1,6 @@
 #include <View.h>
 
+#include <Alert.h>
 #include <Message.h>
 #include <PropertyInfo.h>
 #include <ScrollBar.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using BPrivate::ViewState;
 using BPrivate::WindowData;
@@ -191,10 +193,21 @@ void BView::Draw(BRect)
 void BView::DrawAfterChildren(BRect)
 {}
 
+void BView::AboutRequested()
+{
+	std::string text = std::string(Name() != NULL ? Name() : "This replicant") + " tells nothing about itself.";
+	BAlert* alert = new BAlert("About", text.c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(NULL);
+}
+
 void BView::MessageReceived(BMessage* message)
 {
 	if (BPrivate::ViewAccess::OfferToShelf(this, message))
 		return;
+	if (message != NULL && message->what == B_ABOUT_REQUESTED) {
+		AboutRequested();
+		return;
+	}
 	int32 form = B_NO_SPECIFIER;
 	const char* property = BPrivate::current_property(message, &form);
 	bool get = message != NULL && message->what == B_GET_PROPERTY;

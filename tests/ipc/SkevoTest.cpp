@@ -62,6 +62,7 @@ constexpr uint32 MSG_UNLOAD_ANSWER = 'unld';
 constexpr uint32 MSG_FAIL_NAMES = 'fnam';
 constexpr uint32 MSG_ANSWER_GARBAGE = 'garb';
 constexpr uint32 MSG_SLOW_APPLICATION = 'slow';
+constexpr uint32 MSG_CHURN_LIBRARIES = 'chrn';
 // What a target that stops answering may take to be shown as failed: 3 s of
 // silence, the refresh that finds it, and the one the window is in then.
 constexpr bigtime_t kSilenceTimeout = 10000000;
@@ -77,6 +78,18 @@ std::string SettingsPath(const char* relative)
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollowTimeout)
 {
 	return test::WaitFor(condition, timeout);
+}
+
+// A team's resident memory in bytes, -1 once it is gone.
+long ResidentBytes(team_id team)
+{
+	std::ifstream status("/proc/" + std::to_string(team) + "/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.compare(0, 6, "VmRSS:") == 0)
+			return std::stol(line.substr(6)) * 1024;
+	}
+	return -1;
 }
 
 BMessage Flag(uint32 what, bool on)
@@ -633,6 +646,37 @@ TEST_F(SkevoTest, ATargetSlowAtTheStartIsInspectedOnceItAnswers)
 		inspector.Command(CMD_QUIT);
 		EXPECT_TRUE(inspector.EndsCleanly());
 	}
+}
+
+// Against a target whose libraries come and go all the time, 500 of them in
+// circulation, the inspector's memory stays flat: what it lists of gone
+// images is freed.
+TEST_F(SkevoTest, MemoryStaysFlatWhileTheTargetsLibrariesComeAndGo)
+{
+	constexpr int32 kLibraries = 500;
+	std::string folder = SettingsPath("libraries");
+	std::filesystem::create_directories(folder);
+	std::filesystem::copy_file(
+		BinFolder() + "/ImageTestAddOn.so", folder + "/source.so", std::filesystem::copy_options::overwrite_existing);
+	DeskbarStandIn deskbar;
+	TargetTheDeskbar(deskbar, {"Steady"});
+	BMessage churn(MSG_CHURN_LIBRARIES);
+	churn.AddString("folder", folder.c_str());
+	churn.AddInt32("count", kLibraries);
+	deskbar.Tell(churn);
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"Steady"}));
+	// Once its lists have been full a while, and 50 s on.
+	snooze(10000000);
+	long before = ResidentBytes(inspector.Team());
+	snooze(50000000);
+	long after = ResidentBytes(inspector.Team());
+	ASSERT_GT(before, 0);
+	EXPECT_LT(after - before, 4L << 20) << "grew from " << before / 1024 << " KB to " << after / 1024 << " KB";
+	EXPECT_EQ(inspector.Items("ReplicantList"), std::vector<std::string>{"Steady"});
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
 }
 
 } // namespace

@@ -401,4 +401,27 @@ TEST_F(HoldraGuiTest, TheHandleMovesTheReplicantAndOffersItsMenu)
 	gui::EndProgram(container, window);
 }
 
+// Enter held in the container's window: "Test Replicants" ends the run once;
+// the next run's window, taking the focus with Enter still held, takes the
+// held key's repeats and its release for nothing.
+TEST_F(HoldraGuiTest, AHeldEnterEndsOneRunOnly)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " keydown Return");
+	int status = -1;
+	EXPECT_TRUE(Ended(container, &status)) << "Enter did not end the run";
+
+	container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	// The server repeats the held key a while before it is let go.
+	snooze(1500000);
+	gui::Run("xdotool keyup Return");
+	snooze(500000);
+	EXPECT_EQ(waitpid(container, &status, WNOHANG), 0) << "the held Enter ended the next run too";
+	gui::EndProgram(container, window);
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "PeerProcess.h"
 #include "ShelfClient.h"
+#include "TestEnvironment.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
@@ -653,6 +654,8 @@ TEST_F(SkevoTest, ATargetSlowAtTheStartIsInspectedOnceItAnswers)
 // images is freed.
 TEST_F(SkevoTest, MemoryStaysFlatWhileTheTargetsLibrariesComeAndGo)
 {
+	if (!test::kMemoryIsMeasured)
+		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
 	constexpr int32 kLibraries = 500;
 	std::string folder = SettingsPath("libraries");
 	std::filesystem::create_directories(folder);

@@ -682,4 +682,40 @@ TEST_F(SkevoTest, MemoryStaysFlatWhileTheTargetsLibrariesComeAndGo)
 	EXPECT_TRUE(inspector.EndsCleanly());
 }
 
+// Another program may quit the hidden window before the container is first
+// found gone: the first launch then touches nothing of the window. While the
+// inspector is stopped, its application gets requests to keep it busy, then
+// the notice; its window gets the quit, which it has done long before the
+// application reaches the notice.
+TEST_F(SkevoTest, TheFirstLaunchLeavesAWindowThatIsGoneAlone)
+{
+	test::PeerProcess container("AppStandIn", {kHoldra});
+	ASSERT_EQ(container.ReadLine(kStartTimeout), "ready");
+	Inspector inspector;
+	ASSERT_TRUE(inspector.WaitUntilUp());
+	BMessenger window = inspector.Window();
+	BMessenger application = inspector.Application();
+	kill(inspector.Team(), SIGSTOP);
+	kill(container.Team(), SIGTERM);
+	bool ended = container.WaitForExit(kStartTimeout);
+	for (int i = 0; i < 500; i++) {
+		BMessage busy(B_COUNT_PROPERTIES);
+		busy.AddSpecifier("Window");
+		if (application.SendMessage(&busy, BMessenger(), 200000) != B_OK)
+			break;
+	}
+	BMessage notice(B_SOME_APP_QUIT);
+	notice.AddString("be:signature", kHoldra);
+	status_t noticed = application.SendMessage(&notice, BMessenger(), kStartTimeout);
+	BMessage quit(B_QUIT_REQUESTED);
+	status_t quitted = window.SendMessage(&quit, BMessenger(), kStartTimeout);
+	kill(inspector.Team(), SIGCONT);
+	ASSERT_TRUE(ended);
+	ASSERT_EQ(noticed, B_OK);
+	ASSERT_EQ(quitted, B_OK);
+	EXPECT_TRUE(inspector.EndsCleanly()) << inspector.ReadLine(100000);
+	// What it launched is ended with the test.
+	EXPECT_TRUE(WaitFor([] { return be_roster->IsRunning(kHoldra); }, kStartTimeout));
+}
+
 } // namespace

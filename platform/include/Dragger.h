@@ -2,14 +2,16 @@
 
 #include <View.h>
 
-class BMessageRunner;
-
 class BBitmap;
+class BMessageRunner;
+class BShelf;
 
 // The handle of a replicant: a small hatched square, usually in a corner of
 // its target view. Dragging it carries the target's deep archive, which a
 // shelf in any of our windows can instantiate. Added as a child of the
-// target; one built without a target takes its parent.
+// target; one built without a target takes its parent. A right click, or
+// a press held still, opens its menu: "About <name>…" and "Remove
+// replicant".
 class BDragger : public BView {
 public:
 	BDragger(BRect frame, BView* target, uint32 resizingMode = B_FOLLOW_NONE, uint32 flags = B_WILL_DRAW);
@@ -39,6 +41,8 @@ private:
 	// The pop-up menu: "About <name>…" and "Remove replicant". Removing
 	// deletes this dragger too.
 	void _ShowMenu(BPoint where);
+	// The shelf the target stands on, if any.
+	BShelf* _Shelf() const;
 
 	BView* fTarget;
 	bool fPressed;

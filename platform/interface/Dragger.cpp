@@ -142,20 +142,24 @@ void BDragger::_ShowMenu(BPoint where)
 	menu->AddItem(about);
 	menu->AddSeparatorItem();
 	menu->AddItem(remove);
-	BShelf* shelf = fTarget->Parent() != NULL ? BPrivate::ViewAccess::Shelf(fTarget->Parent()) : NULL;
-	remove->SetEnabled(shelf != NULL);
+	remove->SetEnabled(_Shelf() != NULL);
 	BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true);
+	bool aboutChosen = chosen != NULL && chosen == about;
+	bool removeChosen = chosen != NULL && chosen == remove;
 	delete menu;
-	if (chosen == about) {
+	if (aboutChosen) {
 		BMessage request(B_ABOUT_REQUESTED);
 		Looper()->PostMessage(&request, fTarget);
-	} else if (chosen == remove) {
+	} else if (removeChosen && _Shelf() != NULL) {
 		// The shelf's own deletion, as a scripted delete takes it; this
 		// dragger goes with its replicant.
-		shelf = fTarget->Parent() != NULL ? BPrivate::ViewAccess::Shelf(fTarget->Parent()) : NULL;
-		if (shelf != NULL)
-			shelf->DeleteReplicant(fTarget);
+		_Shelf()->DeleteReplicant(fTarget);
 	}
+}
+
+BShelf* BDragger::_Shelf() const
+{
+	return fTarget != NULL && fTarget->Parent() != NULL ? BPrivate::ViewAccess::Shelf(fTarget->Parent()) : NULL;
 }
 
 void BDragger::MouseMoved(BPoint where, uint32, const BMessage*)
@@ -188,7 +192,7 @@ void BDragger::_StartDrag(BPoint where)
 			archive.AddMessage("__widget", &widget);
 	}
 	// Its own shelf knows it again when it is dropped there, and moves it.
-	BShelf* shelf = fTarget->Parent() != NULL ? BPrivate::ViewAccess::Shelf(fTarget->Parent()) : NULL;
+	BShelf* shelf = _Shelf();
 	uint32 id = 0;
 	if (shelf != NULL && shelf->ReplicantAt(shelf->IndexOf(fTarget), NULL, &id) != NULL) {
 		archive.AddMessenger(BPrivate::kDraggedFromShelfField, BMessenger(shelf));

@@ -17,7 +17,10 @@
 
 namespace {
 
-const mode_t kStoreMode = 0777;
+// Both under the umask: the folder as any folder, the store as the data
+// file it is.
+const mode_t kFolderMode = 0777;
+const mode_t kStoreMode = 0666;
 
 } // namespace
 
@@ -63,7 +66,7 @@ ContainerApplication::~ContainerApplication()
 	path.Append(BACKSTORE_PATH, false);
 	BPath folder;
 	if (path.GetParent(&folder) == B_OK)
-		create_directory(folder.Path(), kStoreMode);
+		create_directory(folder.Path(), kFolderMode);
 	BEntry entry(path.Path(), false);
 	entry_ref ref;
 	if (entry.GetRef(&ref) != B_OK)
@@ -82,7 +85,7 @@ BEntry* ContainerApplication::archive_file(bool create)
 	if (create) {
 		BPath folder;
 		if (path.GetParent(&folder) == B_OK)
-			create_directory(folder.Path(), kStoreMode);
+			create_directory(folder.Path(), kFolderMode);
 		// Made to exist, its content untouched.
 		// Without blocking, should a FIFO be there.
 		int fd = open(path.Path(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

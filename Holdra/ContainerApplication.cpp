@@ -49,6 +49,7 @@ ContainerApplication::ContainerApplication()
 		delete entry;
 	}
 	fWindow = new ContainerWindow(fFile);
+	fWindowMessenger = BMessenger(fWindow);
 }
 
 ContainerApplication::~ContainerApplication()
@@ -116,12 +117,13 @@ void ContainerApplication::MessageReceived(BMessage* message)
 		case B_SOME_APP_ACTIVATED: {
 			// The buttons end a run for the inspector to see; without it they
 			// are off.
-			if (!fWindow->Lock())
+			ContainerWindow* window = _LockWindow();
+			if (window == NULL)
 				break;
 			bool running = be_roster->IsRunning(SKEVO_APP);
-			fWindow->EnableRemoveButton(running);
-			fWindow->EnableTestButton(running);
-			fWindow->Unlock();
+			window->EnableRemoveButton(running);
+			window->EnableTestButton(running);
+			window->Unlock();
 			break;
 		}
 		case B_SOME_APP_QUIT:
@@ -129,9 +131,9 @@ void ContainerApplication::MessageReceived(BMessage* message)
 			if (be_roster->IsRunning(SKEVO_APP))
 				break;
 			// The inspector is gone: so is the container, keeping its store.
-			if (fWindow->Lock()) {
-				fWindow->QuitRequested();
-				fWindow->Unlock();
+			if (ContainerWindow* window = _LockWindow()) {
+				window->QuitRequested();
+				window->Unlock();
 			}
 			break;
 		case MSG_REMOVE_ALL:
@@ -144,4 +146,13 @@ void ContainerApplication::MessageReceived(BMessage* message)
 			BApplication::MessageReceived(message);
 			break;
 	}
+}
+
+ContainerWindow* ContainerApplication::_LockWindow()
+{
+	// The window deletes itself when it quits: it is reached only through
+	// its messenger, whose lock fails once the window is gone.
+	if (!fWindowMessenger.LockTarget())
+		return NULL;
+	return fWindow;
 }

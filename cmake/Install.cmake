@@ -10,6 +10,7 @@ set(REPLICANTS_INSTALL_APPDIR lib/replicants)
 # build's pkg-config and the loader look.
 set(REPLICANTS_INSTALL_LIBDIR lib CACHE STRING "Where the shared library is installed, under the prefix")
 file(RELATIVE_PATH REPLICANTS_APPDIR_TO_LIBDIR /prefix/${REPLICANTS_INSTALL_APPDIR} /prefix/${REPLICANTS_INSTALL_LIBDIR})
+string(REGEX REPLACE "/$" "" REPLICANTS_APPDIR_TO_LIBDIR "${REPLICANTS_APPDIR_TO_LIBDIR}")
 
 # install_application(TARGET [COMMAND NAME]): the executable into the
 # application folder, and a link to it in bin/, named TARGET or NAME.

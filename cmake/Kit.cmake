@@ -34,6 +34,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/kit/executable-exports.list DESTINATION 
 # The module finds its prefix from where it lies, so the package and any
 # install prefix give the same file.
 file(RELATIVE_PATH REPLICANTS_PKGCONFIG_TO_PREFIX /prefix/${REPLICANTS_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" REPLICANTS_PKGCONFIG_TO_PREFIX "${REPLICANTS_PKGCONFIG_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kit/replicants.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc
 	DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

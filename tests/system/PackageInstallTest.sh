@@ -59,6 +59,9 @@ fail() {
 
 installed=1
 dpkg -i "${packages[@]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -i failed"; }
+# The library's trigger put it into the loader's cache.
+grep -qE "^\s*libreplicants\.so\.1 .* => (/usr)?/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libreplicants\.so\.1$" <<<"$(ldconfig -p)" ||
+	fail "libreplicants.so.1 is not in the loader's cache"
 
 # The programs that registered in a runtime folder, by executable.
 registered() {
@@ -134,4 +137,5 @@ echo "a program of pkg-config alone built against /usr and ran"
 dpkg -r "${names[@]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
 [ ! -e /usr/lib/replicants ] && [ ! -e /usr/bin/Skevo ] && [ ! -e /usr/include/replicants ] &&
 	[ ! -e "$libdir/libreplicants.so.1" ] || fail "dpkg -r left files behind"
+grep -q 'libreplicants\.so\.1 ' <<<"$(ldconfig -p)" && fail "libreplicants.so.1 is still in the loader's cache"
 echo "installed with dpkg -i, started from ${#entries[@]} desktop entries, removed with dpkg -r"

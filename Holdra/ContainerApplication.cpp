@@ -17,7 +17,10 @@
 
 namespace {
 
-const mode_t kStoreMode = 0777;
+// Both under the umask: the folder as any folder, the store as the data
+// file it is.
+const mode_t kFolderMode = 0777;
+const mode_t kStoreMode = 0666;
 
 } // namespace
 
@@ -46,6 +49,7 @@ ContainerApplication::ContainerApplication()
 		delete entry;
 	}
 	fWindow = new ContainerWindow(fFile);
+	fWindowMessenger = BMessenger(fWindow);
 }
 
 ContainerApplication::~ContainerApplication()
@@ -63,7 +67,7 @@ ContainerApplication::~ContainerApplication()
 	path.Append(BACKSTORE_PATH, false);
 	BPath folder;
 	if (path.GetParent(&folder) == B_OK)
-		create_directory(folder.Path(), kStoreMode);
+		create_directory(folder.Path(), kFolderMode);
 	BEntry entry(path.Path(), false);
 	entry_ref ref;
 	if (entry.GetRef(&ref) != B_OK)
@@ -82,7 +86,7 @@ BEntry* ContainerApplication::archive_file(bool create)
 	if (create) {
 		BPath folder;
 		if (path.GetParent(&folder) == B_OK)
-			create_directory(folder.Path(), kStoreMode);
+			create_directory(folder.Path(), kFolderMode);
 		// Made to exist, its content untouched.
 		// Without blocking, should a FIFO be there.
 		int fd = open(path.Path(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -113,12 +117,13 @@ void ContainerApplication::MessageReceived(BMessage* message)
 		case B_SOME_APP_ACTIVATED: {
 			// The buttons end a run for the inspector to see; without it they
 			// are off.
-			if (!fWindow->Lock())
+			ContainerWindow* window = _LockWindow();
+			if (window == NULL)
 				break;
 			bool running = be_roster->IsRunning(SKEVO_APP);
-			fWindow->EnableRemoveButton(running);
-			fWindow->EnableTestButton(running);
-			fWindow->Unlock();
+			window->EnableRemoveButton(running);
+			window->EnableTestButton(running);
+			window->Unlock();
 			break;
 		}
 		case B_SOME_APP_QUIT:
@@ -126,9 +131,9 @@ void ContainerApplication::MessageReceived(BMessage* message)
 			if (be_roster->IsRunning(SKEVO_APP))
 				break;
 			// The inspector is gone: so is the container, keeping its store.
-			if (fWindow->Lock()) {
-				fWindow->QuitRequested();
-				fWindow->Unlock();
+			if (ContainerWindow* window = _LockWindow()) {
+				window->QuitRequested();
+				window->Unlock();
 			}
 			break;
 		case MSG_REMOVE_ALL:
@@ -141,4 +146,13 @@ void ContainerApplication::MessageReceived(BMessage* message)
 			BApplication::MessageReceived(message);
 			break;
 	}
+}
+
+ContainerWindow* ContainerApplication::_LockWindow()
+{
+	// The window deletes itself when it quits: it is reached only through
+	// its messenger, whose lock fails once the window is gone.
+	if (!fWindowMessenger.LockTarget())
+		return NULL;
+	return fWindow;
 }

@@ -29,9 +29,13 @@ public:
 	BEntry* archive_file(bool create);
 
 private:
+	// The window, locked, or NULL when it is gone.
+	ContainerWindow* _LockWindow();
+
 	BMessenger fWatchMessenger;
 	BFile* fFile;
 	bool fRemove;
 	bool fTest;
 	ContainerWindow* fWindow;
+	BMessenger fWindowMessenger;
 };

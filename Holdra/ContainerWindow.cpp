@@ -11,11 +11,39 @@
 #include <DataIO.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
+#include <Screen.h>
 #include <Shelf.h>
 #include <TranslationUtils.h>
 #include <View.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// What a window manager's title bar takes above a window, and how much of
+// its width must be on the screen to grab it.
+constexpr float kTitleBarHeight = 24;
+constexpr float kTitleBarGrip = 40;
+
+// Where a saved frame can be seen: one that is no frame, or whose title bar
+// lies off the screen, is moved onto it, keeping its size where that fits;
+// one on the screen stands as it is.
+BRect VisibleFrame(BRect frame, BRect fallback, BRect screen)
+{
+	if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !std::isfinite(frame.right) ||
+		!std::isfinite(frame.bottom) || !frame.IsValid())
+		frame = fallback;
+	float grip = std::min(kTitleBarGrip, frame.Width());
+	if (frame.top - kTitleBarHeight >= screen.top && frame.top <= screen.bottom && frame.right >= screen.left + grip &&
+		frame.left <= screen.right - grip)
+		return frame;
+	float width = std::min(frame.Width(), screen.Width());
+	float height = std::min(frame.Height(), screen.Height() - kTitleBarHeight);
+	float left = std::clamp(frame.left, screen.left, screen.right - width);
+	float top = std::clamp(frame.top, screen.top + kTitleBarHeight, screen.bottom - height);
+	return BRect(left, top, left + width, top + height);
+}
 
 const char* const kAboutText = "Holdra 1.0, a container for replicants, by the Holdra developers <holdra@example.org>\n"
 							   "\n"
@@ -161,6 +189,9 @@ void ContainerWindow::GetPrefs()
 		fPrefs->SetRect("WindowFrame", Frame());
 	BRect frame;
 	if (fPrefs->FindRect("WindowFrame", &frame) == B_OK) {
+		BScreen screen(this);
+		if (screen.IsValid())
+			frame = VisibleFrame(frame, Frame(), screen.Frame());
 		ResizeTo(frame.right - frame.left, frame.bottom - frame.top);
 		MoveTo(frame.left, frame.top);
 	}

@@ -12,9 +12,9 @@ int main()
 	return 0;
 }
 
-InfoApplication::InfoApplication() : IEApplication("application/x-vnd.tamo-Skevo"), fWindow(NULL), fFirstLaunch(true)
+InfoApplication::InfoApplication() : IEApplication("application/x-vnd.tamo-Skevo"), fFirstLaunch(true)
 {
-	fWindow = new InfoWindow();
+	fWindow = BMessenger(new InfoWindow());
 }
 
 InfoApplication::~InfoApplication()
@@ -40,18 +40,34 @@ void InfoApplication::MessageReceived(BMessage* message)
 				break;
 			be_roster->Launch(HOLDRA_APP);
 			if (fFirstLaunch) {
-				fWindow->GetPrefs();
-				fWindow->Show();
+				_ShowWindow();
 				fFirstLaunch = false;
 			} else {
 				// A window that is gone gets nothing: the messenger is
 				// invalid then and the send fails.
 				BMessage update(MSG_UPDATE_CONTAINER);
-				BMessenger(fWindow).SendMessage(&update, static_cast<BHandler*>(NULL), B_INFINITE_TIMEOUT);
+				fWindow.SendMessage(&update, static_cast<BHandler*>(NULL), B_INFINITE_TIMEOUT);
 			}
 			break;
 		default:
 			BApplication::MessageReceived(message);
 			break;
 	}
+}
+
+void InfoApplication::_ShowWindow()
+{
+	// Another program may have quit the hidden window already: it is
+	// reached only while its lock, taken through the messenger, says it
+	// still exists.
+	if (!fWindow.LockTarget())
+		return;
+	BLooper* looper = NULL;
+	InfoWindow* window = dynamic_cast<InfoWindow*>(fWindow.Target(&looper));
+	if (window != NULL) {
+		window->GetPrefs();
+		window->Show();
+	}
+	if (looper != NULL)
+		looper->Unlock();
 }

@@ -4,8 +4,6 @@
 
 #include <Messenger.h>
 
-class InfoWindow;
-
 // Skevo's application: it keeps the container running, launching it
 // whenever a roster notice finds it gone, and shows its window the first
 // time it does.
@@ -18,8 +16,11 @@ public:
 	virtual void ReadyToRun();
 
 private:
+	void _ShowWindow();
+
 	BMessenger fWatchMessenger;
-	// Deletes itself when it quits; never deleted here.
-	InfoWindow* fWindow;
+	// The window deletes itself when it quits; it is reached only through
+	// this messenger.
+	BMessenger fWindow;
 	bool fFirstLaunch;
 };

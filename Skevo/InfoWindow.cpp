@@ -31,11 +31,12 @@
 namespace {
 
 constexpr bigtime_t kTickPeriod = 500000;
-// Each request waits this long at most for delivery, and again for its
-// reply; all the requests of one message share kMessageBudget. An expired
-// wait counts as a failed send.
-constexpr bigtime_t kRequestTimeout = 1000000;
+// All the requests of one message, delivery and reply together, share
+// kMessageBudget. An expired wait counts as a failed send.
 constexpr bigtime_t kMessageBudget = 2000000;
+// A target silent this long in a row is shown as failed; a shorter stall
+// leaves the lists as they were.
+constexpr bigtime_t kSilenceBound = 3000000;
 constexpr float kImportStep = 40;
 
 const char* const kImportWarning =
@@ -108,6 +109,8 @@ bool match_id(BListItem* item, void* data)
 
 InfoWindow::InfoWindow()
 	: IEWindow("InfoWindow"),
+	  fTargetCode(0),
+	  fLastAnswer(0),
 	  fTickRunner(NULL),
 	  fImportLocation(10.0f, 15.0f),
 	  fTargetMenu(NULL),
@@ -119,6 +122,7 @@ InfoWindow::InfoWindow()
 	  fUnloadButton(NULL),
 	  fPrefs(NULL),
 	  fDeadline(0),
+	  fUnanswered(false),
 	  fStaleTicks(0)
 {
 	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
@@ -261,7 +265,9 @@ void InfoWindow::MessageReceived(BMessage* message)
 		case CMD_TARGET_CONTAINER:
 		case CMD_TARGET_DESKBAR:
 		case CMD_TARGET_DESKTOP:
-			fTarget = MessengerForTarget(message->what);
+			fTargetCode = message->what;
+			fTarget = MessengerForTarget(fTargetCode);
+			fLastAnswer = system_time();
 			UpdateLists(true);
 			break;
 		case CMD_LIBRARY_SELECTED:
@@ -374,10 +380,12 @@ void InfoWindow::_ShowWarning(const char* text, const char* action, uint32 answe
 status_t InfoWindow::_Send(const BMessenger& target, BMessage* request, BMessage* reply) const
 {
 	bigtime_t left = fDeadline - system_time();
-	if (left <= 0)
-		return B_TIMED_OUT;
-	bigtime_t timeout = std::min(kRequestTimeout, left);
-	return target.SendMessage(request, reply, timeout, timeout);
+	// The reply's wait counts from the send, so delivery and reply together
+	// take at most what is left.
+	status_t status = left > 0 ? target.SendMessage(request, reply, left, left) : B_TIMED_OUT;
+	if (status != B_OK)
+		fUnanswered = true;
+	return status;
 }
 
 BMessenger InfoWindow::MessengerForTarget(uint32 code) const
@@ -489,74 +497,102 @@ void InfoWindow::EmptyLists()
 	_EmptyList(fLibraryList);
 }
 
+void InfoWindow::_ShowFailedTarget()
+{
+	EmptyLists();
+	PostMessage(CMD_REPLICANT_SELECTED);
+	PostMessage(CMD_LIBRARY_SELECTED);
+}
+
+bool InfoWindow::_ReadTarget(bool rebuild, TargetState* state) const
+{
+	fUnanswered = false;
+	// The team's images are read once a refresh: each read of another
+	// team's images is a pass over all its mappings, and a listed image
+	// is gone exactly when it is no longer among them.
+	int32 cookie = 0;
+	image_info image;
+	while (get_next_image_info(fTarget.Team(), &cookie, &image) == B_OK)
+		state->images.push_back(image);
+
+	std::vector<int32> staying;
+	for (int32 i = 0; !rebuild && i < fReplicantList->CountItems(); i++) {
+		int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
+		if (IsReplicantLoaded(id))
+			staying.push_back(id);
+		else
+			state->goneReplicants.push_back(id);
+	}
+	for (int32 index = 0;; index++) {
+		int32 id = GetReplicantAt(index);
+		if (id < 0)
+			break;
+		if (std::find(staying.begin(), staying.end(), id) != staying.end())
+			continue;
+		BMessage reply;
+		const char* name;
+		if (GetReplicantName(id, &reply) != B_OK || reply.FindString("result", &name) != B_OK)
+			continue;
+		state->newReplicants.emplace_back(id, name);
+	}
+	return !fUnanswered;
+}
+
 void InfoWindow::UpdateLists(bool rebuild)
 {
 	if (fReplicantList == NULL || fLibraryList == NULL)
 		return;
-	bool selectionMayHaveChanged = false;
+	// A target without a messenger, not found yet or gone with its team,
+	// is looked for again at every tick.
+	if (!fTarget.IsValid() && fTargetCode != 0) {
+		fTarget = MessengerForTarget(fTargetCode);
+		rebuild = true;
+	}
 	if (!fTarget.IsValid()) {
-		EmptyLists();
-		PostMessage(CMD_REPLICANT_SELECTED);
-		PostMessage(CMD_LIBRARY_SELECTED);
+		_ShowFailedTarget();
 		return;
 	}
 
-	// The team's images are read once a refresh: each read of another
-	// team's images is a pass over all its mappings, and a listed image
-	// is gone exactly when it is no longer among them.
-	std::vector<image_info> images;
-	int32 cookie = 0;
-	image_info image;
-	while (get_next_image_info(fTarget.Team(), &cookie, &image) == B_OK)
-		images.push_back(image);
+	// Nothing changes until the target has answered every request of the
+	// refresh: one that stalls is abandoned and the next tick starts again.
+	TargetState state;
+	if (!_ReadTarget(rebuild, &state)) {
+		if (rebuild || !fTarget.IsValid() || system_time() - fLastAnswer >= kSilenceBound)
+			_ShowFailedTarget();
+		return;
+	}
+	fLastAnswer = system_time();
 
+	bool selectionMayHaveChanged = false;
 	if (rebuild) {
 		EmptyLists();
 		selectionMayHaveChanged = true;
-	} else {
-		for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
-			IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
-			if (std::none_of(
-					images.begin(), images.end(), [&](const image_info& info) { return info.id == item->ID(); })) {
-				fLibraryList->RemoveItem(item);
-				delete item;
-				selectionMayHaveChanged = true;
-			}
+	}
+	for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
+		IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
+		if (std::none_of(state.images.begin(), state.images.end(),
+				[&](const image_info& info) { return info.id == item->ID(); })) {
+			delete fLibraryList->RemoveItem(i);
+			selectionMayHaveChanged = true;
 		}
 	}
-
-	for (const image_info& info : images) {
+	for (const image_info& info : state.images) {
 		match_info match = {info.id, false};
 		fLibraryList->DoForEach(match_id, &match);
 		if (!match.found)
 			fLibraryList->AddItem(new IDItem(info.name, info.id));
 	}
 
-	if (!rebuild) {
+	for (int32 id : state.goneReplicants) {
 		for (int32 i = fReplicantList->CountItems() - 1; i >= 0; i--) {
-			IDItem* item = static_cast<IDItem*>(fReplicantList->ItemAt(i));
-			if (!IsReplicantLoaded(item->ID())) {
-				fReplicantList->RemoveItem(item);
-				delete item;
+			if (static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID() == id) {
+				delete fReplicantList->RemoveItem(i);
 				selectionMayHaveChanged = true;
 			}
 		}
 	}
-
-	for (int32 index = 0;; index++) {
-		int32 id = GetReplicantAt(index);
-		if (id < 0)
-			break;
-		match_info match = {id, false};
-		fReplicantList->DoForEach(match_id, &match);
-		if (match.found)
-			continue;
-		BMessage reply;
-		const char* name;
-		if (GetReplicantName(id, &reply) != B_OK || reply.FindString("result", &name) != B_OK)
-			continue;
-		fReplicantList->AddItem(new IDItem(name, id));
-	}
+	for (const auto& [id, name] : state.newReplicants)
+		fReplicantList->AddItem(new IDItem(name.c_str(), id));
 
 	if (selectionMayHaveChanged) {
 		PostMessage(CMD_REPLICANT_SELECTED);

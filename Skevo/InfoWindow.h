@@ -5,6 +5,11 @@
 #include <ListItem.h>
 #include <Messenger.h>
 #include <Point.h>
+#include <image.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 class BBox;
 class BButton;
@@ -76,6 +81,18 @@ public:
 	void EmptyLists();
 
 private:
+	// What one refresh learned of the target before it changes the lists.
+	struct TargetState {
+		std::vector<image_info> images;
+		// Listed replicants it no longer has, and the new ones with names.
+		std::vector<int32> goneReplicants;
+		std::vector<std::pair<int32, std::string>> newReplicants;
+	};
+
+	// False when a request went unanswered (timed out, or not sent for
+	// want of time): the state is then incomplete.
+	bool _ReadTarget(bool rebuild, TargetState* state) const;
+	void _ShowFailedTarget();
 	// A request and its reply within what is left of the current message's
 	// time: a target that stops answering holds the window for a bounded
 	// while, however many requests a refresh makes.
@@ -88,6 +105,11 @@ private:
 	static void _EmptyList(BListView* list);
 
 	BMessenger fTarget;
+	// The chosen target's command, 0 before the first; its messenger is
+	// looked for again while fTarget has none.
+	uint32 fTargetCode;
+	// When the target last answered a whole refresh.
+	bigtime_t fLastAnswer;
 	BMessageRunner* fTickRunner;
 	BPoint fImportLocation;
 	BMenuField* fTargetMenu;
@@ -100,6 +122,8 @@ private:
 	TPreferences* fPrefs;
 	// Until when the message being handled may wait for other programs.
 	mutable bigtime_t fDeadline;
+	// Set by _Send when a request went unanswered.
+	mutable bool fUnanswered;
 	// Ticks that queued up behind something slow, to be dropped.
 	int32 fStaleTicks;
 };

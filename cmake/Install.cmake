@@ -5,6 +5,12 @@
 # programs through relative links in bin/, which the platform follows to the
 # real folder. The desktop entries and icons go where desktops look.
 set(REPLICANTS_INSTALL_APPDIR lib/replicants)
+# The platform's shared library and the kit's package files; a package
+# build names the multiarch folder (lib/x86_64-linux-gnu), where a cross
+# build's pkg-config and the loader look.
+set(REPLICANTS_INSTALL_LIBDIR lib CACHE STRING "Where the shared library is installed, under the prefix")
+file(RELATIVE_PATH REPLICANTS_APPDIR_TO_LIBDIR /prefix/${REPLICANTS_INSTALL_APPDIR} /prefix/${REPLICANTS_INSTALL_LIBDIR})
+string(REGEX REPLACE "/$" "" REPLICANTS_APPDIR_TO_LIBDIR "${REPLICANTS_APPDIR_TO_LIBDIR}")
 
 # install_application(TARGET [COMMAND NAME]): the executable into the
 # application folder, and a link to it in bin/, named TARGET or NAME.
@@ -13,8 +19,8 @@ function(install_application target)
 	if(NOT APP_COMMAND)
 		set(APP_COMMAND ${target})
 	endif()
-	# The platform's library lies in the folder above.
-	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
+	# The platform's library, found from wherever the prefix lies.
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/${REPLICANTS_APPDIR_TO_LIBDIR}")
 	install(TARGETS ${target} RUNTIME DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 	set(links ${CMAKE_BINARY_DIR}/install-links)
 	file(MAKE_DIRECTORY ${links})
@@ -24,7 +30,7 @@ endfunction()
 
 # install_replicant_library(TARGET): beside the applications.
 function(install_replicant_library target)
-	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/..")
+	set_property(TARGET ${target} APPEND PROPERTY INSTALL_RPATH "$ORIGIN/${REPLICANTS_APPDIR_TO_LIBDIR}")
 	install(TARGETS ${target} LIBRARY DESTINATION ${REPLICANTS_INSTALL_APPDIR})
 endfunction()
 

@@ -2,19 +2,20 @@
 # the public headers in include/replicants/, the pkg-config module
 # "replicants", the CMake package "Replicants" (Replicants::platform,
 # Replicants::rc and replicants_attach_resources), the resource compiler as
-# replicants-rc, the guide and the template. The library is the runtime's;
-# the rest is the developers' (the install component "dev", the package
-# replicants-dev).
+# replicants-rc, the guide and the template. The library is the install
+# component "library" (the package libreplicants1); the rest is the
+# developers' (the component "dev", the package replicants-dev).
 include(CMakePackageConfigHelpers)
 
-set(REPLICANTS_INSTALL_LIBDIR lib)
 set(REPLICANTS_INSTALL_INCLUDEDIR include/replicants)
 set(REPLICANTS_INSTALL_CMAKEDIR ${REPLICANTS_INSTALL_LIBDIR}/cmake/Replicants)
 set(REPLICANTS_INSTALL_DOCDIR share/doc/replicants-dev)
 
 install(TARGETS platform EXPORT ReplicantsTargets
-	LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
-install(TARGETS accessibility_module LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR} COMPONENT runtime)
+	LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT dev)
+# The accessibility bridge, a module the library loads from its own folder
+# beside it; it goes with the library, so every program has it.
+install(TARGETS accessibility_module LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/replicants COMPONENT library)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${REPLICANTS_INSTALL_INCLUDEDIR}
 	COMPONENT dev FILES_MATCHING PATTERN "*.h")
 set_target_properties(rc PROPERTIES INSTALL_RPATH "$ORIGIN/../${REPLICANTS_INSTALL_LIBDIR}")
@@ -35,6 +36,8 @@ install(FILES
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kit/executable-exports.list DESTINATION share/replicants COMPONENT dev)
 # The module finds its prefix from where it lies, so the package and any
 # install prefix give the same file.
+file(RELATIVE_PATH REPLICANTS_PKGCONFIG_TO_PREFIX /prefix/${REPLICANTS_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" REPLICANTS_PKGCONFIG_TO_PREFIX "${REPLICANTS_PKGCONFIG_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kit/replicants.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc
 	DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

@@ -2,6 +2,7 @@
 
 #include "DemoSignature.h"
 
+#include <Alert.h>
 #include <Dragger.h>
 #include <Message.h>
 #include <MessageRunner.h>
@@ -85,4 +86,11 @@ void DemoClock::MessageReceived(BMessage* message)
 		return;
 	}
 	BView::MessageReceived(message);
+}
+
+void DemoClock::AboutRequested()
+{
+	BAlert* alert = new BAlert("About", "DemoClock, a replicant of the demo replicants: the time of day, every second.",
+		"OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(NULL);
 }

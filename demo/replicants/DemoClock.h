@@ -18,6 +18,7 @@ public:
 	virtual void DetachedFromWindow();
 	virtual void Draw(BRect updateRect);
 	virtual void MessageReceived(BMessage* message);
+	virtual void AboutRequested();
 
 private:
 	BMessageRunner* fTicker;

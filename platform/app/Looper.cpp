@@ -337,6 +337,13 @@ void BLooper::_Loop()
 		if (fTerminating)
 			break;
 
+		if (fControl->beforeWait) {
+			fControl->lock.Lock();
+			fControl->beforeWait();
+			fControl->lock.Unlock();
+			if (fTerminating)
+				break;
+		}
 		if (fPollSourcesChanged) {
 			pollFDs.clear();
 			pollFDs.push_back(pollfd{queue.EventFD(), POLLIN, 0});

@@ -46,6 +46,10 @@ struct B_PRIVATE_EXPORT LooperControl {
 	// Called by the looper's own thread before it takes any message, with
 	// the looper locked; set before Run().
 	std::function<void()> onStart;
+	// Called by the looper's own thread, locked, each time before it waits:
+	// what another library read and kept in a queue of its own wakes no
+	// poll; set before Run().
+	std::function<void()> beforeWait;
 
 private:
 	std::mutex fEndLock;

@@ -30,6 +30,10 @@ struct LooperAccess {
 	{
 		looper->fControl->onStart = std::move(hook);
 	}
+	static void SetWaitHook(BLooper* looper, std::function<void()> hook)
+	{
+		looper->fControl->beforeWait = std::move(hook);
+	}
 	static void SetWindow(BLooper* looper, BWindow* window) { LooperList::Default().SetWindow(looper, window); }
 	static int32 Token(const BLooper* looper) { return looper->_LooperToken(); }
 };

@@ -3,11 +3,15 @@
 #include <View.h>
 
 class BBitmap;
+class BMessageRunner;
+class BShelf;
 
 // The handle of a replicant: a small hatched square, usually in a corner of
 // its target view. Dragging it carries the target's deep archive, which a
 // shelf in any of our windows can instantiate. Added as a child of the
-// target; one built without a target takes its parent.
+// target; one built without a target takes its parent. A right click, or
+// a press held still, opens its menu: "About <name>…" and "Remove
+// replicant".
 class B_EXPORT BDragger : public BView {
 public:
 	BDragger(BRect frame, BView* target, uint32 resizingMode = B_FOLLOW_NONE, uint32 flags = B_WILL_DRAW);
@@ -23,6 +27,7 @@ public:
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void MessageReceived(BMessage* message);
 
 	// Whether handles are drawn, for every dragger of the process.
 	static status_t ShowAllDraggers();
@@ -33,8 +38,15 @@ public:
 
 private:
 	void _StartDrag(BPoint where);
+	// The pop-up menu: "About <name>…" and "Remove replicant". Removing
+	// deletes this dragger too.
+	void _ShowMenu(BPoint where);
+	// The shelf the target stands on, if any.
+	BShelf* _Shelf() const;
 
 	BView* fTarget;
 	bool fPressed;
 	BPoint fPressPoint;
+	// Opens the menu when a press is held still.
+	BMessageRunner* fHoldRunner;
 };

@@ -35,6 +35,9 @@ public:
 	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	status_t SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	status_t SendMessage(uint32 command, BMessage* reply) const;
+	// Waits for the reply until replyTimeout after the call, delivery
+	// included: with both time-outs alike the whole request takes at most
+	// that long.
 	status_t SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
 		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 

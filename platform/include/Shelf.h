@@ -123,6 +123,8 @@ private:
 	void _Report(status_t status);
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
+	// Where the replicant stands, or stood when last shown.
+	BPoint _LocationOf(const BPrivate::ShelfReplicant* replicant) const;
 	void _RemoveAt(int32 index);
 	bool _AnswerRequest(BMessage* message);
 	int32 _FindBySpecifier(BMessage* message, BMessage* specifier, int32 form, status_t* error) const;

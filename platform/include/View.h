@@ -87,6 +87,9 @@ public:
 	virtual void Draw(BRect updateRect);
 	virtual void DrawAfterChildren(BRect updateRect);
 	virtual void MessageReceived(BMessage* message);
+	// B_ABOUT_REQUESTED for this view, as a replicant's dragger sends it: a
+	// plain alert naming the view unless the view tells of itself.
+	virtual void AboutRequested();
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
@@ -277,6 +280,8 @@ private:
 	BView& operator=(const BView&) = delete;
 
 	void _InitView(BRect frame, uint32 resizingMode, uint32 flags);
+	// "View" by index among the children, or by name below this view.
+	BHandler* _ResolveChild(BMessage* message, BMessage* specifier, int32 what);
 	// AttachedToWindow() parents first, then AllAttached() children first.
 	void _Attach(BWindow* window);
 	void _CallAllAttached();

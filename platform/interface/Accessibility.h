@@ -40,8 +40,8 @@ const AccessibilityHooks* accessibility_hooks();
 // session has a bus at all, loads the bridge on a thread of its own.
 void start_accessibility();
 
-// The bridge's module, beside the platform's library.
-inline constexpr const char* kAccessibilityModule = "libreplicants-accessibility.so.1";
+// The bridge's module, in this folder beside the platform's library.
+inline constexpr const char* kAccessibilityModule = "replicants/libreplicants-accessibility.so";
 
 } // namespace BPrivate
 

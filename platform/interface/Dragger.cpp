@@ -1,8 +1,18 @@
 #include <Dragger.h>
 
+#include <Alert.h>
 #include <AppDefs.h>
+#include <MenuItem.h>
 #include <Message.h>
+#include <MessageRunner.h>
+#include <Messenger.h>
+#include <PopUpMenu.h>
+#include <Shelf.h>
 #include <Window.h>
+
+#include "interface/ViewPrivate.h"
+
+#include <string>
 
 #include <algorithm>
 #include <atomic>
@@ -12,19 +22,24 @@ namespace {
 
 // How far the pointer moves with the button down before a press is a drag.
 const float kDragDistance = 2;
+// How long a press held still waits before it opens the menu.
+constexpr bigtime_t kHoldDelay = 600000;
+enum { kMsgPressHeld = '_DHe' };
 std::atomic<bool> sDraggersDrawn{true};
 
 } // namespace
 
 BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags)
-	: BView(frame, "_dragger_", resizingMode, flags), fTarget(target), fPressed(false)
+	: BView(frame, "_dragger_", resizingMode, flags), fTarget(target), fPressed(false), fHoldRunner(NULL)
 {}
 
-BDragger::BDragger(BMessage* archive) : BView(archive), fTarget(NULL), fPressed(false)
+BDragger::BDragger(BMessage* archive) : BView(archive), fTarget(NULL), fPressed(false), fHoldRunner(NULL)
 {}
 
 BDragger::~BDragger()
-{}
+{
+	delete fHoldRunner;
+}
 
 BArchivable* BDragger::Instantiate(BMessage* archive)
 {
@@ -50,6 +65,8 @@ void BDragger::AttachedToWindow()
 void BDragger::DetachedFromWindow()
 {
 	fPressed = false;
+	delete fHoldRunner;
+	fHoldRunner = NULL;
 }
 
 void BDragger::Draw(BRect)
@@ -77,14 +94,72 @@ void BDragger::MouseDown(BPoint where)
 {
 	if (fTarget == NULL)
 		return;
+	int32 buttons = B_PRIMARY_MOUSE_BUTTON;
+	if (Window() != NULL && Window()->CurrentMessage() != NULL)
+		Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+	if ((buttons & B_SECONDARY_MOUSE_BUTTON) != 0) {
+		_ShowMenu(where);
+		return;
+	}
 	fPressed = true;
 	fPressPoint = where;
 	SetMouseEventMask(B_POINTER_EVENTS);
+	delete fHoldRunner;
+	BMessage held(kMsgPressHeld);
+	fHoldRunner = new BMessageRunner(BMessenger(this), &held, kHoldDelay, 1);
 }
 
 void BDragger::MouseUp(BPoint)
 {
 	fPressed = false;
+	delete fHoldRunner;
+	fHoldRunner = NULL;
+}
+
+void BDragger::MessageReceived(BMessage* message)
+{
+	if (message->what != kMsgPressHeld) {
+		BView::MessageReceived(message);
+		return;
+	}
+	delete fHoldRunner;
+	fHoldRunner = NULL;
+	// Still pressed where it went down: a press held still.
+	if (!fPressed)
+		return;
+	fPressed = false;
+	_ShowMenu(fPressPoint);
+}
+
+void BDragger::_ShowMenu(BPoint where)
+{
+	if (fTarget == NULL || Window() == NULL)
+		return;
+	std::string name = fTarget->Name() != NULL ? fTarget->Name() : "";
+	BPopUpMenu* menu = new BPopUpMenu("dragger", false, false);
+	BMenuItem* about = new BMenuItem(("About " + name + "\u2026").c_str(), NULL);
+	BMenuItem* remove = new BMenuItem("Remove replicant", NULL);
+	menu->AddItem(about);
+	menu->AddSeparatorItem();
+	menu->AddItem(remove);
+	remove->SetEnabled(_Shelf() != NULL);
+	BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true);
+	bool aboutChosen = chosen != NULL && chosen == about;
+	bool removeChosen = chosen != NULL && chosen == remove;
+	delete menu;
+	if (aboutChosen) {
+		BMessage request(B_ABOUT_REQUESTED);
+		Looper()->PostMessage(&request, fTarget);
+	} else if (removeChosen && _Shelf() != NULL) {
+		// The shelf's own deletion, as a scripted delete takes it; this
+		// dragger goes with its replicant.
+		_Shelf()->DeleteReplicant(fTarget);
+	}
+}
+
+BShelf* BDragger::_Shelf() const
+{
+	return fTarget != NULL && fTarget->Parent() != NULL ? BPrivate::ViewAccess::Shelf(fTarget->Parent()) : NULL;
 }
 
 void BDragger::MouseMoved(BPoint where, uint32, const BMessage*)
@@ -115,6 +190,13 @@ void BDragger::_StartDrag(BPoint where)
 		BMessage widget;
 		if (Archive(&widget, false) == B_OK)
 			archive.AddMessage("__widget", &widget);
+	}
+	// Its own shelf knows it again when it is dropped there, and moves it.
+	BShelf* shelf = _Shelf();
+	uint32 id = 0;
+	if (shelf != NULL && shelf->ReplicantAt(shelf->IndexOf(fTarget), NULL, &id) != NULL) {
+		archive.AddMessenger(BPrivate::kDraggedFromShelfField, BMessenger(shelf));
+		archive.AddInt32(BPrivate::kDraggedReplicantField, int32(id));
 	}
 	// Where it was when pressed, relative to the pointer, which may have
 	// gone far since.

@@ -37,6 +37,10 @@ struct ShelfReplicant {
 	BView* view = NULL;
 	bool zombie = false;
 	status_t loadStatus = B_OK;
+	// Where a zombie stands when it was put somewhere: its archive keeps
+	// its own frame, untouched.
+	bool placed = false;
+	BPoint location;
 };
 
 } // namespace BPrivate
@@ -52,6 +56,8 @@ const int32 kStoreFormat = 1;
 const char* const kFormatField = "be:format";
 const char* const kReplicantField = "be:replicant";
 const char* const kUnreadableField = "be:unreadable";
+// Where each replicant of kReplicantField stands, in the same order.
+const char* const kLocationField = "be:location";
 // The store's header and the headers of its own fields, with room to spare.
 constexpr size_t kStoreOverhead = 256;
 // The shelf's own reminder that its store is due.
@@ -243,14 +249,17 @@ void BShelf::_Restore()
 				delete replicant;
 				continue;
 			}
-			_AddReplicant(replicant, true, NULL);
+			// A store written before locations were kept has none.
+			BPoint location;
+			bool located = store.FindPoint(kLocationField, i, &location) == B_OK;
+			_AddReplicant(replicant, true, located ? &location : NULL);
 		}
 		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 			const char* bytes = static_cast<const char*>(data);
 			fUnreadable.emplace_back(bytes, bytes + size);
 		}
 		*fKeptFields = store;
-		for (const char* field : {kFormatField, kReplicantField, kUnreadableField})
+		for (const char* field : {kFormatField, kReplicantField, kUnreadableField, kLocationField})
 			fKeptFields->RemoveName(field);
 		return;
 	}
@@ -301,6 +310,8 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 			flatten(archive, &bytes) != B_OK)
 			bytes = replicant->flat;
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
+		if (status == B_OK)
+			status = store.AddPoint(kLocationField, _LocationOf(replicant));
 	}
 	for (const std::vector<char>& bytes : fUnreadable) {
 		if (status != B_OK)
@@ -320,7 +331,7 @@ size_t BShelf::_StoreSize() const
 {
 	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
 	for (const ShelfReplicant* replicant : fReplicants)
-		size += sizeof(uint32) + replicant->flat.size();
+		size += sizeof(uint32) + sizeof(BPoint) + replicant->flat.size();
 	for (const std::vector<char>& bytes : fUnreadable)
 		size += sizeof(uint32) + bytes.size();
 	return size;
@@ -430,6 +441,9 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	} else {
 		delete view;
 		replicant->zombie = true;
+		replicant->placed = location != NULL;
+		if (location != NULL)
+			replicant->location = *location;
 		replicant->loadStatus = status != B_OK ? status : B_NO_INIT;
 		if (fDisplaysZombies)
 			_ShowZombie(replicant);
@@ -451,8 +465,23 @@ void BShelf::_ShowZombie(ShelfReplicant* replicant)
 		frame.right = frame.left + kZombieFrame.Width();
 	if (frame.Height() < kZombieFrame.Height())
 		frame.bottom = frame.top + kZombieFrame.Height();
+	if (replicant->placed)
+		frame.OffsetTo(replicant->location);
 	replicant->view = new ZombieView(frame, replicant->archive.GetString("class", NULL));
 	fView->AddChild(replicant->view);
+}
+
+BPoint BShelf::_LocationOf(const ShelfReplicant* replicant) const
+{
+	// A zombie shown may have been moved since it came.
+	if (replicant->view != NULL)
+		return replicant->view->Frame().LeftTop();
+	if (replicant->placed)
+		return replicant->location;
+	BRect frame;
+	if (replicant->archive.FindRect("_frame", &frame) == B_OK && sane_rect(frame))
+		return frame.LeftTop();
+	return BPoint(0, 0);
 }
 
 void BShelf::SetDisplaysZombies(bool displays)
@@ -466,6 +495,8 @@ void BShelf::SetDisplaysZombies(bool displays)
 		if (displays)
 			_ShowZombie(replicant);
 		else if (replicant->view != NULL) {
+			replicant->location = _LocationOf(replicant);
+			replicant->placed = true;
 			replicant->view->RemoveSelf();
 			delete replicant->view;
 			replicant->view = NULL;
@@ -607,6 +638,20 @@ void BShelf::MessageReceived(BMessage* message)
 		if (fView != NULL && fView->Window() != NULL)
 			fView->ConvertFromScreen(&where);
 		BMessage archive(*message);
+		// One of its own, dragged by its handle: moved there, not copied.
+		BMessenger source;
+		int32 id = 0;
+		int32 index = archive.FindMessenger(BPrivate::kDraggedFromShelfField, &source) == B_OK &&
+				source == BMessenger(this) && archive.FindInt32(BPrivate::kDraggedReplicantField, &id) == B_OK
+			? IndexOf(uint32(id))
+			: -1;
+		BView* view = index >= 0 ? fReplicants[size_t(index)]->view : NULL;
+		if (view != NULL) {
+			view->MoveTo(where - offset);
+			return;
+		}
+		archive.RemoveName(BPrivate::kDraggedFromShelfField);
+		archive.RemoveName(BPrivate::kDraggedReplicantField);
 		AddReplicant(&archive, where - offset);
 		return;
 	}
@@ -730,7 +775,7 @@ bool BShelf::_AnswerRequest(BMessage* message)
 			current_archive(replicant, &archive);
 			reply.AddMessage("result", &archive);
 		} else if (message->what == B_DELETE_PROPERTY)
-			_RemoveAt(index);
+			DeleteReplicant(index);
 		else {
 			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A replicant is got or deleted");
 			return true;

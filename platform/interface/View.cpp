@@ -1,6 +1,8 @@
 #include <View.h>
 
+#include <Alert.h>
 #include <Message.h>
+#include <PropertyInfo.h>
 #include <ScrollBar.h>
 #include <Shelf.h>
 #include <Window.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using BPrivate::ViewState;
 using BPrivate::WindowData;
@@ -27,6 +30,16 @@ using BPrivate::WindowData;
 namespace {
 
 const rgb_color kDefaultViewColor = {255, 255, 255, 255};
+
+property_info kViewProperties[] = {
+	{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"The view's frame in its parent; setting it moves and resizes the view.", 0, {B_RECT_TYPE}, {}, {}},
+	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the view is hidden.", 0, {B_BOOL_TYPE},
+		{}, {}},
+	{"Shelf", {}, {B_DIRECT_SPECIFIER}, "The shelf attached to the view.", 0, {}, {}, {}},
+	{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
+		"A child view, by index, or any view below by name.", 0, {}, {}, {}},
+	{}};
 
 } // namespace
 
@@ -182,11 +195,60 @@ void BView::Draw(BRect)
 void BView::DrawAfterChildren(BRect)
 {}
 
+void BView::AboutRequested()
+{
+	std::string text = std::string(Name() != NULL ? Name() : "This replicant") + " tells nothing about itself.";
+	BAlert* alert = new BAlert("About", text.c_str(), "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	alert->Go(NULL);
+}
+
 void BView::MessageReceived(BMessage* message)
 {
 	if (BPrivate::ViewAccess::OfferToShelf(this, message))
 		return;
-	BHandler::MessageReceived(message);
+	if (message != NULL && message->what == B_ABOUT_REQUESTED) {
+		AboutRequested();
+		return;
+	}
+	int32 form = B_NO_SPECIFIER;
+	const char* property = BPrivate::current_property(message, &form);
+	bool get = message != NULL && message->what == B_GET_PROPERTY;
+	bool set = message != NULL && message->what == B_SET_PROPERTY;
+	if (property == NULL || form != B_DIRECT_SPECIFIER || (!get && !set)) {
+		BHandler::MessageReceived(message);
+		return;
+	}
+	BMessage reply(B_REPLY);
+	status_t status = B_OK;
+	if (strcmp(property, "Frame") == 0) {
+		BRect frame;
+		if (get)
+			status = reply.AddRect("result", Frame());
+		else if ((status = message->FindRect("data", &frame)) == B_OK) {
+			if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !frame.IsValid() ||
+				!std::isfinite(frame.Width()) || !std::isfinite(frame.Height()))
+				status = B_BAD_VALUE;
+			else {
+				MoveTo(frame.LeftTop());
+				ResizeTo(frame.Width(), frame.Height());
+			}
+		}
+	} else if (strcmp(property, "Hidden") == 0) {
+		bool hidden;
+		if (get)
+			status = reply.AddBool("result", IsHidden());
+		else if ((status = message->FindBool("data", &hidden)) == B_OK && hidden != IsHidden()) {
+			if (hidden)
+				Hide();
+			else
+				Show();
+		}
+	} else {
+		BHandler::MessageReceived(message);
+		return;
+	}
+	reply.AddInt32("error", status);
+	BPrivate::send_scripting_reply(message, &reply);
 }
 
 void BView::MouseDown(BPoint)
@@ -837,11 +899,58 @@ BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* spec
 		message->PopSpecifier();
 		return shelf;
 	}
+	if (message != NULL && property != NULL && specifier != NULL && strcmp(property, "View") == 0)
+		return _ResolveChild(message, specifier, what);
+	BPropertyInfo info(kViewProperties);
+	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
+		return this;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
+}
+
+BHandler* BView::_ResolveChild(BMessage* message, BMessage* specifier, int32 what)
+{
+	BView* child = NULL;
+	int32 value;
+	const char* name;
+	switch (what) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (specifier->FindInt32("index", &value) != B_OK) {
+				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
+				return NULL;
+			}
+			child = ChildAt(what == B_REVERSE_INDEX_SPECIFIER ? CountChildren() - value : value);
+			break;
+		case B_NAME_SPECIFIER:
+			if (specifier->FindString("name", &name) != B_OK) {
+				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
+				return NULL;
+			}
+			for (size_t i = 0; child == NULL && i < fChildren.size(); i++)
+				child = fChildren[i]->FindView(name);
+			break;
+		default:
+			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A view is found by index or name");
+			return NULL;
+	}
+	if (child == NULL) {
+		BPrivate::reply_scripting_error(message, B_BAD_INDEX, "No such view");
+		return NULL;
+	}
+	message->PopSpecifier();
+	return child;
 }
 
 status_t BView::GetSupportedSuites(BMessage* data)
 {
+	if (data == NULL)
+		return B_BAD_VALUE;
+	status_t status = data->AddString("suites", "suite/vnd.Be-view");
+	BPropertyInfo info(kViewProperties);
+	if (status == B_OK)
+		status = data->AddFlat("messages", &info);
+	if (status != B_OK)
+		return status;
 	return BHandler::GetSupportedSuites(data);
 }
 

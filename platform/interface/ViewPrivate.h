@@ -17,6 +17,12 @@ typedef struct _cairo_region cairo_region_t;
 
 namespace BPrivate {
 
+// What a dragger adds to the archive it drags from a shelf: the shelf and
+// the replicant's id there, so that dropped on the same shelf it is moved,
+// not copied. The shelf takes them out before it keeps an archive.
+inline const char* const kDraggedFromShelfField = "be:dragged_from_shelf";
+inline const char* const kDraggedReplicantField = "be:dragged_replicant";
+
 // The drawing state that PushState()/PopState() save.
 struct DrawingState {
 	DrawingState();

@@ -269,6 +269,9 @@ thread_id BWindow::Run()
 				BPrivate::DragSession::Publish(this);
 			}
 		});
+		// Replies read while drawing or opening can bring the display's
+		// events along, which its descriptor then no longer shows.
+		BPrivate::LooperAccess::SetWaitHook(this, [this] { fData->ProcessDisplay(); });
 	}
 	fData->SetRunning(true);
 	thread_id thread = BLooper::Run();

@@ -65,13 +65,15 @@ status_t Transport::SendRequest(team_id team, int32 looperToken, const std::vect
 	if (team < 0 || looperToken < 0)
 		return B_BAD_PORT_ID;
 	std::string path = RuntimeFolder::PortPath(team, looperToken);
+	// The reply's wait counts from the send, delivery included, so a caller
+	// bounds the whole request by one time.
+	bigtime_t deadline = deadline_after(replyTimeout);
 	std::unique_ptr<Connection> connection;
 	status_t status = write_frame(path, frame, deadline_after(deliveryTimeout), &connection);
 	if (status != B_OK)
 		return status;
 
 	// The reply comes on this connection, which nobody else uses meanwhile.
-	bigtime_t deadline = deadline_after(replyTimeout);
 	FrameReader* replies = connection->Replies();
 	while (true) {
 		FrameHeader answer;

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <tuple>
 #include <unistd.h>
@@ -195,8 +196,11 @@ status_t ImageList::ReadTeam(
 	std::vector<MappedImage> found;
 	uint64 start = 0;
 	status_t status = ReadMappings(team, &found, &start);
-	if (status != B_OK)
+	if (status != B_OK) {
+		std::lock_guard<std::mutex> guard(fLock);
+		_ForgetGoneLocked(team, 0, {});
 		return status;
+	}
 
 	// The executable first; without a readable link, the lowest mapping
 	// is the executable's.
@@ -245,11 +249,42 @@ status_t ImageList::ReadTeam(
 		info.data_size = int32(std::min<uint64>(image.dataSize, INT32_MAX));
 		images->push_back(info);
 	}
+	std::vector<image_id> listed;
+	listed.reserve(images->size());
+	for (const image_info& info : *images)
+		listed.push_back(info.id);
+	_ForgetGoneLocked(team, start, std::move(listed));
 	if (mapped != NULL)
 		*mapped = std::move(found);
 	if (teamStart != NULL)
 		*teamStart = start;
 	return B_OK;
+}
+
+void ImageList::_ForgetGoneLocked(team_id team, uint64 teamStart, std::vector<image_id> listed)
+{
+	// A team whose libraries come and go, each a new file, would otherwise
+	// leave a record of every one it ever had. The same file mapped again
+	// is the same image, so only a record that can never be met again goes:
+	// of a team that ended, or of a file that is no longer there.
+	std::sort(listed.begin(), listed.end());
+	for (auto entry = fKeys.begin(); entry != fKeys.end();) {
+		const ImageKey& key = entry->second;
+		bool gone = false;
+		if (key.team != team || fAddOns.find(entry->first) != fAddOns.end())
+			gone = false;
+		else if (key.teamStart != teamStart || teamStart == 0)
+			gone = true;
+		else if (!std::binary_search(listed.begin(), listed.end(), entry->first)) {
+			struct stat file;
+			gone = stat(key.path.c_str(), &file) != 0 || file.st_ino != key.node;
+		}
+		if (gone) {
+			fIds.erase(key);
+			entry = fKeys.erase(entry);
+		} else
+			++entry;
+	}
 }
 
 status_t ImageList::GetInfo(image_id id, image_info* info, MappedImage* mapped)

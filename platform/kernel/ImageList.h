@@ -87,6 +87,9 @@ private:
 	};
 
 	image_id _IdFor(const ImageKey& key);
+	// Forgets the team's images that are not listed now (all of them for a
+	// teamStart of 0, a team that could not be read), our add-ons aside.
+	void _ForgetGoneLocked(team_id team, uint64 teamStart, std::vector<image_id> listed);
 	image_id _FindAddOnLocked(dev_t device, ino_t node) const;
 	int32 _CountObjectsLocked(image_id image) const;
 

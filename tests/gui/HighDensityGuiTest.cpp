@@ -256,4 +256,34 @@ TEST_F(HighDensityGuiTest, ADragFromOneProgramToAnotherLandsWhereItWasDropped)
 	gui::Screenshot(0, "dense-dropped-clock");
 }
 
+// The desktop, started beside the desk bar, draws all of itself at its first
+// map, start after start: no band of the screen's black stays at its top
+// until something passes over it.
+TEST_F(HighDensityGuiTest, TheDesktopDrawsAllOfItselfAtItsFirstMap)
+{
+	Start({test::BinFolder() + "/Tray"});
+	ASSERT_NE(gui::FindWindowByTitle("Deskbar", kTimeout), 0u);
+	// A desktop with nothing on it is drawn soonest, while the window
+	// manager still maps it.
+	std::filesystem::create_directories(SettingsPath("Desktop"));
+	std::ofstream(SettingsPath("Desktop/Desktop_data"), std::ios::trunc).close();
+	for (int run = 0; run < 3; run++) {
+		SCOPED_TRACE(run);
+		pid_t desktop = Start({test::BinFolder() + "/Desktop"});
+		uint32 window = gui::FindWindowByTitle("/boot/home/Desktop", kTimeout);
+		ASSERT_NE(window, 0u);
+		// Between the note at the left and the desk bar at the right, the
+		// top of the screen: the desktop's colour only, nothing near black.
+		EXPECT_TRUE(gui::WaitUntil(
+			[&] {
+				std::string shot = gui::Screenshot(0, "desktop-first-map");
+				return gui::DarkestIn(shot, 400, 0, 1700, 800) > 40;
+			},
+			3000000))
+			<< "build/tests/gui/screenshots/desktop-first-map.png";
+		kill(desktop, SIGTERM);
+		EXPECT_TRUE(Ended(desktop));
+	}
+}
+
 } // namespace

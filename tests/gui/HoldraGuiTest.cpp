@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -105,6 +106,35 @@ protected:
 		return pid;
 	}
 
+	struct Programs {
+		pid_t demo = -1;
+		uint32 demoWindow = 0;
+		pid_t container = -1;
+		uint32 window = 0;
+	};
+
+	// Starts the demo and the container and drags the demo's clock by its
+	// handle into the container's window, to the point drop of its content;
+	// *landed is where the clock then stands in the drop zone.
+	void StartWithTheClockIn(BPoint drop, Programs* started, BPoint* landed)
+	{
+		started->demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
+		started->demoWindow = gui::FindWindowByTitle("Demo Replicants");
+		started->container = StartContainer(&started->window);
+		uint32 demoWindow = started->demoWindow, window = started->window;
+		ASSERT_NE(demoWindow, 0u);
+		ASSERT_NE(window, 0u);
+		gui::Run("xdotool windowmove --sync " + std::to_string(window) + " 600 300");
+		gui::Geometry demoGeometry = {}, geometry = {};
+		ASSERT_TRUE(gui::GetGeometry(demoWindow, &demoGeometry));
+		ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+		EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(window, "_REPLICANTS_MESSENGER").empty(); }));
+		gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, geometry.x + int(drop.x),
+			geometry.y + int(drop.y), "holdra-dragging-clock");
+		ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the clock reached the drop zone";
+		*landed = drop - kDropZoneOrigin - kGrabOffset;
+	}
+
 	// The clock ticks: its face changes.
 	void ExpectTicking(uint32 window, BPoint where, const char* name)
 	{
@@ -126,23 +156,12 @@ protected:
 // ticking.
 TEST_F(HoldraGuiTest, ADraggedClockLandsWhereItWasDroppedAndComesBack)
 {
-	pid_t demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
-	uint32 demoWindow = gui::FindWindowByTitle("Demo Replicants");
-	uint32 window = 0;
-	pid_t container = StartContainer(&window);
-	ASSERT_NE(demoWindow, 0u);
-	ASSERT_NE(window, 0u);
-	gui::Run("xdotool windowmove --sync " + std::to_string(window) + " 600 300");
-	gui::Geometry demoGeometry = {}, geometry = {};
-	ASSERT_TRUE(gui::GetGeometry(demoWindow, &demoGeometry));
-	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
-	EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(window, "_REPLICANTS_MESSENGER").empty(); }));
-
+	Programs started;
 	const BPoint drop(150, 110);
-	gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, geometry.x + int(drop.x),
-		geometry.y + int(drop.y), "holdra-dragging-clock");
-	ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the clock reached the drop zone";
-	BPoint landed = drop - kDropZoneOrigin - kGrabOffset;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockIn(drop, &started, &landed));
+	pid_t demo = started.demo, container = started.container;
+	uint32 demoWindow = started.demoWindow, window = started.window;
 	BRect frame = Replicants()[0].FindRect("_frame");
 	EXPECT_NEAR(frame.left, landed.x, 1);
 	EXPECT_NEAR(frame.top, landed.y, 1);
@@ -324,6 +343,84 @@ TEST_F(HoldraGuiTest, WithoutItsPictureTheDropZoneIsPlain)
 	std::string shot = gui::Screenshot(window, "holdra-without-picture");
 	for (BPoint point : {BPoint(40, 60), BPoint(200, 130), BPoint(360, 220)})
 		EXPECT_EQ(gui::PixelOf(shot, int(point.x), int(point.y)), "216,216,216") << shot;
+	gui::EndProgram(container, window);
+}
+
+// The clock's handle in the container: dragged within the drop zone it moves
+// the clock there; a right click, or a press held still, opens the
+// dragger's menu, whose "About DemoClock…" asks the clock and whose "Remove
+// replicant" takes it off the shelf.
+TEST_F(HoldraGuiTest, TheHandleMovesTheReplicantAndOffersItsMenu)
+{
+	Programs started;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockIn(BPoint(150, 110), &started, &landed));
+	gui::EndProgram(started.demo, started.demoWindow);
+	pid_t container = started.container;
+	uint32 window = started.window;
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	auto handle = [&](BPoint at) { return kDropZoneOrigin + at + kGrabOffset; };
+
+	// Moved within its own shelf: still one clock, now where it was let go.
+	BPoint from = handle(landed);
+	const BPoint to = from + BPoint(60, 40);
+	gui::DragPointer(
+		geometry.x + int(from.x), geometry.y + int(from.y), geometry.x + int(to.x), geometry.y + int(to.y));
+	BPoint moved = landed + BPoint(60, 40);
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::vector<BMessage> now = Replicants();
+		return now.size() == 1 && std::abs(now[0].FindRect("_frame").left - moved.x) <= 1 &&
+			std::abs(now[0].FindRect("_frame").top - moved.y) <= 1;
+	})) << "the clock was not moved";
+	EXPECT_EQ(Replicants().size(), 1u) << "moved, not copied";
+
+	// The menu's items sit 21 pixels each, with a separator of 9 between.
+	// Held still on the handle, the press opens it; it stays open once let
+	// go, for a click on its items.
+	const int kAboutY = 10, kRemoveY = 40;
+	BPoint at = handle(moved);
+	gui::Run("xdotool mousemove " + std::to_string(geometry.x + int(at.x)) + " " +
+		std::to_string(geometry.y + int(at.y)) + " mousedown 1");
+	uint32 menu = gui::OpenMenuOf(container);
+	gui::Run("xdotool mouseup 1");
+	ASSERT_NE(menu, 0u) << "a press held still opened no menu";
+	gui::Screenshot(0, "holdra-dragger-menu");
+	ASSERT_TRUE(gui::ClickAt(menu, 20, kAboutY));
+	EXPECT_NE(gui::FindWindowByTitle("About"), 0u) << "no About alert";
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(container).size() == 2; }));
+	gui::Screenshot(0, "holdra-dragger-about");
+	gui::Run("xdotool key Return");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(container).size() == 1; })) << "the alert stayed";
+
+	ASSERT_TRUE(gui::ClickAt(window, int(at.x), int(at.y), 3));
+	menu = gui::OpenMenuOf(container);
+	ASSERT_NE(menu, 0u) << "a right click opened no menu";
+	ASSERT_TRUE(gui::ClickAt(menu, 20, kRemoveY));
+	EXPECT_TRUE(gui::WaitUntil([] { return Replicants().empty(); })) << "Remove replicant left it on the shelf";
+	gui::EndProgram(container, window);
+}
+
+// Enter held in the container's window: "Test Replicants" ends the run once;
+// the next run's window, taking the focus with Enter still held, takes the
+// held key's repeats and its release for nothing.
+TEST_F(HoldraGuiTest, AHeldEnterEndsOneRunOnly)
+{
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " keydown Return");
+	int status = -1;
+	EXPECT_TRUE(Ended(container, &status)) << "Enter did not end the run";
+
+	container = StartContainer(&window);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	// The server repeats the held key a while before it is let go.
+	snooze(1500000);
+	gui::Run("xdotool keyup Return");
+	snooze(500000);
+	EXPECT_EQ(waitpid(container, &status, WNOHANG), 0) << "the held Enter ended the next run too";
 	gui::EndProgram(container, window);
 }
 

@@ -294,3 +294,51 @@ TEST(WindowGui, AKeyLetGoInAnotherWindowIsNoLongerHeld)
 	other->Lock();
 	other->Quit();
 }
+
+// A key already down when a window gains the focus is held for it: its
+// repeats press nothing there and its release is no key up; a new press is
+// a press.
+TEST(WindowGui, AKeyDownBeforeTheFocusCameIsHeld)
+{
+	class UpView : public KeyView {
+	public:
+		UpView(BRect frame) : KeyView(frame) {}
+		void KeyUp(const char* bytes, int32) override { ups.push_back(std::string(1, bytes[0])); }
+		std::vector<std::string> ups;
+	};
+	ProbeWindow* first = new ProbeWindow(BRect(100, 100, 299, 199), "Gui first");
+	first->Show();
+	ProbeWindow* window = new ProbeWindow(BRect(400, 100, 599, 199), "Gui held");
+	UpView* view = new UpView(window->Bounds());
+	window->AddChild(view);
+	view->MakeFocus();
+	window->Show();
+	uint32 firstId = gui::FindWindowByTitle("Gui first");
+	uint32 id = gui::FindWindowByTitle("Gui held");
+	ASSERT_NE(firstId, 0u);
+	ASSERT_NE(id, 0u);
+	auto seen = [&] {
+		BAutolock lock(window);
+		std::vector<std::string> all = view->keys;
+		for (const std::string& up : view->ups)
+			all.push_back("^" + up);
+		return all;
+	};
+
+	gui::Run("xdotool windowactivate --sync " + std::to_string(firstId) + " keydown Return");
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id));
+	// The server repeats the held key a while, then it is let go.
+	snooze(1200000);
+	gui::Run("xdotool keyup Return key a");
+	EXPECT_TRUE(gui::WaitUntil([&] { return !seen().empty() && seen().back() == "^a"; }));
+	std::vector<std::string> keys = seen();
+	ASSERT_GE(keys.size(), 3u);
+	EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()), (std::vector<std::string>{"a", "^a"}));
+	keys.resize(keys.size() - 2);
+	EXPECT_EQ(keys, std::vector<std::string>(keys.size(), "\n+")) << "every Enter a held key's repeat, none let go";
+
+	window->Lock();
+	window->Quit();
+	first->Lock();
+	first->Quit();
+}

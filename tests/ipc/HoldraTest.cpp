@@ -15,6 +15,8 @@
 #include "ShelfClient.h"
 #include "TestEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,29 @@ std::vector<std::string> Said(test::PeerProcess& process)
 			said.push_back(line);
 	}
 	return said;
+}
+
+// What the scripting tool prints for one command, with its status; the
+// words are split at spaces.
+std::string Script(const std::string& command, int* status = NULL)
+{
+	std::vector<std::string> words = {"-t", "5"};
+	size_t at = 0;
+	while (at < command.size()) {
+		size_t end = std::min(command.find(' ', at), command.size());
+		if (end > at)
+			words.push_back(command.substr(at, end - at));
+		at = end + 1;
+	}
+	test::PeerProcess tool("scripting", words);
+	std::string output;
+	for (std::string line = tool.ReadLine(kStartTimeout); !line.empty(); line = tool.ReadLine(kStartTimeout))
+		output += (output.empty() ? "" : "\n") + line;
+	int result = -1;
+	tool.WaitForExit(kStartTimeout, &result);
+	if (status != NULL)
+		*status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+	return output;
 }
 
 // One run of the real program.
@@ -240,11 +265,20 @@ protected:
 TEST_F(HoldraTest, FirstRunMakesAnEmptyStoreAndKeepsTheFrame)
 {
 	ASSERT_FALSE(Exists(SettingsPath("Holdra")));
+	// Under the loosest umask the modes are the program's own: a folder,
+	// and a data file nobody executes.
+	mode_t umaskBefore = umask(0);
 	Container container;
+	umask(umaskBefore);
 	ASSERT_TRUE(container.WaitUntilUp());
 	off_t size = -1;
 	EXPECT_TRUE(Exists(StorePath(), &size));
 	EXPECT_EQ(size, 0);
+	struct stat info;
+	ASSERT_EQ(stat(StorePath().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0666u);
+	ASSERT_EQ(stat(SettingsPath("Holdra").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0777u);
 	EXPECT_TRUE(Names(container.Shelf()).empty());
 	// Without the inspector the buttons are off.
 	EXPECT_TRUE(container.ButtonsBecome(false));
@@ -313,6 +347,7 @@ TEST_F(HoldraTest, TheFlagsDecideWhatTheStoreKeeps)
 	StandIn inspector(kSkevo);
 	for (const auto& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
+		std::filesystem::remove_all(SettingsPath("Holdra"));
 		StoreWith({PlainArchive("Kept")});
 		Container container;
 		ASSERT_TRUE(container.WaitUntilUp());
@@ -329,6 +364,8 @@ TEST_F(HoldraTest, TheFlagsDecideWhatTheStoreKeeps)
 		off_t size = -1;
 		EXPECT_TRUE(Exists(StorePath(), &size));
 		EXPECT_EQ(size > 0, testCase.kept);
+		// What it holds, read back as the next run reads it.
+		EXPECT_EQ(StoredNames(), testCase.kept ? std::vector<std::string>{"Kept"} : std::vector<std::string>{});
 	}
 	inspector.Quit();
 }
@@ -687,6 +724,115 @@ TEST_F(HoldraTest, NoticesAfterTheWindowIsGoneDoNothing)
 	EXPECT_TRUE(container.EndsCleanly());
 	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Kept"}));
 	inspector.Quit();
+}
+
+// The views answer where they stand, and move, resize, hide and show when
+// told, reached by index, reverse index or name; the scripting tool shows it.
+TEST_F(HoldraTest, ViewsAnswerTheViewSuite)
+{
+	Container container;
+	ASSERT_TRUE(container.WaitUntilUp());
+	ASSERT_EQ(Create(container.Shelf(), PlainArchive("One"), BPoint(10, 15)), B_OK);
+	ASSERT_EQ(Create(container.Shelf(), PlainArchive("Two"), BPoint(10, 55)), B_OK);
+	const std::string zone = " of View ContainerView of Window 0 of " + std::string(kHoldra);
+	const struct {
+		const char* command;
+		const char* value;
+		const char* output;
+	} cases[] = {
+		{"get Frame of View 0", "", "BRect(10, 15, 39, 24)"},
+		{"get Frame of View -1", "", "BRect(10, 55, 39, 64)"},
+		{"get Frame of View Two", "", "BRect(10, 55, 39, 64)"},
+		{"get Hidden of View One", "", "false"},
+		{"set Frame of View One", " to BRect(100,120,159,139)", ""},
+		{"get Frame of View 0", "", "BRect(100, 120, 159, 139)"},
+		{"set Hidden of View 1", " to true", ""},
+		{"get Hidden of View Two", "", "true"},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.command);
+		int status = -1;
+		EXPECT_EQ(Script(testCase.command + zone + testCase.value, &status), testCase.output);
+		EXPECT_EQ(status, 0);
+	}
+	int status = -1;
+	EXPECT_EQ(Script("get Frame of View 2" + zone, &status), "");
+	EXPECT_NE(status, 0) << "no third view";
+	std::string suites = Script("getsuites of View ContainerView of Window 0 of " + std::string(kHoldra));
+	EXPECT_NE(suites.find("suite/vnd.Be-view"), std::string::npos) << suites;
+	EXPECT_NE(suites.find("Frame: get, set with direct"), std::string::npos) << suites;
+	// Moved, it is kept where it now stands.
+	container.Quit();
+	Container again;
+	ASSERT_TRUE(again.WaitUntilUp());
+	EXPECT_EQ(Script("get Frame of View One" + zone), "BRect(100, 120, 159, 139)");
+	again.Quit();
+}
+
+// A zombie stands where it was put, its archive as it came, and comes back
+// there, also after being moved.
+TEST_F(HoldraTest, ZombiesStandWhereTheyWerePut)
+{
+	const std::string zone = " of View ContainerView of Window 0 of " + std::string(kHoldra);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Ghost"), BPoint(60, 70)), B_OK);
+		ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Moved"), BPoint(60, 120)), B_OK);
+		// Its archive's frame, 60 by 30, at the location.
+		EXPECT_EQ(Script("get Frame of View 0" + zone), "BRect(60, 70, 179, 99)");
+		EXPECT_EQ(Script("get Frame of View 1" + zone), "BRect(60, 120, 179, 149)");
+		Script("set Frame of View 1" + zone + " to BRect(200,30,319,59)");
+		BMessage archive;
+		std::vector<int32> ids = test::Ids(container.Shelf());
+		ASSERT_EQ(ids.size(), 2u);
+		ASSERT_EQ(
+			Send(container.Shelf(), test::ByID(B_GET_PROPERTY, NULL, ids[0])).FindMessage("result", &archive), B_OK);
+		EXPECT_TRUE(archive.HasSameData(ZombieArchive("Ghost"))) << "its archive is as it came";
+		container.Quit();
+	}
+	Container container;
+	ASSERT_TRUE(container.WaitUntilUp());
+	EXPECT_EQ(Names(container.Shelf()), (std::vector<std::string>{"Ghost", "Moved"}));
+	EXPECT_EQ(Script("get Frame of View 0" + zone), "BRect(60, 70, 179, 99)");
+	EXPECT_EQ(Script("get Frame of View 1" + zone), "BRect(200, 30, 319, 59)");
+	container.Quit();
+}
+
+// A saved frame on the screen is where the window opens; one that is no
+// frame, or puts the title bar off the 1280 by 1024 screen, comes back onto
+// it with its size.
+TEST_F(HoldraTest, ASavedFrameOffTheScreenComesBackOnIt)
+{
+	const float nan = std::nanf("");
+	const struct {
+		const char* name;
+		BRect stored;
+		BRect opened;
+	} cases[] = {
+		{"on the screen", BRect(50, 60, 430, 340), BRect(50, 60, 430, 340)},
+		{"far up and left", BRect(-5000, -5000, -4620, -4720), BRect(0, 24, 380, 304)},
+		{"far down and right", BRect(3000, 3000, 3380, 3280), BRect(899, 743, 1279, 1023)},
+		{"title bar above the top", BRect(100, 5, 480, 285), BRect(100, 24, 480, 304)},
+		{"no number", BRect(nan, 10, 380, 290), BRect(457, 288, 837, 568)},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		BMessage stored('pref');
+		stored.AddRect("WindowFrame", testCase.stored);
+		std::filesystem::create_directories(SettingsPath("Holdra"));
+		std::vector<char> bytes(size_t(stored.FlattenedSize()));
+		stored.Flatten(bytes.data(), ssize_t(bytes.size()));
+		WriteBytes(SettingsPath("Holdra/preferences"), std::string(bytes.data(), bytes.size()));
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		container.Quit();
+		// Saved again as it stood.
+		BMessage settings;
+		std::string saved = ReadBytes(SettingsPath("Holdra/preferences"));
+		ASSERT_EQ(settings.Unflatten(saved.data(), ssize_t(saved.size())), B_OK);
+		EXPECT_EQ(settings.FindRect("WindowFrame"), testCase.opened);
+	}
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "PeerProcess.h"
 #include "ShelfClient.h"
+#include "TestEnvironment.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +62,11 @@ constexpr uint32 MSG_IMPORT_ANSWER = 'dupr';
 constexpr uint32 MSG_UNLOAD_ANSWER = 'unld';
 constexpr uint32 MSG_FAIL_NAMES = 'fnam';
 constexpr uint32 MSG_ANSWER_GARBAGE = 'garb';
+constexpr uint32 MSG_SLOW_APPLICATION = 'slow';
+constexpr uint32 MSG_CHURN_LIBRARIES = 'chrn';
+// What a target that stops answering may take to be shown as failed: 3 s of
+// silence, the refresh that finds it, and the one the window is in then.
+constexpr bigtime_t kSilenceTimeout = 10000000;
 
 std::string SettingsPath(const char* relative)
 {
@@ -72,6 +79,18 @@ std::string SettingsPath(const char* relative)
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollowTimeout)
 {
 	return test::WaitFor(condition, timeout);
+}
+
+// A team's resident memory in bytes, -1 once it is gone.
+long ResidentBytes(team_id team)
+{
+	std::ifstream status("/proc/" + std::to_string(team) + "/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.compare(0, 6, "VmRSS:") == 0)
+			return std::stol(line.substr(6)) * 1024;
+	}
+	return -1;
 }
 
 BMessage Flag(uint32 what, bool on)
@@ -132,9 +151,16 @@ public:
 		return texts;
 	}
 
-	bool ItemsBecome(const char* list, const std::vector<std::string>& expected)
+	bool ItemsBecome(const char* list, const std::vector<std::string>& expected, bigtime_t timeout = kFollowTimeout)
 	{
-		return WaitFor([&] { return Items(list) == expected; });
+		return WaitFor([&] { return Items(list) == expected; }, timeout);
+	}
+
+	int32 Selection(const char* list) const
+	{
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Selection");
+		return Ask(get, list).GetInt32("result", -2);
 	}
 
 	void Select(const char* list, int32 index)
@@ -277,6 +303,20 @@ protected:
 		be_roster->GetAppList(kHoldra, &teams);
 		for (int32 i = 0; i < teams.CountItems(); i++)
 			kill(team_id(reinterpret_cast<intptr_t>(teams.ItemAt(i))), SIGKILL);
+	}
+
+	// The desk bar's shelf with these replicants, one under the other, as
+	// the inspector's stored target.
+	void TargetTheDeskbar(DeskbarStandIn& deskbar, const std::vector<const char*>& names)
+	{
+		float y = 2;
+		for (const char* name : names) {
+			ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive(name), BPoint(2, y)), B_OK);
+			y += 20;
+		}
+		BMessage stored;
+		stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
+		StoreInspectorSettings(stored);
 	}
 
 	// Starts the inspector and waits for the container it launches.
@@ -513,11 +553,7 @@ TEST_F(SkevoTest, SigtermKeepsTheSettings)
 TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 {
 	DeskbarStandIn deskbar;
-	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("First"), BPoint(2, 2)), B_OK);
-	ASSERT_EQ(Create(deskbar.Shelf(), PlainArchive("Second"), BPoint(2, 22)), B_OK);
-	BMessage stored;
-	stored.AddInt32("TargetShelf", CMD_TARGET_DESKBAR);
-	StoreInspectorSettings(stored);
+	TargetTheDeskbar(deskbar, {"First", "Second"});
 	Inspector inspector;
 	Start(inspector);
 	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
@@ -526,17 +562,19 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 		const char* name;
 		std::function<void()> fail;
 		std::function<void()> heal;
+		// A silent target is shown as failed only after 3 s of silence.
+		bigtime_t shown;
 	} faults[] = {
-		{"stopped", [&] { kill(deskbar.Team(), SIGSTOP); }, [&] { kill(deskbar.Team(), SIGCONT); }},
+		{"stopped", [&] { kill(deskbar.Team(), SIGSTOP); }, [&] { kill(deskbar.Team(), SIGCONT); }, kSilenceTimeout},
 		{"garbage", [&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, true)); },
-			[&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, false)); }},
+			[&] { deskbar.Tell(Flag(MSG_ANSWER_GARBAGE, false)); }, kFollowTimeout},
 		{"names refused", [&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, true)); },
-			[&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, false)); }},
+			[&] { deskbar.Tell(Flag(MSG_FAIL_NAMES, false)); }, kFollowTimeout},
 	};
 	for (const auto& fault : faults) {
 		SCOPED_TRACE(fault.name);
 		fault.fail();
-		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}, fault.shown));
 		// The window answers at once between refreshes, however slow they
 		// are: well within one refresh's bound of about two seconds.
 		for (int i = 0; i < 5; i++) {
@@ -547,13 +585,157 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 		fault.heal();
 		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"})) << "the target: " << deskbar.Fate();
 	}
+	EXPECT_TRUE(inspector.ButtonsBecome(false, false)) << "the emptied lists took the selection";
 
+	// A team that is gone is shown at once.
 	deskbar.Kill();
-	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}, 3000000));
 	EXPECT_TRUE(inspector.ItemsBecome("LibraryList", {}));
 	EXPECT_TRUE(inspector.ButtonsBecome(false, false));
 	inspector.Command(CMD_QUIT);
 	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A stall shorter than the 3 s bound changes nothing: the window waits for
+// each answer up to 2 s, and a refresh it abandons keeps the lists, the
+// selection and the buttons as they were.
+TEST_F(SkevoTest, AShortStallKeepsTheListsAndTheSelection)
+{
+	DeskbarStandIn deskbar;
+	TargetTheDeskbar(deskbar, {"First", "Second"});
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"First", "Second"}));
+	inspector.Select("ReplicantList", 1);
+	ASSERT_TRUE(inspector.ButtonsBecome(true, false));
+
+	for (bigtime_t stall : {bigtime_t(1200000), bigtime_t(2500000)}) {
+		SCOPED_TRACE(stall);
+		kill(deskbar.Team(), SIGSTOP);
+		bigtime_t start = system_time();
+		// The window may be waiting on the target when the stall ends.
+		std::thread heal([&] {
+			snooze(stall);
+			kill(deskbar.Team(), SIGCONT);
+		});
+		while (system_time() - start < stall + 2000000) {
+			EXPECT_EQ(inspector.Items("ReplicantList"), (std::vector<std::string>{"First", "Second"}));
+			EXPECT_EQ(inspector.Selection("ReplicantList"), 1);
+			EXPECT_EQ(inspector.Enabled("DeleteButton"), 1);
+			if (HasFailure())
+				break;
+			snooze(100000);
+		}
+		heal.join();
+	}
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A target that does not answer the first look for its shelf, stopped or
+// slow, is looked for again at each tick; the lists fill once it answers,
+// and an answer that takes 1.5 s is within a message's 2 s.
+TEST_F(SkevoTest, ATargetSlowAtTheStartIsInspectedOnceItAnswers)
+{
+	const struct {
+		const char* name;
+		bool stopped;
+		bigtime_t delay;
+	} cases[] = {
+		{"stopped 2.5 s", true, 0},
+		{"each answer 1.5 s late", false, 1500000},
+	};
+	for (const auto& testCase : cases) {
+		SCOPED_TRACE(testCase.name);
+		DeskbarStandIn deskbar;
+		TargetTheDeskbar(deskbar, {"Late"});
+		BMessage slow(MSG_SLOW_APPLICATION);
+		slow.AddInt64("delay", testCase.delay);
+		deskbar.Tell(slow);
+		if (testCase.stopped)
+			kill(deskbar.Team(), SIGSTOP);
+		bigtime_t start = system_time();
+		Inspector inspector;
+		Start(inspector);
+		if (testCase.stopped) {
+			snooze(std::max<bigtime_t>(0, 2500000 - (system_time() - start)));
+			EXPECT_TRUE(inspector.Items("ReplicantList").empty());
+			kill(deskbar.Team(), SIGCONT);
+		}
+		EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {"Late"}, kSilenceTimeout));
+		inspector.Command(CMD_QUIT);
+		EXPECT_TRUE(inspector.EndsCleanly());
+	}
+}
+
+// Against a target whose libraries come and go all the time, 500 of them in
+// circulation, the inspector's memory stays flat: what it lists of gone
+// images is freed.
+TEST_F(SkevoTest, MemoryStaysFlatWhileTheTargetsLibrariesComeAndGo)
+{
+	if (!test::kMemoryIsMeasured)
+		GTEST_SKIP() << "the sanitizer's allocator keeps what is freed";
+	constexpr int32 kLibraries = 500;
+	std::string folder = SettingsPath("libraries");
+	std::filesystem::create_directories(folder);
+	std::filesystem::copy_file(
+		BinFolder() + "/ImageTestAddOn.so", folder + "/source.so", std::filesystem::copy_options::overwrite_existing);
+	DeskbarStandIn deskbar;
+	TargetTheDeskbar(deskbar, {"Steady"});
+	BMessage churn(MSG_CHURN_LIBRARIES);
+	churn.AddString("folder", folder.c_str());
+	churn.AddInt32("count", kLibraries);
+	deskbar.Tell(churn);
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"Steady"}));
+	// Once its lists have been full a while, and 50 s on.
+	snooze(10000000);
+	long before = ResidentBytes(inspector.Team());
+	snooze(50000000);
+	long after = ResidentBytes(inspector.Team());
+	ASSERT_GT(before, 0);
+	EXPECT_LT(after - before, 4L << 20) << "grew from " << before / 1024 << " KB to " << after / 1024 << " KB";
+	EXPECT_EQ(inspector.Items("ReplicantList"), std::vector<std::string>{"Steady"});
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// Another program may quit the hidden window before the container is first
+// found gone: the first launch then touches nothing of the window. While the
+// inspector is stopped, its application gets requests to keep it busy, then
+// the notice; its window gets the quit, which it has done long before the
+// application reaches the notice.
+TEST_F(SkevoTest, TheFirstLaunchLeavesAWindowThatIsGoneAlone)
+{
+	test::PeerProcess container("AppStandIn", {kHoldra});
+	ASSERT_EQ(container.ReadLine(kStartTimeout), "ready");
+	Inspector inspector;
+	ASSERT_TRUE(inspector.WaitUntilUp());
+	BMessenger window = inspector.Window();
+	BMessenger application = inspector.Application();
+	kill(inspector.Team(), SIGSTOP);
+	kill(container.Team(), SIGTERM);
+	bool ended = container.WaitForExit(kStartTimeout);
+	for (int i = 0; i < 500; i++) {
+		BMessage busy(B_COUNT_PROPERTIES);
+		busy.AddSpecifier("Window");
+		if (application.SendMessage(&busy, BMessenger(), 200000) != B_OK)
+			break;
+	}
+	BMessage notice(B_SOME_APP_QUIT);
+	notice.AddString("be:signature", kHoldra);
+	status_t noticed = application.SendMessage(&notice, BMessenger(), kStartTimeout);
+	BMessage quit(B_QUIT_REQUESTED);
+	status_t quitted = window.SendMessage(&quit, BMessenger(), kStartTimeout);
+	kill(inspector.Team(), SIGCONT);
+	ASSERT_TRUE(ended);
+	ASSERT_EQ(noticed, B_OK);
+	ASSERT_EQ(quitted, B_OK);
+	EXPECT_TRUE(inspector.EndsCleanly()) << inspector.ReadLine(100000);
+	// A container it launched on its way out is ended with the test, once
+	// it has registered.
+	WaitFor([] { return be_roster->IsRunning(kHoldra); }, 3000000);
 }
 
 } // namespace

@@ -12,15 +12,16 @@ source_dir=$2
 readonly skip=77
 
 [ "$(id -u)" -eq 0 ] || { echo "skipped: installing the package needs root"; exit $skip; }
-for name in replicants replicants-dev; do
+names=(replicants-dev replicants libreplicants1)
+for name in "${names[@]}"; do
 	if dpkg-query -W -f='${Status}' $name 2>/dev/null | grep -q "install ok installed"; then
 		echo "skipped: $name is installed on this machine already; it is left alone"
 		exit $skip
 	fi
 done
 shopt -s nullglob
-packages=("$package_dir"/replicants_*.deb "$package_dir"/replicants-dev_*.deb)
-[ ${#packages[@]} -eq 2 ] || { echo "FAILED: no packages in $package_dir" >&2; exit 1; }
+packages=("$package_dir"/libreplicants1_*.deb "$package_dir"/replicants_*.deb "$package_dir"/replicants-dev_*.deb)
+[ ${#packages[@]} -eq 3 ] || { echo "FAILED: no packages in $package_dir" >&2; exit 1; }
 
 root=$(mktemp -d)
 mark="PACKAGE_INSTALL_TEST=$root"
@@ -44,8 +45,8 @@ end() {
 	# Purged at the end: its maintainer scripts would keep it listed as
 	# removed.
 	if [ "$installed" -eq 1 ]; then
-		dpkg -r replicants-dev replicants >/dev/null 2>&1 || true
-		dpkg -P replicants-dev replicants >/dev/null 2>&1 || true
+		dpkg -r "${names[@]}" >/dev/null 2>&1 || true
+		dpkg -P "${names[@]}" >/dev/null 2>&1 || true
 	fi
 	rm -rf "$root"
 }
@@ -58,6 +59,9 @@ fail() {
 
 installed=1
 dpkg -i "${packages[@]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -i failed"; }
+# The library's trigger put it into the loader's cache.
+grep -qE "^\s*libreplicants\.so\.1 .* => (/usr)?/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libreplicants\.so\.1$" <<<"$(ldconfig -p)" ||
+	fail "libreplicants.so.1 is not in the loader's cache"
 
 # The programs that registered in a runtime folder, by executable.
 registered() {
@@ -113,7 +117,8 @@ cp -r /usr/share/doc/replicants-dev/examples/replicant "$root/hello"
 new_runtime
 run_in_home sh -c "cmake -S '$root/hello' -B '$root/hello/build' -G Ninja && cmake --build '$root/hello/build'" \
 	>"$root/build.log" 2>&1 || { cat "$root/build.log" >&2; fail "the template does not build against /usr"; }
-grep -qx 'Replicants_DIR:PATH=/usr/lib/cmake/Replicants' "$root/hello/build/CMakeCache.txt" ||
+libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+grep -qx "Replicants_DIR:PATH=$libdir/cmake/Replicants" "$root/hello/build/CMakeCache.txt" ||
 	fail "the template found another kit: $(grep Replicants_DIR "$root/hello/build/CMakeCache.txt")"
 run_in_home "$root/hello/build/HelloReplicant" </dev/null >"$root/output" 2>&1 &
 for i in $(seq 100); do
@@ -129,7 +134,8 @@ run_in_home sh -c "g++ -o '$root/pkg-config-program' '$source_dir/PkgConfigProgr
 [ "$(run_in_home "$root/pkg-config-program" 2>&1)" = "hello from pkg-config" ] || fail "the program of pkg-config alone did not run"
 echo "a program of pkg-config alone built against /usr and ran"
 
-dpkg -r replicants-dev replicants >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
+dpkg -r "${names[@]}" >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; fail "dpkg -r failed"; }
 [ ! -e /usr/lib/replicants ] && [ ! -e /usr/bin/Skevo ] && [ ! -e /usr/include/replicants ] &&
-	[ ! -e /usr/lib/libreplicants.so.1 ] || fail "dpkg -r left files behind"
+	[ ! -e "$libdir/libreplicants.so.1" ] || fail "dpkg -r left files behind"
+grep -q 'libreplicants\.so\.1 ' <<<"$(ldconfig -p)" && fail "libreplicants.so.1 is still in the loader's cache"
 echo "installed with dpkg -i, started from ${#entries[@]} desktop entries, removed with dpkg -r"

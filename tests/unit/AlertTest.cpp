@@ -1,11 +1,14 @@
 #include <Alert.h>
 #include <Font.h>
 
+#include <AppDefs.h>
 #include <Application.h>
 #include <Button.h>
 #include <Invoker.h>
 #include <Looper.h>
 #include <Message.h>
+#include <View.h>
+#include <Window.h>
 
 #include "TestEnvironment.h"
 #include "interface/WindowPrivate.h"
@@ -349,4 +352,27 @@ TEST(AlertTest, LongUnbrokenTextIsWrappedWithinABound)
 		// Many lines: the text is as tall as its breaking makes it.
 		EXPECT_GT(result->height, 1000);
 	}
+}
+
+// A view asked about itself (as its dragger's "About" asks) that tells
+// nothing of itself answers with a plain alert naming it.
+TEST(AlertTest, AViewWithoutItsOwnAboutAnswersWithAnAlertNamingIt)
+{
+	BWindow* window = new BWindow(BRect(10, 10, 109, 109), "About host", B_TITLED_WINDOW, 0);
+	BView* view = new BView(window->Bounds(), "Plain replicant", B_FOLLOW_ALL, 0);
+	window->AddChild(view);
+	window->Show();
+	int32 before = be_app->CountWindows();
+	BMessage about(B_ABOUT_REQUESTED);
+	ASSERT_EQ(window->PostMessage(&about, view), B_OK);
+	ASSERT_TRUE(WaitForWindowCount(before + 1));
+	BAlert* alert = NULL;
+	for (int32 i = 0; alert == NULL && i < be_app->CountWindows(); i++)
+		alert = dynamic_cast<BAlert*>(be_app->WindowAt(i));
+	ASSERT_NE(alert, nullptr);
+	EXPECT_NE(std::string(alert->Text()).find("Plain replicant"), std::string::npos) << alert->Text();
+	ASSERT_EQ(WindowAccess::InjectKeyDown(alert, "\n"), B_OK);
+	EXPECT_TRUE(WaitForWindowCount(before));
+	window->Lock();
+	window->Quit();
 }

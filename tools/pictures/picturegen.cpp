@@ -29,18 +29,21 @@ struct Program {
 	const char* command;
 	const char* iconName;
 	const char* comment;
+	// Words a menu's search finds the program by, beyond its name.
+	const char* keywords;
 	IconDrawer draw;
 };
 
-const Program kSkevo = {
-	"Skevo", "Skevo", "skevo", "Look into a shelf: its replicants and the images of its team", DrawSkevoIcon};
-const Program kHoldra = {"Holdra", "Holdra", "holdra", "A container for replicants, kept between runs", DrawHoldraIcon};
-const Program kTray = {
-	"Tray", "replicants-tray", "replicants-tray", "A desk bar whose status area holds replicants", DrawTrayIcon};
-const Program kDesktop = {
-	"Desktop", "replicants-desktop", "replicants-desktop", "A desktop that holds replicants", DrawDesktopIcon};
+const Program kSkevo = {"Skevo", "Skevo", "skevo", "Look into a shelf: its replicants and the images of its team",
+	"replicant;inspector;shelf;library;", DrawSkevoIcon};
+const Program kHoldra = {"Holdra", "Holdra", "holdra", "A container for replicants, kept between runs",
+	"replicant;container;shelf;", DrawHoldraIcon};
+const Program kTray = {"Tray", "replicants-tray", "replicants-tray", "A desk bar whose status area holds replicants",
+	"replicant;deskbar;panel;tray;", DrawTrayIcon};
+const Program kDesktop = {"Desktop", "replicants-desktop", "replicants-desktop", "A desktop that holds replicants",
+	"replicant;desktop;background;", DrawDesktopIcon};
 const Program kDemo = {"DemoReplicants", "DemoReplicants", "replicants-demo",
-	"A clock and a note to drag onto a shelf in another program", DrawDemoIcon};
+	"A clock and a note to drag onto a shelf in another program", "replicant;clock;note;demo;", DrawDemoIcon};
 
 cairo_surface_t* DrawIcon(const Program& program, int size)
 {
@@ -55,7 +58,8 @@ std::string DesktopEntry(const Program& program)
 {
 	return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + program.name + "\n" +
 		"Comment=" + program.comment + "\n" + "Exec=" + program.command + "\n" + "Icon=" + program.iconName + "\n" +
-		"StartupWMClass=" + program.name + "\n" + "Categories=Development;Utility;\n";
+		"StartupWMClass=" + program.name + "\n" + "Categories=Development;Utility;\n" + "Keywords=" + program.keywords +
+		"\n";
 }
 
 bool Report(bool written, const std::string& path)

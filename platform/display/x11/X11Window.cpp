@@ -580,8 +580,11 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 			bool active = (event->response_type & 0x7f) == XCB_FOCUS_IN;
 			// A key let go while another window has the focus is released
 			// there: its next press here is no repeat.
-			if (!active)
+			if (!active) {
 				fKeysDown.reset();
+				fKeysHeldAtFocus.reset();
+			} else
+				_TakeHeldKeys();
 			fListener->DisplayActivated(active);
 			break;
 		}
@@ -678,6 +681,22 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 	fListener->DisplayConfigured(frame);
 }
 
+void X11Window::_TakeHeldKeys()
+{
+	xcb_generic_error_t* error = NULL;
+	xcb_query_keymap_reply_t* reply = xcb_query_keymap_reply(fConnection, xcb_query_keymap(fConnection), &error);
+	report_reply_error(error);
+	if (reply == NULL)
+		return;
+	fKeysHeldAtFocus.reset();
+	for (size_t code = 0; code < fKeysHeldAtFocus.size(); code++) {
+		if ((reply->keys[code / 8] & (1 << (code % 8))) != 0)
+			fKeysHeldAtFocus[code] = true;
+	}
+	free(reply);
+	fKeysDown |= fKeysHeldAtFocus;
+}
+
 void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 {
 	uint32 modifiers = _Modifiers(event->state);
@@ -685,7 +704,11 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 		return;
 	xkb_keycode_t code = event->detail;
 	bool repeat = down && fKeysDown[code];
+	// Pressed before this window had the focus: nothing to let go here.
+	bool heldRelease = !down && fKeysHeldAtFocus[code];
 	fKeysDown[code] = down;
+	if (!down)
+		fKeysHeldAtFocus[code] = false;
 	// Characters come without Control: with the command key held a program
 	// still sees the letter.
 	uint32 locked = event->state & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
@@ -704,6 +727,8 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 		return;
 	}
 	fModifiers = modifiers;
+	if (heldRelease)
+		return;
 
 	std::string bytes;
 	int32 key = int32(code) - 8;

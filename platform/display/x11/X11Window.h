@@ -90,6 +90,8 @@ private:
 	void _SetStrut();
 	void _SetupKeyboard();
 	void _HandleEvent(xcb_generic_event_t* event);
+	// The keys the server says are down now, as held keys of this window.
+	void _TakeHeldKeys();
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
 	void _HandleConfigure(xcb_configure_notify_event_t* event);
 	uint32 _Modifiers(uint16 state) const;
@@ -132,6 +134,9 @@ private:
 	// Keys held down, by key code: with the server's detectable repeat a
 	// repeat is a press of a key that is down already.
 	std::bitset<256> fKeysDown;
+	// Keys already down when the window gained the focus: held for this
+	// window, so their repeats are no presses and their release no key up.
+	std::bitset<256> fKeysHeldAtFocus;
 	int32 fKeyboardDevice;
 };
 

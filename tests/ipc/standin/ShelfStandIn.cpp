@@ -5,8 +5,13 @@
 // the application switch its faults on and off, each with a bool "on":
 // MSG_FAIL_NAMES makes the shelf refuse every "Name" request,
 // MSG_ANSWER_GARBAGE makes it answer every request with fields of the wrong
-// types. It prints "ready" once it counts as running and quits on
-// B_QUIT_REQUESTED or after a minute.
+// types; MSG_SLOW_APPLICATION, with an int64 "delay", makes the application
+// answer each scripting request that much later (its shelf stays prompt);
+// MSG_CHURN_LIBRARIES, with a string "folder" and an int32 "count", loads
+// and unloads copies of that folder's "source.so" in that many slots at
+// random, all the time, from a thread of its own.
+// It prints "ready" once it counts as running and quits on
+// B_QUIT_REQUESTED or after two minutes.
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -19,14 +24,26 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-enum { MSG_FAIL_NAMES = 'fnam', MSG_ANSWER_GARBAGE = 'garb' };
-constexpr bigtime_t kLifetime = 60000000;
+enum {
+	MSG_FAIL_NAMES = 'fnam',
+	MSG_ANSWER_GARBAGE = 'garb',
+	MSG_SLOW_APPLICATION = 'slow',
+	MSG_CHURN_LIBRARIES = 'chrn'
+};
+constexpr bigtime_t kLifetime = 120000000;
 
 std::atomic<bool> sFailNames{false};
 std::atomic<bool> sAnswerGarbage{false};
+std::atomic<bigtime_t> sApplicationDelay{0};
 
 // "Name" of "Replicant" ...: the request's specifier below the current one.
 bool AsksForName(const BMessage* message)
@@ -38,6 +55,30 @@ bool AsksForName(const BMessage* message)
 	const char* property = NULL;
 	return below.PopSpecifier() == B_OK && below.GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK &&
 		property != NULL && strcmp(property, "Name") == 0;
+}
+
+// Libraries come and go: about half of the slots hold one at any time, and
+// each load is a new file, copied from the folder's "source.so", removed
+// again once unloaded.
+void ChurnLibraries(std::string folder, int32 count)
+{
+	std::vector<void*> handles(static_cast<size_t>(count), nullptr);
+	std::vector<std::string> paths(static_cast<size_t>(count));
+	std::minstd_rand random(1);
+	for (uint64 generation = 0;; generation++) {
+		size_t i = random() % handles.size();
+		if (handles[i] != nullptr) {
+			dlclose(handles[i]);
+			handles[i] = nullptr;
+			std::filesystem::remove(paths[i]);
+			continue;
+		}
+		paths[i] = folder + "/" + std::to_string(generation) + ".so";
+		std::error_code error;
+		std::filesystem::copy_file(folder + "/source.so", paths[i], error);
+		if (!error)
+			handles[i] = dlopen(paths[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+	}
 }
 
 class StandInShelf : public BShelf {
@@ -82,9 +123,22 @@ public:
 		fflush(stdout);
 	}
 
+	BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property) override
+	{
+		if (sApplicationDelay > 0)
+			snooze(sApplicationDelay);
+		return BApplication::ResolveSpecifier(message, index, specifier, what, property);
+	}
+
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == MSG_FAIL_NAMES)
+		if (message->what == MSG_SLOW_APPLICATION)
+			sApplicationDelay = message->GetInt64("delay", 0);
+		else if (message->what == MSG_CHURN_LIBRARIES)
+			std::thread(ChurnLibraries, std::string(message->GetString("folder", ".")), message->GetInt32("count", 1))
+				.detach();
+		else if (message->what == MSG_FAIL_NAMES)
 			sFailNames = message->GetBool("on", false);
 		else if (message->what == MSG_ANSWER_GARBAGE)
 			sAnswerGarbage = message->GetBool("on", false);

@@ -37,8 +37,10 @@ namespace {
 // Everything below runs on the bridge's thread, but for the hooks (on the
 // windows' threads), which only take sLock, note what happened and queue
 // the rest for this thread.
-std::mutex sLock;
-std::map<NodeKey, Accessible*> sObjects;
+// Never destroyed: the bridge's thread and the windows' hooks may still
+// run while the process's statics go at its exit.
+std::mutex& sLock = *new std::mutex;
+std::map<NodeKey, Accessible*>& sObjects = *new std::map<NodeKey, Accessible*>;
 Accessible* sApplication = nullptr;
 
 GType sBaseType, sActionType, sSelectionType, sValueType, sFrameType;
@@ -312,7 +314,7 @@ private:
 
 // The handler each window got, by window token; touched with the window
 // locked only.
-std::map<int32, ActionHandler*> sHandlers;
+std::map<int32, ActionHandler*>& sHandlers = *new std::map<int32, ActionHandler*>;
 
 // Queues the action for the window's thread; never waits for the window
 // longer than a read does.
@@ -537,7 +539,7 @@ struct Listener {
 	guint signal;
 	gulong hook;
 };
-std::map<guint, Listener> sListeners;
+std::map<guint, Listener>& sListeners = *new std::map<guint, Listener>;
 guint sNextListener = 1;
 
 guint add_listener(GSignalEmissionHook listener, const gchar* eventType)

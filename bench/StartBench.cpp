@@ -8,16 +8,22 @@
 //
 // START_BENCH_BEFORE=FOLDER names the bin folder of another build (an older
 // tree's): its Skevo starts too, by turns with this one's in the same run,
-// and the figure compares the two.
+// and the figure compares the two. START_BENCH_ACCESSIBILITY=1 starts a
+// session bus with the accessibility bus instead, and every other start
+// has it: the start with the accessibility bridge against the one without.
 
 #include <Roster.h>
 
 #include "DisplayBench.h"
 #include "Figures.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,17 +43,76 @@ std::vector<double> sSkevo;
 std::vector<double> sBefore;
 std::vector<double> sMinimal;
 std::string sBeforeFolder;
+// The session bus and the accessibility bus's launcher, when asked for.
+std::string sBusAddress;
+pid_t sBusPid = -1;
+pid_t sLauncher = -1;
+
+bool start_accessibility_bus()
+{
+	FILE* output = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+	if (output == NULL)
+		return false;
+	char address[512] = "", pid[32] = "";
+	bool read = fgets(address, sizeof(address), output) != NULL && fgets(pid, sizeof(pid), output) != NULL;
+	pclose(output);
+	if (!read)
+		return false;
+	sBusAddress = address;
+	sBusAddress.erase(sBusAddress.find_last_not_of("\n") + 1);
+	sBusPid = atoi(pid);
+	setenv("DBUS_SESSION_BUS_ADDRESS", sBusAddress.c_str(), 1);
+	sLauncher = fork();
+	if (sLauncher == 0) {
+		setpgid(0, 0);
+		execl("/usr/libexec/at-spi-bus-launcher", "at-spi-bus-launcher", "--launch-immediately", (char*)NULL);
+		_exit(127);
+	}
+	// The launcher names the bus once it is up.
+	bool up = bench::wait_until(
+		[] {
+			FILE* answer = popen("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+								 "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null",
+				"r");
+			std::string text;
+			char buffer[256];
+			while (answer != NULL && fgets(buffer, sizeof(buffer), answer) != NULL)
+				text += buffer;
+			if (answer != NULL)
+				pclose(answer);
+			return text.find("true") != std::string::npos;
+		},
+		10000000, 100000);
+	unsetenv("DBUS_SESSION_BUS_ADDRESS");
+	return up;
+}
+
+void stop_accessibility_bus()
+{
+	if (sLauncher > 0) {
+		kill(-sLauncher, SIGTERM);
+		bench::wait_until([] { return waitpid(sLauncher, NULL, WNOHANG) == sLauncher; }, 3000000, 10000);
+		kill(-sLauncher, SIGKILL);
+	}
+	if (sBusPid > 0)
+		kill(sBusPid, SIGKILL);
+}
 
 void BM_StartSkevo(benchmark::State& state)
 {
 	int started = 0;
 	for (auto _ : state) {
-		// By turns with the other build's, when there is one.
-		bool before = !sBeforeFolder.empty() && started % 2 == 1;
-		bool first = started < (sBeforeFolder.empty() ? 1 : 2);
+		// By turns with the other build's, or with the accessibility bus,
+		// when there is one.
+		bool alternate = !sBeforeFolder.empty() || !sBusAddress.empty();
+		bool before = alternate && started % 2 == 1;
+		bool first = started < (alternate ? 2 : 1);
 		started++;
+		if (before && !sBusAddress.empty())
+			setenv("DBUS_SESSION_BUS_ADDRESS", sBusAddress.c_str(), 1);
 		bigtime_t start = system_time();
-		pid_t skevo = sSession->Start(before ? sBeforeFolder + "/Skevo" : "Skevo");
+		pid_t skevo = sSession->Start(before && sBusAddress.empty() ? sBeforeFolder + "/Skevo" : "Skevo");
+		unsetenv("DBUS_SESSION_BUS_ADDRESS");
 		pid_t holdra = -1;
 		bool drawn = bench::wait_until(
 			[&] {
@@ -102,7 +167,14 @@ int main(int argc, char** argv)
 	const char* before = getenv("START_BENCH_BEFORE");
 	if (before != NULL && before[0] != '\0')
 		sBeforeFolder = before;
-	int starts = (kStarts + 1) * (sBeforeFolder.empty() ? 1 : 2);
+	const char* accessibility = getenv("START_BENCH_ACCESSIBILITY");
+	if (sBeforeFolder.empty() && accessibility != NULL && strcmp(accessibility, "1") == 0 &&
+		!start_accessibility_bus()) {
+		fprintf(stderr, "StartBench: no accessibility bus\n");
+		stop_accessibility_bus();
+		return 1;
+	}
+	int starts = (kStarts + 1) * (sBeforeFolder.empty() && sBusAddress.empty() ? 1 : 2);
 	benchmark::RegisterBenchmark("BM_StartSkevo", BM_StartSkevo)
 		->Iterations(starts)
 		->UseManualTime()
@@ -112,6 +184,7 @@ int main(int argc, char** argv)
 		sProbe = &probe;
 		return true;
 	});
+	stop_accessibility_bus();
 	if (!ran || sSkevo.empty() || sMinimal.empty())
 		return 1;
 	double skevo = bench::median(sSkevo);
@@ -121,7 +194,13 @@ int main(int argc, char** argv)
 		"%.0f ms from starting Skevo to both windows drawn, %.0f ms for MinimalWindow; %.2f times (goal at most %.0f: "
 		"%s)",
 		skevo * 1e3, minimal * 1e3, ratio, kGoal, bench::verdict(ratio <= kGoal));
-	if (!sBefore.empty()) {
+	if (!sBefore.empty() && !sBusAddress.empty()) {
+		double with = bench::median(sBefore);
+		bench::record_figure("start with the accessibility bus",
+			"%.0f ms from starting Skevo to both windows drawn without an accessibility bus, %.0f ms with one (the "
+			"bridge registering both programs), by turns in one run; %+.1f %%",
+			skevo * 1e3, with * 1e3, (with / skevo - 1) * 100);
+	} else if (!sBefore.empty()) {
 		double earlier = bench::median(sBefore);
 		bench::record_figure("start against another build",
 			"%.0f ms from starting Skevo to both windows drawn, %.0f ms for the build in %s, by turns in one run; "

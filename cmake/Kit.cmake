@@ -13,6 +13,9 @@ set(REPLICANTS_INSTALL_DOCDIR share/doc/replicants-dev)
 
 install(TARGETS platform EXPORT ReplicantsTargets
 	LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT dev)
+# The accessibility bridge, a module the library loads from its own folder
+# beside it; it goes with the library, so every program has it.
+install(TARGETS accessibility_module LIBRARY DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/replicants COMPONENT library)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/include/ DESTINATION ${REPLICANTS_INSTALL_INCLUDEDIR}
 	COMPONENT dev FILES_MATCHING PATTERN "*.h")
 set_target_properties(rc PROPERTIES INSTALL_RPATH "$ORIGIN/../${REPLICANTS_INSTALL_LIBDIR}")

@@ -28,7 +28,7 @@ enum { B_QUIT_LOOP_TOKEN = -100 };
 // What of a looper may outlive it: its lock, its queue and the news of its
 // end. Whoever found the looper in the list holds this, so a lock or a post
 // that races the looper's deletion fails instead of touching freed memory.
-struct LooperControl {
+struct B_PRIVATE_EXPORT LooperControl {
 	LooperControl(const char* name);
 
 	// B_BAD_VALUE once the looper is gone or going.

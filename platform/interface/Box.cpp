@@ -3,6 +3,7 @@
 #include <Font.h>
 #include <Message.h>
 
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 
 #include <algorithm>
@@ -231,6 +232,8 @@ void BBox::SetLabel(const char* label)
 	if (label != NULL)
 		fLabel = strdup(label);
 	Invalidate();
+	if (Window() != NULL)
+		B_ACCESSIBILITY_NOTIFY(nameChanged, Window(), this);
 }
 
 status_t BBox::SetLabel(BView* viewLabel)

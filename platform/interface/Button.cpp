@@ -4,6 +4,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/PressTracker.h"
@@ -173,6 +174,7 @@ void BButton::MakeDefault(bool flag)
 		return;
 	fDefault = flag;
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 	BWindow* window = Window();
 	if (window == NULL)
 		return;

@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 
 #include <cstdlib>
@@ -215,6 +216,8 @@ void BControl::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = label != NULL ? strdup(label) : NULL;
 	Invalidate();
+	if (Window() != NULL)
+		B_ACCESSIBILITY_NOTIFY(nameChanged, Window(), this);
 }
 
 void BControl::SetValue(int32 value)
@@ -223,6 +226,7 @@ void BControl::SetValue(int32 value)
 		return;
 	fValue = value;
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 }
 
 void BControl::SetEnabled(bool enabled)
@@ -233,6 +237,7 @@ void BControl::SetEnabled(bool enabled)
 	if (!enabled && IsFocus())
 		MakeFocus(false);
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 }
 
 void BControl::GetPreferredSize(float* width, float* height)

@@ -6,6 +6,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 #include "interface/ViewPrivate.h"
@@ -46,6 +47,8 @@ BView* InputRouter::SetFocus(BView* view)
 	fFocus = view;
 	// Key messages sent to the window go to the focus.
 	fWindow->SetPreferredHandler(view);
+	if (old != view)
+		B_ACCESSIBILITY_NOTIFY(focusChanged, fWindow, old, view);
 	return old;
 }
 

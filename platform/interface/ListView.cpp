@@ -9,6 +9,7 @@
 #include <Window.h>
 
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 
 #include <algorithm>
@@ -278,6 +279,7 @@ bool BListView::AddItem(BListItem* item, int32 atIndex)
 	fLastClickIndex = -1;
 	_RecalcTops(atIndex);
 	Invalidate(BRect(Bounds().left, item->fTop, Bounds().right, std::max(Bounds().bottom, item->fTop)));
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	if (selected)
 		Select(atIndex, fListType == B_MULTIPLE_SELECTION_LIST);
 	return true;
@@ -315,6 +317,7 @@ BListItem* BListView::RemoveItem(int32 index)
 	fLastClickIndex = -1;
 	_RecalcTops(index);
 	Invalidate(BRect(Bounds().left, top, Bounds().right, std::max(Bounds().bottom, top)));
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	if (wasSelected)
 		_SelectionChanged();
 	return item;
@@ -536,6 +539,7 @@ bool BListView::_SelectOne(int32 index, bool extend)
 
 void BListView::_SelectionChanged()
 {
+	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 	SelectionChanged();
 	if (fSelectionMessage != NULL)
 		InvokeNotify(fSelectionMessage, B_CONTROL_MODIFIED);

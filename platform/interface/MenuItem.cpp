@@ -7,6 +7,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -177,6 +179,7 @@ void BMenuItem::SetLabel(const char* label)
 	fLabel = CopyString(label);
 	if (fSuper != NULL)
 		fSuper->_InvalidateLayout();
+	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
 }
 
 const char* BMenuItem::Label() const
@@ -193,6 +196,7 @@ void BMenuItem::SetEnabled(bool enabled)
 		fSubmenu->fEnabled = enabled;
 	if (fSuper != NULL && fFrame.IsValid())
 		fSuper->Invalidate(fFrame);
+	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
 }
 
 bool BMenuItem::IsEnabled() const
@@ -214,6 +218,7 @@ void BMenuItem::SetMarked(bool marked)
 			fSuper->Invalidate(fFrame);
 		fSuper->_ItemMarked(this);
 	}
+	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
 }
 
 void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)

@@ -3,6 +3,7 @@
 #include <Font.h>
 #include <Message.h>
 
+#include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 
 #include <cmath>
@@ -113,6 +114,8 @@ void BStringView::SetText(const char* text)
 	free(fText);
 	fText = text != NULL ? strdup(text) : NULL;
 	Invalidate();
+	if (Window() != NULL)
+		B_ACCESSIBILITY_NOTIFY(nameChanged, Window(), this);
 }
 
 void BStringView::SetAlignment(alignment flag)

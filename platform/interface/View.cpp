@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
 #include "interface/ScrollBarPrivate.h"
@@ -379,6 +380,7 @@ void BView::AddChild(BView* child, BView* before)
 		child->_Attach(fWindow);
 		child->_CallAllAttached();
 		child->_InvalidateInParent(child->fFrame);
+		B_ACCESSIBILITY_NOTIFY(childrenChanged, fWindow, this);
 	}
 }
 
@@ -393,6 +395,8 @@ bool BView::RemoveChild(BView* child)
 	}
 	fChildren.erase(std::find(fChildren.begin(), fChildren.end(), child));
 	child->fParent = NULL;
+	if (fWindow != NULL)
+		B_ACCESSIBILITY_NOTIFY(childrenChanged, fWindow, this);
 	return true;
 }
 
@@ -488,6 +492,7 @@ void BView::_Detach()
 	DetachedFromWindow();
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_Detach();
+	B_ACCESSIBILITY_NOTIFY(forgetView, this);
 	fWindow->fData->ForgetView(this);
 	fWindow->RemoveHandler(this);
 }

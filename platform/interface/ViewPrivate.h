@@ -45,7 +45,7 @@ struct ViewState : DrawingState {
 	BShelf* shelf = NULL;
 };
 
-struct ViewAccess {
+struct B_PRIVATE_EXPORT ViewAccess {
 	// The bar follows the target when the target scrolls.
 	static void SetScrollBar(BView* target, orientation direction, BScrollBar* bar);
 

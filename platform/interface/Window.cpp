@@ -8,6 +8,7 @@
 
 #include "app/LooperPrivate.h"
 #include "app/Scripting.h"
+#include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
 #include "interface/WindowData.h"
@@ -421,6 +422,7 @@ void BWindow::Show()
 	if (!Lock())
 		return;
 	fData->hideLevel--;
+	BPrivate::start_accessibility();
 	if (!fData->running) {
 		// The constructor's lock is given up by Run(); ours stays.
 		Run();
@@ -474,6 +476,7 @@ void BWindow::SetTitle(const char* title)
 	SetName(fData->title.c_str());
 	if (fData->display != NULL && fData->opened)
 		fData->display->SetTitle(fData->title.c_str());
+	B_ACCESSIBILITY_NOTIFY(nameChanged, this, NULL);
 }
 
 const char* BWindow::Title() const

@@ -6,6 +6,7 @@
 #include "app/ApplicationPrivate.h"
 #include "app/LooperPrivate.h"
 #include "display/DisplayDriver.h"
+#include "interface/Accessibility.h"
 #include "interface/ApplicationIcons.h"
 #include "interface/ViewPrivate.h"
 
@@ -349,6 +350,7 @@ void WindowData::DisplayActivated(bool isActive)
 	if (active == isActive)
 		return;
 	active = isActive;
+	B_ACCESSIBILITY_NOTIFY(windowActivated, window, isActive);
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)

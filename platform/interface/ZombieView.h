@@ -9,7 +9,7 @@ namespace BPrivate {
 // What a shelf shows in place of a replicant it could not bring to life: a
 // bordered grey box with the class name the archive gave. It is never
 // archived itself; the shelf keeps and writes back the original archive.
-class ZombieView : public BView {
+class B_PRIVATE_EXPORT ZombieView : public BView {
 public:
 	ZombieView(BRect frame, const char* className);
 

@@ -60,6 +60,9 @@ int main(int argc, char** argv)
 	setenv("XDG_CACHE_HOME", cache.c_str(), 1);
 	// A developer's scale override must not reach the programs tested.
 	unsetenv("REPLICANTS_SCALE");
+	// Nor the session's accessibility bus: the tests that want one start
+	// their own.
+	unsetenv("DBUS_SESSION_BUS_ADDRESS");
 	// Windows need no display, unless the tier gives one (the GUI tests
 	// ask for x11).
 	setenv("REPLICANTS_DISPLAY", "offscreen", 0);

@@ -72,6 +72,9 @@ done
 contents=$(dpkg-deb --contents "$library_package")
 has "$libdir/libreplicants\.so\.1 -> libreplicants\.so\.1\.0\.0"
 has "$libdir/libreplicants\.so\.1\.0\.0"
+# The accessibility bridge goes with the library, and what it links with it.
+has "$libdir/replicants/libreplicants-accessibility\.so"
+depends_on "$(sed -n 's/^ Depends: //p' <<<"$library_info")" libatk-bridge2.0-0 libdbus-1-3
 dpkg-deb --ctrl-tarfile "$library_package" | tar -xO ./shlibs | grep -qx 'libreplicants 1 libreplicants1 (>= [0-9.]*)' ||
 	fail "no shlibs entry for libreplicants.so.1"
 dpkg-deb --ctrl-tarfile "$library_package" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||

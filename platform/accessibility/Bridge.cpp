@@ -1,0 +1,885 @@
+// The accessibility bridge: a module the platform loads on a thread of its
+// own when the session has an accessibility bus. ATK's bridge speaks the
+// protocol; we give it one AtkObject per window, view and item, which
+// answers on this thread from the window's state, read with the window
+// locked for a bounded time.
+
+#include <Control.h>
+#include <Handler.h>
+#include <ListView.h>
+#include <Looper.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <ScrollBar.h>
+#include <Window.h>
+
+#include "accessibility/Node.h"
+#include "accessibility/Reader.h"
+#include "app/LooperList.h"
+#include "interface/Accessibility.h"
+
+#include <atk-bridge.h>
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace BPrivate {
+
+namespace {
+
+// Everything below runs on the bridge's thread, but for the hooks (on the
+// windows' threads), which only take sLock, note what happened and queue
+// the rest for this thread.
+// Never destroyed: the bridge's thread and the windows' hooks may still
+// run while the process's statics go at its exit.
+std::mutex& sLock = *new std::mutex;
+std::map<NodeKey, Accessible*>& sObjects = *new std::map<NodeKey, Accessible*>;
+Accessible* sApplication = nullptr;
+
+GType sBaseType, sActionType, sSelectionType, sValueType, sFrameType;
+
+Accessible* accessible_of(gpointer object)
+{
+	return reinterpret_cast<Accessible*>(object);
+}
+
+constexpr guint64 bit(AtkStateType state)
+{
+	return guint64(1) << state;
+}
+
+// Reads what the node stands for; false once it is gone.
+bool read_live(Accessible* accessible, NodeInfo* info)
+{
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		if (accessible->defunct)
+			return false;
+	}
+	return read_node(*accessible->key, info);
+}
+
+GType type_for(AtkRole role)
+{
+	switch (role) {
+		case ATK_ROLE_PUSH_BUTTON:
+		case ATK_ROLE_MENU_ITEM:
+			return sActionType;
+		case ATK_ROLE_LIST:
+			return sSelectionType;
+		case ATK_ROLE_SCROLL_BAR:
+			return sValueType;
+		case ATK_ROLE_FRAME:
+		case ATK_ROLE_ALERT:
+			return sFrameType;
+		default:
+			return sBaseType;
+	}
+}
+
+// The object for a node, made when first asked for; the table keeps one
+// reference. NULL when the node is gone.
+Accessible* object_for(const NodeKey& key)
+{
+	if (key.kind == NODE_APPLICATION)
+		return sApplication;
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		auto found = sObjects.find(key);
+		if (found != sObjects.end())
+			return found->second;
+	}
+	NodeInfo info;
+	if (!read_node(key, &info))
+		return nullptr;
+	Accessible* accessible = accessible_of(g_object_new(type_for(info.role), nullptr));
+	*accessible->key = key;
+	accessible->states = info.states;
+	ATK_OBJECT(accessible)->role = info.role;
+	std::lock_guard<std::mutex> guard(sLock);
+	// A hook may have made it meanwhile on another path: keep one.
+	auto [place, added] = sObjects.emplace(key, accessible);
+	if (!added) {
+		g_object_unref(accessible);
+		return place->second;
+	}
+	return accessible;
+}
+
+// AtkObject
+
+const gchar* get_name(AtkObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	NodeInfo info;
+	*accessible->name = read_live(accessible, &info) ? info.name : std::string();
+	return accessible->name->c_str();
+}
+
+const gchar* get_description(AtkObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	NodeInfo info;
+	*accessible->description = read_live(accessible, &info) ? info.description : std::string();
+	return accessible->description->c_str();
+}
+
+AtkObject* get_parent(AtkObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	if (accessible == sApplication)
+		return nullptr;
+	NodeInfo info;
+	if (!read_live(accessible, &info) || !info.hasParent)
+		return nullptr;
+	return ATK_OBJECT(object_for(info.parent));
+}
+
+gint get_n_children(AtkObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	NodeInfo info;
+	if (!read_live(accessible, &info))
+		return 0;
+	*accessible->reported = info.children;
+	return gint(info.children.size());
+}
+
+AtkObject* ref_child(AtkObject* object, gint index)
+{
+	Accessible* accessible = accessible_of(object);
+	NodeInfo info;
+	if (!read_live(accessible, &info) || index < 0 || size_t(index) >= info.children.size())
+		return nullptr;
+	*accessible->reported = info.children;
+	Accessible* child = object_for(info.children[size_t(index)]);
+	return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+gint get_index_in_parent(AtkObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	NodeInfo info, parent;
+	if (accessible == sApplication || !read_live(accessible, &info) || !read_node(info.parent, &parent))
+		return -1;
+	auto found = std::find(parent.children.begin(), parent.children.end(), *accessible->key);
+	return found == parent.children.end() ? -1 : gint(found - parent.children.begin());
+}
+
+AtkStateSet* ref_state_set(AtkObject* object)
+{
+	AtkStateSet* set = atk_state_set_new();
+	NodeInfo info;
+	if (!read_live(accessible_of(object), &info)) {
+		atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+		return set;
+	}
+	for (int state = 0; state < ATK_STATE_LAST_DEFINED; state++) {
+		if ((info.states & bit(AtkStateType(state))) != 0)
+			atk_state_set_add_state(set, AtkStateType(state));
+	}
+	return set;
+}
+
+void instance_init(GTypeInstance* instance, gpointer)
+{
+	Accessible* accessible = accessible_of(instance);
+	accessible->key = new NodeKey;
+	accessible->defunct = false;
+	accessible->reported = new std::vector<NodeKey>;
+	accessible->states = 0;
+	accessible->name = new std::string;
+	accessible->description = new std::string;
+	accessible->keybinding = new std::string;
+}
+
+GObjectClass* sParentClass = nullptr;
+
+void finalize(GObject* object)
+{
+	Accessible* accessible = accessible_of(object);
+	delete accessible->key;
+	delete accessible->reported;
+	delete accessible->name;
+	delete accessible->description;
+	delete accessible->keybinding;
+	sParentClass->finalize(object);
+}
+
+void class_init(gpointer klass, gpointer)
+{
+	sParentClass = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
+	G_OBJECT_CLASS(klass)->finalize = finalize;
+	AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+	atk->get_name = get_name;
+	atk->get_description = get_description;
+	atk->get_parent = get_parent;
+	atk->get_n_children = get_n_children;
+	atk->ref_child = ref_child;
+	atk->get_index_in_parent = get_index_in_parent;
+	atk->ref_state_set = ref_state_set;
+}
+
+// Actions, run by the window's own thread as a mouse click would.
+
+enum { kActionMessage = '_aAC' };
+enum action_kind { ACTION_CLICK, ACTION_SELECT, ACTION_DESELECT, ACTION_CLEAR, ACTION_SELECT_ALL, ACTION_SET_VALUE };
+
+class ActionHandler : public BHandler {
+public:
+	ActionHandler() : BHandler("accessibility") {}
+
+	virtual void MessageReceived(BMessage* message)
+	{
+		if (message->what != kActionMessage) {
+			BHandler::MessageReceived(message);
+			return;
+		}
+		BWindow* window = dynamic_cast<BWindow*>(Looper());
+		NodeKey key;
+		int32 kind = 0, action = 0, index = 0;
+		void* view = nullptr;
+		void* item = nullptr;
+		double value = 0;
+		message->FindInt32("kind", &kind);
+		message->FindInt32("window", &key.window);
+		message->FindPointer("view", &view);
+		message->FindPointer("item", &item);
+		message->FindInt32("action", &action);
+		message->FindInt32("index", &index);
+		message->FindDouble("value", &value);
+		key.kind = node_kind(kind);
+		key.view = static_cast<BView*>(view);
+		key.item = item;
+		if (window == nullptr || !node_is_live(window, key))
+			return;
+		_Perform(key, action_kind(action), index, value);
+	}
+
+private:
+	void _Perform(const NodeKey& key, action_kind action, int32 index, double value)
+	{
+		if (key.kind == NODE_MENU_ITEM && action == ACTION_CLICK) {
+			BMenuItem* item = static_cast<BMenuItem*>(const_cast<void*>(key.item));
+			if (!item->IsEnabled() || item->Submenu() != nullptr)
+				return;
+			BMenu* menu = item->Menu();
+			if (menu != nullptr && menu->IsRadioMode())
+				item->SetMarked(true);
+			item->Invoke();
+			return;
+		}
+		if (key.kind != NODE_VIEW)
+			return;
+		if (BControl* control = dynamic_cast<BControl*>(key.view); control != nullptr && action == ACTION_CLICK) {
+			if (control->IsEnabled())
+				control->Invoke();
+			return;
+		}
+		if (BScrollBar* bar = dynamic_cast<BScrollBar*>(key.view); bar != nullptr && action == ACTION_SET_VALUE) {
+			bar->SetValue(float(value));
+			return;
+		}
+		BListView* list = dynamic_cast<BListView*>(key.view);
+		if (list == nullptr)
+			return;
+		bool multiple = list->ListType() == B_MULTIPLE_SELECTION_LIST;
+		switch (action) {
+			case ACTION_SELECT:
+				if (index >= 0 && index < list->CountItems() && list->ItemAt(index)->IsEnabled())
+					list->Select(index, multiple);
+				break;
+			case ACTION_DESELECT:
+				list->Deselect(index);
+				break;
+			case ACTION_CLEAR:
+				list->DeselectAll();
+				break;
+			case ACTION_SELECT_ALL:
+				if (multiple && list->CountItems() > 0)
+					list->Select(0, list->CountItems() - 1);
+				break;
+			default:
+				break;
+		}
+	}
+};
+
+// The handler each window got, by window token; touched with the window
+// locked only.
+std::map<int32, ActionHandler*>& sHandlers = *new std::map<int32, ActionHandler*>;
+
+// Queues the action for the window's thread; never waits for the window
+// longer than a read does.
+bool post_action(const NodeKey& key, action_kind action, int32 index = 0, double value = 0)
+{
+	BMessenger target;
+	{
+		BLooper* looper = nullptr;
+		std::shared_ptr<LooperControl> control = LooperList::Default().Find(key.window, &looper);
+		if (control == nullptr || control->Lock(kReadTimeout) != B_OK)
+			return false;
+		BWindow* window = dynamic_cast<BWindow*>(looper);
+		if (window != nullptr && node_is_live(window, key)) {
+			ActionHandler*& handler = sHandlers[key.window];
+			if (handler == nullptr || window->IndexOf(handler) < 0) {
+				handler = new ActionHandler;
+				window->AddHandler(handler);
+			}
+			target = BMessenger(handler);
+		}
+		control->lock.Unlock();
+	}
+	if (!target.IsValid())
+		return false;
+	BMessage message(kActionMessage);
+	message.AddInt32("kind", key.kind);
+	message.AddInt32("window", key.window);
+	message.AddPointer("view", key.view);
+	message.AddPointer("item", key.item);
+	message.AddInt32("action", action);
+	message.AddInt32("index", index);
+	message.AddDouble("value", value);
+	return target.SendMessage(&message) == B_OK;
+}
+
+gint action_count(AtkAction* action)
+{
+	NodeInfo info;
+	return read_live(accessible_of(action), &info) && info.clickable ? 1 : 0;
+}
+
+gboolean action_do(AtkAction* action, gint index)
+{
+	Accessible* accessible = accessible_of(action);
+	NodeInfo info;
+	if (index != 0 || !read_live(accessible, &info) || !info.clickable)
+		return FALSE;
+	return post_action(*accessible->key, ACTION_CLICK);
+}
+
+const gchar* action_name(AtkAction*, gint index)
+{
+	return index == 0 ? "click" : nullptr;
+}
+
+const gchar* action_keybinding(AtkAction* action, gint index)
+{
+	Accessible* accessible = accessible_of(action);
+	NodeInfo info;
+	if (index != 0 || !read_live(accessible, &info))
+		return nullptr;
+	*accessible->keybinding = info.keybinding;
+	return accessible->keybinding->c_str();
+}
+
+void action_init(gpointer iface, gpointer)
+{
+	AtkActionIface* action = static_cast<AtkActionIface*>(iface);
+	action->get_n_actions = action_count;
+	action->do_action = action_do;
+	action->get_name = action_name;
+	action->get_keybinding = action_keybinding;
+}
+
+// Selection, of a list's items.
+
+gboolean selection_add(AtkSelection* selection, gint index)
+{
+	return post_action(*accessible_of(selection)->key, ACTION_SELECT, index);
+}
+
+gboolean selection_remove(AtkSelection* selection, gint index)
+{
+	Accessible* accessible = accessible_of(selection);
+	NodeInfo info;
+	if (!read_live(accessible, &info) || index < 0 || size_t(index) >= info.selected.size())
+		return FALSE;
+	return post_action(*accessible->key, ACTION_DESELECT, info.selected[size_t(index)]);
+}
+
+gboolean selection_clear(AtkSelection* selection)
+{
+	return post_action(*accessible_of(selection)->key, ACTION_CLEAR);
+}
+
+gboolean selection_all(AtkSelection* selection)
+{
+	return post_action(*accessible_of(selection)->key, ACTION_SELECT_ALL);
+}
+
+AtkObject* selection_ref(AtkSelection* selection, gint index)
+{
+	NodeInfo info;
+	if (!read_live(accessible_of(selection), &info) || index < 0 || size_t(index) >= info.selected.size())
+		return nullptr;
+	Accessible* child = object_for(info.children[size_t(info.selected[size_t(index)])]);
+	return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+}
+
+gint selection_count(AtkSelection* selection)
+{
+	NodeInfo info;
+	return read_live(accessible_of(selection), &info) ? gint(info.selected.size()) : 0;
+}
+
+gboolean selection_has(AtkSelection* selection, gint index)
+{
+	NodeInfo info;
+	return read_live(accessible_of(selection), &info) &&
+		std::find(info.selected.begin(), info.selected.end(), index) != info.selected.end();
+}
+
+void selection_init(gpointer iface, gpointer)
+{
+	AtkSelectionIface* selection = static_cast<AtkSelectionIface*>(iface);
+	selection->add_selection = selection_add;
+	selection->remove_selection = selection_remove;
+	selection->clear_selection = selection_clear;
+	selection->select_all_selection = selection_all;
+	selection->ref_selection = selection_ref;
+	selection->get_selection_count = selection_count;
+	selection->is_child_selected = selection_has;
+}
+
+// Value, of a scroll bar.
+
+void value_read(AtkValue* value, gdouble* current, gchar** text)
+{
+	NodeInfo info;
+	read_live(accessible_of(value), &info);
+	*current = info.value;
+	if (text != nullptr)
+		*text = nullptr;
+}
+
+AtkRange* value_range(AtkValue* value)
+{
+	NodeInfo info;
+	read_live(accessible_of(value), &info);
+	return atk_range_new(info.minimum, info.maximum, nullptr);
+}
+
+gdouble value_increment(AtkValue* value)
+{
+	NodeInfo info;
+	read_live(accessible_of(value), &info);
+	return info.step;
+}
+
+void value_set(AtkValue* value, gdouble newValue)
+{
+	post_action(*accessible_of(value)->key, ACTION_SET_VALUE, 0, newValue);
+}
+
+void value_init(gpointer iface, gpointer)
+{
+	AtkValueIface* value = static_cast<AtkValueIface*>(iface);
+	value->get_value_and_text = value_read;
+	value->get_range = value_range;
+	value->get_increment = value_increment;
+	value->set_value = value_set;
+}
+
+// Component: where a node is, for a magnifier or a pointer review.
+
+void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type)
+{
+	NodeInfo info;
+	*x = *y = *width = *height = 0;
+	if (!read_live(accessible_of(component), &info) || !info.screen.IsValid())
+		return;
+	BRect frame = info.screen;
+	// Relative to the window for both other kinds: a node's parent is
+	// seldom asked about.
+	if (type != ATK_XY_SCREEN)
+		frame.OffsetBy(-info.windowFrame.left, -info.windowFrame.top);
+	*x = gint(frame.left);
+	*y = gint(frame.top);
+	*width = gint(frame.Width() + 1);
+	*height = gint(frame.Height() + 1);
+}
+
+void component_init(gpointer iface, gpointer)
+{
+	static_cast<AtkComponentIface*>(iface)->get_extents = component_extents;
+}
+
+void window_init(gpointer, gpointer)
+{}
+
+GType register_type(const char* name, GType parent, GInterfaceInitFunc init, GType iface)
+{
+	GTypeInfo info = {};
+	info.class_size = sizeof(AtkObjectClass);
+	info.instance_size = sizeof(Accessible);
+	if (parent == ATK_TYPE_OBJECT) {
+		info.class_init = class_init;
+		info.instance_init = instance_init;
+	}
+	GType type = g_type_register_static(parent, name, &info, GTypeFlags(0));
+	if (init != nullptr) {
+		GInterfaceInfo interface = {};
+		interface.interface_init = init;
+		g_type_add_interface_static(type, iface, &interface);
+	}
+	return type;
+}
+
+// The toolkit side of ATK: the root, and signal listeners for the bridge.
+
+struct Listener {
+	guint signal;
+	gulong hook;
+};
+std::map<guint, Listener>& sListeners = *new std::map<guint, Listener>;
+guint sNextListener = 1;
+
+guint add_listener(GSignalEmissionHook listener, const gchar* eventType)
+{
+	// "Toolkit:Type:signal"; the older "window:create" form is refused, so
+	// the bridge asks for the signal form.
+	gchar** parts = g_strsplit(eventType, ":", 3);
+	guint id = 0;
+	if (g_strv_length(parts) == 3) {
+		GType type = g_type_from_name(parts[1]);
+		if (type != 0) {
+			if (G_TYPE_IS_INTERFACE(type))
+				g_type_default_interface_ref(type);
+			else
+				g_type_class_ref(type);
+			guint signal = g_signal_lookup(parts[2], type);
+			if (signal != 0) {
+				id = sNextListener++;
+				sListeners[id] = Listener{signal, g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr)};
+			}
+		}
+	}
+	g_strfreev(parts);
+	return id;
+}
+
+void remove_listener(guint id)
+{
+	auto found = sListeners.find(id);
+	if (found == sListeners.end())
+		return;
+	g_signal_remove_emission_hook(found->second.signal, found->second.hook);
+	sListeners.erase(found);
+}
+
+AtkObject* get_root()
+{
+	return ATK_OBJECT(sApplication);
+}
+
+const gchar* toolkit_name()
+{
+	return "Replicants";
+}
+
+const gchar* toolkit_version()
+{
+	return "1";
+}
+
+// Events: the hooks note them on the window's thread; this thread tells
+// the bus.
+
+enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE, EVENT_NAME };
+
+// What a hook saw, as keys made on the window's thread: this thread never
+// follows a view's pointer without the window's lock.
+struct Event {
+	Event(event_kind what, NodeKey first = NodeKey(), NodeKey second = NodeKey(), bool on = false)
+		: kind(what), key(first), other(second), flag(on)
+	{}
+
+	event_kind kind;
+	NodeKey key;
+	NodeKey other;
+	bool flag;
+	std::vector<Accessible*> forgotten;
+};
+
+int32 token_of(BWindow* window)
+{
+	int32 token = -1;
+	LooperList::Default().Find(window, &token);
+	return token;
+}
+
+// The key of a view's node, on the window's thread: the window's top
+// view is the frame.
+NodeKey view_key(BWindow* window, BView* view)
+{
+	int32 token = token_of(window);
+	if (view == nullptr || view->Parent() == nullptr)
+		return NodeKey{NODE_WINDOW, token, nullptr, nullptr};
+	return NodeKey{NODE_VIEW, token, view, nullptr};
+}
+
+Accessible* existing(const NodeKey& key)
+{
+	std::lock_guard<std::mutex> guard(sLock);
+	auto found = sObjects.find(key);
+	return found != sObjects.end() ? found->second : nullptr;
+}
+
+// Tells the bus which children went and came since the client last saw
+// them.
+void report_children(Accessible* parent)
+{
+	NodeInfo info;
+	if (!read_live(parent, &info))
+		return;
+	std::vector<NodeKey> before = *parent->reported;
+	*parent->reported = info.children;
+	for (size_t i = before.size(); i-- > 0;) {
+		if (std::find(info.children.begin(), info.children.end(), before[i]) != info.children.end())
+			continue;
+		// A list's item that went is forgotten here; a view when it leaves
+		// its window.
+		Accessible* child = nullptr;
+		{
+			std::lock_guard<std::mutex> guard(sLock);
+			auto found = sObjects.find(before[i]);
+			if (found != sObjects.end() && before[i].kind != NODE_VIEW) {
+				child = found->second;
+				child->defunct = true;
+				sObjects.erase(found);
+			}
+		}
+		g_signal_emit_by_name(parent, "children-changed::remove", guint(i), child);
+		if (child != nullptr) {
+			atk_object_notify_state_change(ATK_OBJECT(child), ATK_STATE_DEFUNCT, TRUE);
+			g_object_unref(child);
+		}
+	}
+	for (size_t i = 0; i < info.children.size(); i++) {
+		if (std::find(before.begin(), before.end(), info.children[i]) != before.end())
+			continue;
+		Accessible* child = object_for(info.children[i]);
+		if (child != nullptr)
+			g_signal_emit_by_name(parent, "children-changed::add", guint(i), child);
+	}
+}
+
+// Sends the states that changed since they were last sent.
+void report_states(Accessible* accessible)
+{
+	NodeInfo info;
+	if (!read_live(accessible, &info))
+		return;
+	guint64 changed = info.states ^ accessible->states;
+	accessible->states = info.states;
+	for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_DEFAULT, ATK_STATE_CHECKED,
+			 ATK_STATE_SELECTED, ATK_STATE_ACTIVE, ATK_STATE_FOCUSED, ATK_STATE_SHOWING}) {
+		if ((changed & bit(state)) != 0)
+			atk_object_notify_state_change(ATK_OBJECT(accessible), state, (info.states & bit(state)) != 0);
+	}
+	if (ATK_OBJECT(accessible)->role == ATK_ROLE_LIST) {
+		g_signal_emit_by_name(accessible, "selection-changed");
+		for (const NodeKey& child : info.children) {
+			if (Accessible* item = existing(child))
+				report_states(item);
+		}
+	}
+}
+
+gboolean dispatch(gpointer data)
+{
+	Event* event = static_cast<Event*>(data);
+	switch (event->kind) {
+		case EVENT_FORGET:
+			for (Accessible* accessible : event->forgotten) {
+				atk_object_notify_state_change(ATK_OBJECT(accessible), ATK_STATE_DEFUNCT, TRUE);
+				g_object_unref(accessible);
+			}
+			break;
+		case EVENT_CHILDREN:
+			if (Accessible* parent = existing(event->key))
+				report_children(parent);
+			break;
+		case EVENT_FOCUS: {
+			if (event->key.window >= 0) {
+				if (Accessible* from = existing(event->key))
+					report_states(from);
+			}
+			if (event->other.window >= 0) {
+				if (Accessible* to = object_for(event->other)) {
+					report_states(to);
+					G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+					atk_focus_tracker_notify(ATK_OBJECT(to));
+					G_GNUC_END_IGNORE_DEPRECATIONS
+				}
+			}
+			break;
+		}
+		case EVENT_ACTIVATE:
+			if (Accessible* frame = object_for(event->key)) {
+				g_signal_emit_by_name(frame, event->flag ? "activate" : "deactivate");
+				report_states(frame);
+			}
+			break;
+		case EVENT_STATE:
+			if (Accessible* accessible = existing(event->key))
+				report_states(accessible);
+			break;
+		case EVENT_NAME:
+			// AtkObject turns the notice into the bus's property change.
+			if (Accessible* accessible = existing(event->key))
+				g_object_notify(G_OBJECT(accessible), "accessible-name");
+			break;
+	}
+	delete event;
+	return G_SOURCE_REMOVE;
+}
+
+void queue(Event* event)
+{
+	g_main_context_invoke(nullptr, dispatch, event);
+}
+
+void hook_forget(BView* view)
+{
+	Event* event = new Event(EVENT_FORGET);
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		for (auto entry = sObjects.begin(); entry != sObjects.end();) {
+			if (entry->first.view != view) {
+				++entry;
+				continue;
+			}
+			entry->second->defunct = true;
+			event->forgotten.push_back(entry->second);
+			entry = sObjects.erase(entry);
+		}
+	}
+	if (event->forgotten.empty()) {
+		delete event;
+		return;
+	}
+	queue(event);
+}
+
+void hook_children(BWindow* window, BView* parent)
+{
+	queue(new Event(EVENT_CHILDREN, view_key(window, parent)));
+}
+
+void hook_focus(BWindow* window, BView* from, BView* to)
+{
+	queue(new Event(EVENT_FOCUS, from != nullptr ? view_key(window, from) : NodeKey(),
+		to != nullptr ? view_key(window, to) : NodeKey()));
+}
+
+void hook_activated(BWindow* window, bool active)
+{
+	queue(new Event(EVENT_ACTIVATE, NodeKey{NODE_WINDOW, token_of(window), nullptr, nullptr}, NodeKey(), active));
+}
+
+void hook_state(BView* view)
+{
+	if (view->Window() != nullptr)
+		queue(new Event(EVENT_STATE, view_key(view->Window(), view)));
+}
+
+void hook_items(BListView* list)
+{
+	if (list->Window() != nullptr)
+		queue(new Event(EVENT_CHILDREN, view_key(list->Window(), list)));
+}
+
+void hook_item(BMenuItem* item)
+{
+	// The item's node hangs off the bar at the top of its menus, or off
+	// the menu field that bar belongs to.
+	BMenu* root = item->Menu();
+	if (root == nullptr)
+		return;
+	while (root->Supermenu() != nullptr)
+		root = root->Supermenu();
+	BView* view = root;
+	if (BMenuField* field = dynamic_cast<BMenuField*>(root->Parent()))
+		view = field;
+	if (view->Window() == nullptr)
+		return;
+	NodeKey key{NODE_MENU_ITEM, token_of(view->Window()), view, item};
+	queue(new Event(EVENT_STATE, key));
+	queue(new Event(EVENT_NAME, key));
+}
+
+void hook_name(BWindow* window, BView* view)
+{
+	queue(new Event(EVENT_NAME, view_key(window, view)));
+}
+
+const AccessibilityHooks kHooks = {
+	hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items, hook_item, hook_name};
+
+// Only a bus that is there counts: asking for it by name would start it.
+// libdbus, which the bridge speaks anyway, leaves no thread behind when
+// there is none.
+bool session_has_accessibility_bus()
+{
+	DBusError error;
+	dbus_error_init(&error);
+	DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+	if (bus == nullptr) {
+		dbus_error_free(&error);
+		return false;
+	}
+	dbus_connection_set_exit_on_disconnect(bus, FALSE);
+	bool owned = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+	dbus_error_free(&error);
+	dbus_connection_close(bus);
+	dbus_connection_unref(bus);
+	return owned;
+}
+
+} // namespace
+
+} // namespace BPrivate
+
+using namespace BPrivate;
+
+extern "C" __attribute__((visibility("default"))) void replicants_accessibility_main()
+{
+	if (!session_has_accessibility_bus())
+		return;
+	// This thread owns the default context: the bridge's connection and
+	// every call of ours run here.
+	GMainContext* context = g_main_context_default();
+	if (!g_main_context_acquire(context))
+		return;
+
+	sBaseType = register_type("ReplicantsAccessible", ATK_TYPE_OBJECT, component_init, ATK_TYPE_COMPONENT);
+	sActionType = register_type("ReplicantsActionAccessible", sBaseType, action_init, ATK_TYPE_ACTION);
+	sSelectionType = register_type("ReplicantsSelectionAccessible", sBaseType, selection_init, ATK_TYPE_SELECTION);
+	sValueType = register_type("ReplicantsValueAccessible", sBaseType, value_init, ATK_TYPE_VALUE);
+	sFrameType = register_type("ReplicantsFrameAccessible", sBaseType, window_init, ATK_TYPE_WINDOW);
+
+	AtkUtilClass* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+	util->get_root = get_root;
+	util->get_toolkit_name = toolkit_name;
+	util->get_toolkit_version = toolkit_version;
+	util->add_global_event_listener = add_listener;
+	util->remove_global_event_listener = remove_listener;
+
+	sApplication = accessible_of(g_object_new(sBaseType, nullptr));
+	ATK_OBJECT(sApplication)->role = ATK_ROLE_APPLICATION;
+
+	if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
+		return;
+	set_accessibility_hooks(&kHooks);
+	GMainLoop* loop = g_main_loop_new(context, FALSE);
+	g_main_loop_run(loop);
+}

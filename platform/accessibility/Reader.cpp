@@ -1,0 +1,404 @@
+#include "accessibility/Reader.h"
+
+#include <Alert.h>
+#include <Box.h>
+#include <Button.h>
+#include <ListItem.h>
+#include <ListView.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <Shelf.h>
+#include <StringView.h>
+#include <Window.h>
+
+#include "app/LooperList.h"
+#include "interface/ViewPrivate.h"
+#include "interface/ZombieView.h"
+
+#include <cerrno>
+#include <cstring>
+#include <tuple>
+
+namespace BPrivate {
+
+bool NodeKey::operator<(const NodeKey& other) const
+{
+	return std::tie(kind, window, view, item) < std::tie(other.kind, other.window, other.view, other.item);
+}
+
+bool NodeKey::operator==(const NodeKey& other) const
+{
+	return kind == other.kind && window == other.window && view == other.view && item == other.item;
+}
+
+namespace {
+
+// The view an alert shows its text in.
+constexpr const char* kAlertTextName = "_tv_";
+
+constexpr guint64 bit(AtkStateType state)
+{
+	return guint64(1) << state;
+}
+
+bool window_has_view(BView* parent, const BView* view)
+{
+	for (int32 i = 0; i < parent->CountChildren(); i++) {
+		BView* child = parent->ChildAt(i);
+		if (child == view || window_has_view(child, view))
+			return true;
+	}
+	return false;
+}
+
+bool window_has_view(BWindow* window, const BView* view)
+{
+	for (int32 i = 0; i < window->CountChildren(); i++) {
+		BView* child = window->ChildAt(i);
+		if (child == view || window_has_view(child, view))
+			return true;
+	}
+	return false;
+}
+
+// The menu whose items a view shows: a bar or menu its own, a menu field
+// the one it pops up.
+BMenu* menu_of(BView* view)
+{
+	if (BMenuField* field = dynamic_cast<BMenuField*>(view))
+		return field->Menu();
+	return dynamic_cast<BMenu*>(view);
+}
+
+bool menu_has_item(BMenu* menu, const void* item)
+{
+	if (menu == nullptr)
+		return false;
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		BMenuItem* candidate = menu->ItemAt(i);
+		if (candidate == item || menu_has_item(candidate->Submenu(), item))
+			return true;
+	}
+	return false;
+}
+
+bool is_separator(BMenuItem* item)
+{
+	return dynamic_cast<BSeparatorItem*>(item) != nullptr;
+}
+
+void add_menu_items(const NodeKey& owner, BMenu* menu, NodeInfo* info)
+{
+	if (menu == nullptr)
+		return;
+	for (int32 i = 0; i < menu->CountItems(); i++)
+		info->children.push_back(NodeKey{NODE_MENU_ITEM, owner.window, owner.view, menu->ItemAt(i)});
+}
+
+std::string shortcut_text(BMenuItem* item)
+{
+	uint32 modifiers = 0;
+	char key = item->Shortcut(&modifiers);
+	if (key <= ' ' || key >= 127)
+		return std::string();
+	std::string text;
+	if ((modifiers & B_SHIFT_KEY) != 0)
+		text += "<Shift>";
+	if ((modifiers & B_OPTION_KEY) != 0)
+		text += "<Alt>";
+	// The command key is Control on this system.
+	text += "<Control>";
+	text += char(tolower(uint8(key)));
+	return text;
+}
+
+// The replicant's name, when the view is one on a shelf.
+bool replicant_name(BView* view, std::string* name)
+{
+	BView* parent = view->Parent();
+	BShelf* shelf = parent != nullptr ? ViewAccess::Shelf(parent) : nullptr;
+	if (shelf == nullptr || shelf->IndexOf(view) < 0)
+		return false;
+	if (ZombieView* zombie = dynamic_cast<ZombieView*>(view))
+		*name = zombie->ClassName();
+	else
+		*name = view->Name() != nullptr ? view->Name() : "";
+	return true;
+}
+
+void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
+{
+	BView* view = key.view;
+	info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	if (!view->IsHidden() && !window->IsHidden())
+		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
+	if ((view->Flags() & B_NAVIGABLE) != 0)
+		info->states |= bit(ATK_STATE_FOCUSABLE);
+	if (view->IsFocus())
+		info->states |= bit(ATK_STATE_FOCUSED);
+
+	bool childViews = true;
+	std::string replicant;
+	BAlert* alert = dynamic_cast<BAlert*>(window);
+	if (alert != nullptr && view->Name() != nullptr && strcmp(view->Name(), kAlertTextName) == 0) {
+		info->role = ATK_ROLE_LABEL;
+		info->name = alert->Text() != nullptr ? alert->Text() : "";
+	} else if (replicant_name(view, &replicant)) {
+		info->role = ATK_ROLE_PANEL;
+		info->name = replicant;
+	} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
+		info->role = ATK_ROLE_COMBO_BOX;
+		info->name = field->Label() != nullptr ? field->Label() : "";
+		if (!field->IsEnabled())
+			info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
+		info->states |= bit(ATK_STATE_FOCUSABLE);
+		add_menu_items(key, field->Menu(), info);
+		childViews = false;
+	} else if (BMenu* menu = dynamic_cast<BMenu*>(view)) {
+		info->role = dynamic_cast<BMenuBar*>(view) != nullptr ? ATK_ROLE_MENU_BAR : ATK_ROLE_MENU;
+		if (info->role == ATK_ROLE_MENU && menu->Name() != nullptr)
+			info->name = menu->Name();
+		if (!menu->IsEnabled())
+			info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
+		add_menu_items(key, menu, info);
+		childViews = false;
+	} else if (BButton* button = dynamic_cast<BButton*>(view)) {
+		info->role = ATK_ROLE_PUSH_BUTTON;
+		info->name = button->Label() != nullptr ? button->Label() : "";
+		info->clickable = true;
+		if (button->IsDefault())
+			info->states |= bit(ATK_STATE_DEFAULT);
+	} else if (BControl* control = dynamic_cast<BControl*>(view)) {
+		info->role = ATK_ROLE_PUSH_BUTTON;
+		info->name = control->Label() != nullptr ? control->Label() : "";
+		info->clickable = true;
+	} else if (BListView* list = dynamic_cast<BListView*>(view)) {
+		info->role = ATK_ROLE_LIST;
+		if (list->ListType() == B_MULTIPLE_SELECTION_LIST)
+			info->states |= bit(ATK_STATE_MULTISELECTABLE);
+		for (int32 i = 0; i < list->CountItems(); i++) {
+			BListItem* item = list->ItemAt(i);
+			info->children.push_back(NodeKey{NODE_LIST_ITEM, key.window, view, item});
+			if (item->IsSelected())
+				info->selected.push_back(i);
+		}
+		childViews = false;
+	} else if (BScrollBar* bar = dynamic_cast<BScrollBar*>(view)) {
+		info->role = ATK_ROLE_SCROLL_BAR;
+		info->states |= bit(bar->Orientation() == B_HORIZONTAL ? ATK_STATE_HORIZONTAL : ATK_STATE_VERTICAL);
+		float minimum, maximum, small, large;
+		bar->GetRange(&minimum, &maximum);
+		bar->GetSteps(&small, &large);
+		info->value = bar->Value();
+		info->minimum = minimum;
+		info->maximum = maximum;
+		info->step = small;
+	} else if (dynamic_cast<BScrollView*>(view) != nullptr) {
+		info->role = ATK_ROLE_SCROLL_PANE;
+	} else if (BStringView* label = dynamic_cast<BStringView*>(view)) {
+		info->role = ATK_ROLE_LABEL;
+		info->name = label->Text() != nullptr ? label->Text() : "";
+	} else if (BBox* box = dynamic_cast<BBox*>(view)) {
+		info->role = ATK_ROLE_PANEL;
+		info->name = box->Label() != nullptr ? box->Label() : "";
+	} else {
+		info->role = ATK_ROLE_PANEL;
+	}
+	if (BControl* control = dynamic_cast<BControl*>(view); control != nullptr && !control->IsEnabled())
+		info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
+
+	info->screen = view->ConvertToScreen(view->Bounds());
+	if (childViews) {
+		for (int32 i = 0; i < view->CountChildren(); i++)
+			info->children.push_back(NodeKey{NODE_VIEW, key.window, view->ChildAt(i), nullptr});
+	}
+
+	// The top view the window keeps for itself is no node: its children
+	// hang off the frame.
+	BView* parent = view->Parent();
+	if (parent == nullptr || parent->Parent() == nullptr)
+		info->parent = NodeKey{NODE_WINDOW, key.window, nullptr, nullptr};
+	else
+		info->parent = NodeKey{NODE_VIEW, key.window, parent, nullptr};
+	info->hasParent = true;
+}
+
+void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
+{
+	BMenuItem* item = static_cast<BMenuItem*>(const_cast<void*>(key.item));
+	if (is_separator(item)) {
+		info->role = ATK_ROLE_SEPARATOR;
+	} else {
+		info->role = item->Submenu() != nullptr ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
+		info->name = item->Label() != nullptr ? item->Label() : "";
+		info->clickable = item->Submenu() == nullptr;
+		info->keybinding = shortcut_text(item);
+		info->description = info->keybinding;
+	}
+	info->states |= bit(ATK_STATE_SELECTABLE);
+	if (item->IsEnabled() && !is_separator(item))
+		info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	if (!window->IsHidden() && !key.view->IsHidden())
+		info->states |= bit(ATK_STATE_VISIBLE);
+	if (item->IsMarked())
+		info->states |= bit(ATK_STATE_CHECKABLE) | bit(ATK_STATE_CHECKED);
+	add_menu_items(key, item->Submenu(), info);
+
+	BMenu* menu = item->Menu();
+	// Only the items of a menu that is shown have a place.
+	if (menu != nullptr && menu->Window() != nullptr)
+		info->screen = menu->ConvertToScreen(item->Frame());
+	if (menu == nullptr || menu == menu_of(key.view) || menu->Superitem() == nullptr)
+		info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
+	else
+		info->parent = NodeKey{NODE_MENU_ITEM, key.window, key.view, menu->Superitem()};
+	info->hasParent = true;
+}
+
+void read_list_item(BWindow* window, const NodeKey& key, NodeInfo* info)
+{
+	BListItem* item = static_cast<BListItem*>(const_cast<void*>(key.item));
+	BListView* list = static_cast<BListView*>(key.view);
+	info->role = ATK_ROLE_LIST_ITEM;
+	info->screen = list->ConvertToScreen(list->ItemFrame(list->IndexOf(item)));
+	if (BStringItem* string = dynamic_cast<BStringItem*>(item))
+		info->name = string->Text() != nullptr ? string->Text() : "";
+	info->states |= bit(ATK_STATE_SELECTABLE) | bit(ATK_STATE_FOCUSABLE);
+	if (item->IsEnabled())
+		info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	if (!window->IsHidden() && !key.view->IsHidden())
+		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
+	if (item->IsSelected())
+		info->states |= bit(ATK_STATE_SELECTED);
+	info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
+	info->hasParent = true;
+}
+
+void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
+{
+	BAlert* alert = dynamic_cast<BAlert*>(window);
+	info->role = alert != nullptr ? ATK_ROLE_ALERT : ATK_ROLE_FRAME;
+	info->name = window->Title() != nullptr ? window->Title() : "";
+	// An alert without a title is called by what it says.
+	if (alert != nullptr) {
+		info->description = alert->Text() != nullptr ? alert->Text() : "";
+		if (info->name.empty())
+			info->name = info->description;
+	}
+	info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_RESIZABLE);
+	if (!window->IsHidden())
+		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
+	if (window->IsActive())
+		info->states |= bit(ATK_STATE_ACTIVE);
+	if (info->role == ATK_ROLE_ALERT)
+		info->states |= bit(ATK_STATE_MODAL);
+	for (int32 i = 0; i < window->CountChildren(); i++)
+		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
+	info->screen = window->Frame();
+	info->parent = NodeKey{};
+	info->hasParent = true;
+}
+
+// Locks a window for a read, for at most the read's time bound.
+class WindowLock {
+public:
+	explicit WindowLock(int32 token, bigtime_t timeout = kReadTimeout)
+	{
+		BLooper* looper = nullptr;
+		fControl = LooperList::Default().Find(token, &looper);
+		if (fControl == nullptr || fControl->Lock(timeout) != B_OK) {
+			fControl.reset();
+			return;
+		}
+		fWindow = dynamic_cast<BWindow*>(looper);
+	}
+	~WindowLock()
+	{
+		if (fControl != nullptr)
+			fControl->lock.Unlock();
+	}
+	BWindow* Window() const { return fWindow; }
+
+private:
+	std::shared_ptr<LooperControl> fControl;
+	BWindow* fWindow = nullptr;
+};
+
+void read_application(NodeInfo* info)
+{
+	info->role = ATK_ROLE_APPLICATION;
+	info->name = program_name();
+	info->states = bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	for (int32 token : LooperList::Default().WindowTokens()) {
+		// A hidden window is not there for a user.
+		WindowLock lock(token);
+		BWindow* window = lock.Window();
+		if (window == nullptr || window->IsHidden())
+			continue;
+		info->children.push_back(NodeKey{NODE_WINDOW, token, nullptr, nullptr});
+	}
+}
+
+} // namespace
+
+bool node_is_live(BWindow* window, const NodeKey& key)
+{
+	switch (key.kind) {
+		case NODE_APPLICATION:
+		case NODE_WINDOW:
+			return true;
+		case NODE_VIEW:
+			return window_has_view(window, key.view);
+		case NODE_LIST_ITEM: {
+			if (!window_has_view(window, key.view))
+				return false;
+			BListView* list = dynamic_cast<BListView*>(key.view);
+			return list != nullptr && list->IndexOf(static_cast<BListItem*>(const_cast<void*>(key.item))) >= 0;
+		}
+		case NODE_MENU_ITEM:
+			return window_has_view(window, key.view) && menu_has_item(menu_of(key.view), key.item);
+	}
+	return false;
+}
+
+bool read_node(const NodeKey& key, NodeInfo* info)
+{
+	*info = NodeInfo();
+	if (key.kind == NODE_APPLICATION) {
+		read_application(info);
+		return true;
+	}
+	WindowLock lock(key.window);
+	BWindow* window = lock.Window();
+	if (window == nullptr || !node_is_live(window, key))
+		return false;
+	info->windowFrame = window->Frame();
+	switch (key.kind) {
+		case NODE_WINDOW:
+			read_window(window, key, info);
+			break;
+		case NODE_VIEW:
+			read_view(window, key, info);
+			break;
+		case NODE_MENU_ITEM:
+			read_menu_item(window, key, info);
+			break;
+		case NODE_LIST_ITEM:
+			read_list_item(window, key, info);
+			break;
+		case NODE_APPLICATION:
+			break;
+	}
+	return true;
+}
+
+std::string program_name()
+{
+	return program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+}
+
+} // namespace BPrivate

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <Rect.h>
+
+#include "accessibility/Node.h"
+
+#include <string>
+#include <vector>
+
+class BWindow;
+
+namespace BPrivate {
+
+// Everything the bridge answers about one node, read at once with its
+// window locked.
+struct NodeInfo {
+	AtkRole role = ATK_ROLE_INVALID;
+	std::string name;
+	std::string description;
+	// ATK states as bits (1 << AtkStateType).
+	guint64 states = 0;
+	std::vector<NodeKey> children;
+	NodeKey parent;
+	bool hasParent = false;
+	// A push button's or a menu item's "click".
+	bool clickable = false;
+	std::string keybinding;
+	// A scroll bar's.
+	double value = 0, minimum = 0, maximum = 0, step = 0;
+	// A list's selected items, as indexes among its children.
+	std::vector<int32> selected;
+	// Where it is on the screen, and its window's frame; invalid when it
+	// has no place of its own.
+	BRect screen;
+	BRect windowFrame;
+};
+
+// A window busy longer than this answers nothing for now; the rest of the
+// process still answers.
+inline constexpr bigtime_t kReadTimeout = 250000;
+
+// Reads the node; false when it is gone or its window stayed busy.
+bool read_node(const NodeKey& key, NodeInfo* info);
+
+// On a window's thread, with the window locked: the view still belongs to
+// the window, the item still to the view.
+bool node_is_live(BWindow* window, const NodeKey& key);
+
+// The program's name, as the application is called on the bus.
+std::string program_name();
+
+} // namespace BPrivate

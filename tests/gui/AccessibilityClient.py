@@ -1,0 +1,83 @@
+#!/usr/bin/python3
+# What a screen reader does, for AccessibilityGuiTest: reads a program's
+# tree from the accessibility bus, does a "click", selects a list item, and
+# listens for events.
+#
+#   tree APP                  one line per node: depth, role, name, states, actions
+#   click APP ROLE NAME       the first node with that role and name
+#   select APP LIST INDEX     selects item INDEX of the LIST-th list
+#   watch APP SECONDS EVENT...  prints "ready", then each event of APP
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+
+def application(name, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name and app.childCount > 0:
+                return app
+        time.sleep(0.2)
+    sys.exit("no application %s on the bus" % name)
+
+
+def walk(node, depth=0):
+    yield depth, node
+    for child in node:
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def line(depth, node):
+    states = ",".join(sorted(pyatspi.stateToString(s) for s in node.getState().getStates()))
+    name = node.name.replace("\n", "\\n")
+    return "%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), name, states, ",".join(actions(node)))
+
+
+def main():
+    command, app_name = sys.argv[1], sys.argv[2]
+    app = application(app_name)
+    if command == "tree":
+        for depth, node in walk(app):
+            print(line(depth, node))
+    elif command == "click":
+        role, name = sys.argv[3], sys.argv[4]
+        for _, node in walk(app):
+            if node.getRoleName() == role and node.name == name:
+                print("done" if node.queryAction().doAction(0) else "refused")
+                return
+        sys.exit("no %s %s" % (role, name))
+    elif command == "select":
+        wanted, index = int(sys.argv[3]), int(sys.argv[4])
+        lists = [node for _, node in walk(app) if node.getRoleName() == "list"]
+        print("done" if lists[wanted].querySelection().selectChild(index) else "refused")
+    elif command == "watch":
+        seconds = float(sys.argv[3])
+
+        def heard(event):
+            source = event.source
+            if source is None or source.getApplication() is None or source.getApplication().name != app_name:
+                return
+            print("%s\t%s\t%s\t%d" % (event.type, source.getRoleName(), source.name, event.detail1), flush=True)
+
+        pyatspi.Registry.registerEventListener(heard, *sys.argv[4:])
+        GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+        GLib.idle_add(lambda: print("ready", flush=True) and False)
+        pyatspi.Registry.start()
+    else:
+        sys.exit("unknown command " + command)
+
+
+main()

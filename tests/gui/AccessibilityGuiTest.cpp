@@ -1,0 +1,325 @@
+// The programs as a screen reader meets them: on a private session bus
+// with the accessibility bus, a client reads the inspector's and the
+// container's trees, clicks a button, selects a list item, and hears the
+// focus move and a list grow.
+
+#include "Programs.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace programs;
+
+namespace {
+
+// A node as the client prints it.
+struct Node {
+	int depth;
+	std::string role, name, states, actions;
+
+	bool Has(const char* state) const
+	{
+		return ("," + states + ",").find("," + std::string(state) + ",") != std::string::npos;
+	}
+};
+
+std::vector<Node> Parse(const std::string& text)
+{
+	std::vector<Node> nodes;
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		std::vector<std::string> fields;
+		std::istringstream parts(line);
+		std::string field;
+		while (std::getline(parts, field, '\t'))
+			fields.push_back(field);
+		fields.resize(5);
+		if (fields[0].empty() || !isdigit(uint8(fields[0][0])))
+			continue;
+		nodes.push_back(Node{std::stoi(fields[0]), fields[1], fields[2], fields[3], fields[4]});
+	}
+	return nodes;
+}
+
+const Node* Find(const std::vector<Node>& nodes, const std::string& role, const std::string& name)
+{
+	for (const Node& node : nodes) {
+		if (node.role == role && node.name == name)
+			return &node;
+	}
+	return nullptr;
+}
+
+// Whether the process runs a thread of that name.
+bool HasThread(pid_t pid, const std::string& name)
+{
+	std::error_code error;
+	for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+		std::string comm;
+		std::getline(std::ifstream(task.path() / "comm"), comm);
+		if (comm == name)
+			return true;
+	}
+	return false;
+}
+
+class AccessibilityGuiTest : public ProgramsTest {
+protected:
+	virtual bool WithAccessibilityBus() const { return true; }
+
+	void SetUp() override
+	{
+		ProgramsTest::SetUp();
+		// A session bus of the test's own, and on it the accessibility
+		// bus with its registry, as a desktop session starts them.
+		std::string folder = std::string(getenv("HOME")) + "/bus";
+		std::filesystem::create_directories(folder);
+		std::ofstream(folder + "/session.conf") << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+												   "Configuration 1.0//EN\" "
+												   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+												   "<busconfig><type>session</type><listen>unix:dir="
+												<< folder
+												<< "</listen><policy context=\"default\"><allow send_destination=\"*\" "
+												   "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+												   "own=\"*\"/></policy></busconfig>\n";
+		std::string started =
+			gui::Run("dbus-daemon --config-file=" + folder + "/session.conf --fork --print-address=1 --print-pid=1");
+		std::istringstream lines(started);
+		std::string address, pid;
+		std::getline(lines, address);
+		std::getline(lines, pid);
+		ASSERT_FALSE(address.empty()) << started;
+		fBusPid = pid_t(std::stoi(pid));
+		setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+		if (!WithAccessibilityBus())
+			return;
+		// The launcher in a process group of its own, so its bus and the
+		// registry end with it.
+		fLauncher = fork();
+		if (fLauncher == 0) {
+			setpgid(0, 0);
+			execl("/usr/libexec/at-spi-bus-launcher", "at-spi-bus-launcher", "--launch-immediately", (char*)NULL);
+			_exit(127);
+		}
+		ASSERT_TRUE(gui::WaitUntil(
+			[] {
+				return gui::Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+								"org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus")
+						   .find("true") != std::string::npos;
+			},
+			kTimeout))
+			<< "no accessibility bus";
+	}
+
+	void TearDown() override
+	{
+		ProgramsTest::TearDown();
+		if (fLauncher > 0) {
+			kill(-fLauncher, SIGTERM);
+			if (!Ended(fLauncher, 3000000))
+				kill(-fLauncher, SIGKILL);
+			waitpid(fLauncher, NULL, WNOHANG);
+			// What the bus started in the group.
+			kill(-fLauncher, SIGKILL);
+		}
+		if (fBusPid > 0)
+			kill(fBusPid, SIGKILL);
+		unsetenv("DBUS_SESSION_BUS_ADDRESS");
+		// The launcher names its bus on the root window; the next test's
+		// programs must not find it.
+		gui::Run("xprop -root -remove AT_SPI_BUS");
+	}
+
+	std::string Client(const std::string& arguments)
+	{
+		return gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " " + arguments + " 2>&1");
+	}
+
+	std::vector<Node> Tree(const char* application) { return Parse(Client(std::string("tree ") + application)); }
+
+	// Starts the inspector, which launches the container.
+	void StartPrograms()
+	{
+		fInspector = Start({test::BinFolder() + "/Skevo"});
+		ASSERT_NE(gui::FindWindowByTitle("Skevo", kTimeout), 0u);
+		ASSERT_NE(gui::FindWindowByTitle("Holdra", kTimeout), 0u);
+		ASSERT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+	}
+
+	pid_t fBusPid = -1;
+	pid_t fLauncher = -1;
+	pid_t fInspector = -1;
+};
+
+TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
+{
+	StartPrograms();
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Reader note"), BPoint(4, 4)), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"Reader note"}));
+
+	std::vector<Node> container = Tree("Holdra");
+	ASSERT_FALSE(container.empty());
+	EXPECT_EQ(container[0].role, "application");
+	ASSERT_NE(Find(container, "frame", "Holdra"), nullptr);
+	EXPECT_EQ(Find(container, "frame", "Holdra")->depth, 1);
+	ASSERT_NE(Find(container, "menu bar", ""), nullptr);
+	for (const char* menu : {"File", "Edit"})
+		EXPECT_NE(Find(container, "menu", menu), nullptr) << menu;
+	const Node* quit = Find(container, "menu item", "Quit");
+	ASSERT_NE(quit, nullptr);
+	EXPECT_EQ(quit->actions, "click");
+	const Node* test = Find(container, "push button", "Test Replicants");
+	ASSERT_NE(test, nullptr);
+	EXPECT_TRUE(test->Has("enabled"));
+	EXPECT_EQ(test->actions, "click");
+	EXPECT_NE(Find(container, "panel", "Reader note"), nullptr) << "the replicant on the shelf";
+
+	EXPECT_TRUE(HasThread(fInspector, "accessibility"));
+	std::vector<Node> inspector = Tree("Skevo");
+	ASSERT_NE(Find(inspector, "frame", "Skevo"), nullptr);
+	EXPECT_NE(Find(inspector, "menu", "File"), nullptr);
+	EXPECT_NE(Find(inspector, "combo box", "Target Shelf:  "), nullptr);
+	const Node* remove = Find(inspector, "push button", "Delete");
+	ASSERT_NE(remove, nullptr);
+	EXPECT_FALSE(remove->Has("enabled")) << "nothing is selected";
+	// The lists in view order: the libraries, the container's executable
+	// first, then the replicants.
+	std::vector<size_t> lists;
+	for (size_t i = 0; i < inspector.size(); i++) {
+		if (inspector[i].role == "list")
+			lists.push_back(i);
+	}
+	ASSERT_EQ(lists.size(), 2u);
+	ASSERT_LT(lists[0] + 1, inspector.size());
+	EXPECT_EQ(inspector[lists[0] + 1].role, "list item");
+	EXPECT_EQ(inspector[lists[0] + 1].name, test::BinFolder() + "/Holdra");
+	ASSERT_LT(lists[1] + 1, inspector.size());
+	EXPECT_EQ(inspector[lists[1] + 1].role, "list item");
+	EXPECT_EQ(inspector[lists[1] + 1].name, "Reader note");
+	EXPECT_FALSE(inspector[lists[1] + 1].Has("selected"));
+}
+
+TEST_F(AccessibilityGuiTest, ClickAndSelectionDoWhatTheMouseDoes)
+{
+	StartPrograms();
+	// Selecting a replicant enables "Delete", as a click on it does.
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Picked"), BPoint(4, 4)), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"Picked"}));
+	EXPECT_EQ(ButtonEnabled(kSkevo, "DeleteButton"), 0);
+	EXPECT_EQ(Client("select Skevo 1 0"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kSkevo, "DeleteButton") == 1; }));
+	std::vector<Node> inspector = Tree("Skevo");
+	const Node* remove = Find(inspector, "push button", "Delete");
+	ASSERT_NE(remove, nullptr);
+	EXPECT_TRUE(remove->Has("enabled")) << remove->states;
+
+	BList teams;
+	be_roster->GetAppList(kHoldra, &teams);
+	ASSERT_EQ(teams.CountItems(), 1);
+	team_id first = team_id(reinterpret_cast<intptr_t>(teams.ItemAt(0)));
+
+	// "Test Replicants" ends the container; the inspector starts it again.
+	EXPECT_EQ(Client("click Holdra 'push button' 'Test Replicants'"), "done\n");
+	ASSERT_TRUE(gui::WaitUntil(
+		[&] {
+			BList now;
+			be_roster->GetAppList(kHoldra, &now);
+			return now.CountItems() == 1 && team_id(reinterpret_cast<intptr_t>(now.ItemAt(0))) != first;
+		},
+		kTimeout))
+		<< "the container was not launched again";
+	EXPECT_TRUE(gui::WaitUntil([] { return ContainerShelf().IsValid(); }, kTimeout));
+}
+
+TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
+{
+	StartPrograms();
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_FALSE(Tree("Skevo").empty());
+	// The listener ends by itself, within the time bound given it.
+	std::string heard = std::string(getenv("HOME")) + "/heard";
+	gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT
+			 " watch Skevo 15 object:state-changed:focused object:children-changed window:activate "
+			 "object:state-changed:checked >" +
+		heard + " 2>&1 &");
+	auto contents = [&] {
+		std::ifstream file(heard);
+		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	};
+	ASSERT_TRUE(gui::WaitUntil([&] { return contents().find("ready") != std::string::npos; }, kTimeout));
+
+	// The container's window comes up last; the inspector's is activated.
+	gui::Run("xdotool windowactivate --sync " + std::to_string(gui::FindWindowByTitle("Holdra")));
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	EXPECT_TRUE(gui::WaitUntil([&] { return contents().find("window:activate\tframe\tSkevo") != std::string::npos; }))
+		<< contents();
+	gui::PressKeys("Tab");
+	EXPECT_TRUE(gui::WaitUntil([&] { return contents().find("object:state-changed:focused") != std::string::npos; }))
+		<< contents();
+
+	// The inspector's next tick lists the new replicant.
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Newcomer"), BPoint(4, 4)), B_OK);
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return contents().find("object:children-changed:add\tlist") != std::string::npos;
+	})) << contents();
+
+	// Another target in the pop-up marks its item.
+	EXPECT_EQ(Client("click Skevo 'menu item' Deskbar"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return contents().find("object:state-changed:checked\tmenu item\tDeskbar\t1") != std::string::npos;
+	})) << contents();
+}
+
+TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
+{
+	StartPrograms();
+	EXPECT_EQ(Client("click Skevo 'menu item' 'About…'"), "done\n");
+	std::vector<Node> inspector;
+	ASSERT_TRUE(gui::WaitUntil(
+		[&] {
+			inspector = Tree("Skevo");
+			return Find(inspector, "push button", "OK") != nullptr;
+		},
+		kTimeout))
+		<< "no alert";
+	const Node* alert = nullptr;
+	for (const Node& node : inspector) {
+		if (node.role == "alert")
+			alert = &node;
+	}
+	ASSERT_NE(alert, nullptr);
+	EXPECT_EQ(alert->depth, 1);
+	EXPECT_NE(alert->name.find("Skevo"), std::string::npos) << alert->name;
+	const Node* text = Find(inspector, "label", alert->name);
+	EXPECT_NE(text, nullptr) << "the alert's text as a label";
+
+	EXPECT_EQ(Client("click Skevo 'push button' OK"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil([&] { return Find(Tree("Skevo"), "push button", "OK") == nullptr; }, kTimeout))
+		<< "the alert stayed";
+}
+
+// A session bus without the accessibility bus: the programs run as
+// without any bus, and nothing of the bridge stays.
+class WithoutAccessibilityBusGuiTest : public AccessibilityGuiTest {
+protected:
+	bool WithAccessibilityBus() const override { return false; }
+};
+
+TEST_F(WithoutAccessibilityBusGuiTest, NothingIsStartedAndTheProgramsRunAsBefore)
+{
+	StartPrograms();
+	gui::Run("sleep 1");
+	EXPECT_FALSE(HasThread(fInspector, "accessibility"));
+	EXPECT_NE(gui::Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+					   "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus")
+				  .find("false"),
+		std::string::npos)
+		<< "the accessibility bus was started";
+	ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive("Plain"), BPoint(4, 4)), B_OK);
+	EXPECT_TRUE(InspectorListsBecome({"Plain"}));
+}
+
+} // namespace

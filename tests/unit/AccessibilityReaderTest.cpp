@@ -1,0 +1,278 @@
+// What the accessibility bridge reads of a window, without a bus: the
+// roles, names, states and children of the views a program shows, a read
+// that gives up on a busy window while the others answer, and a view
+// forgotten once it is gone.
+
+#include <Alert.h>
+#include <Box.h>
+#include <Button.h>
+#include <ListItem.h>
+#include <ListView.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
+#include <ScrollBar.h>
+#include <StringView.h>
+#include <Window.h>
+
+#include "accessibility/Reader.h"
+#include "app/LooperList.h"
+#include "interface/WindowPrivate.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace BPrivate;
+
+namespace {
+
+constexpr guint64 bit(AtkStateType state)
+{
+	return guint64(1) << state;
+}
+
+int32 token_of(BWindow* window)
+{
+	int32 token = -1;
+	LooperList::Default().Find(window, &token);
+	return token;
+}
+
+class AccessibilityReaderTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
+
+	void SetUp() override
+	{
+		fWindow = new BWindow(BRect(100, 100, 419, 339), "Reader", B_TITLED_WINDOW, 0);
+		fPanel = new BView(fWindow->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		fWindow->AddChild(fPanel);
+	}
+
+	void TearDown() override
+	{
+		for (BWindow* window : {fWindow, fOther}) {
+			if (window != nullptr && window->Lock())
+				window->Quit();
+		}
+	}
+
+	void Show(BWindow* window)
+	{
+		window->Show();
+		// Shown and idle once a lock is had.
+		ASSERT_TRUE(window->Lock());
+		window->Unlock();
+	}
+
+	NodeKey Key(BView* view) { return NodeKey{NODE_VIEW, token_of(fWindow), view, nullptr}; }
+
+	NodeInfo Read(const NodeKey& key)
+	{
+		NodeInfo info;
+		EXPECT_TRUE(read_node(key, &info));
+		return info;
+	}
+
+	BWindow* fWindow = nullptr;
+	BWindow* fOther = nullptr;
+	BView* fPanel = nullptr;
+};
+
+TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
+{
+	BButton* go = new BButton(BRect(10, 10, 80, 30), "go", "Go", new BMessage('go  '));
+	BButton* stop = new BButton(BRect(90, 10, 160, 30), "stop", "Stop", new BMessage('stop'));
+	BStringView* label = new BStringView(BRect(10, 40, 100, 55), "label", "Hello");
+	BBox* box = new BBox(BRect(10, 60, 150, 120), "box");
+	BListView* list = new BListView(BRect(160, 60, 300, 120), "list");
+	BScrollBar* bar = new BScrollBar(BRect(300, 60, 314, 120), "bar", NULL, 0, 50, B_VERTICAL);
+	BPopUpMenu* choices = new BPopUpMenu("choices");
+	choices->AddItem(new BMenuItem("One", new BMessage('one ')));
+	BMenuField* field = new BMenuField(BRect(10, 130, 200, 150), "field", "Pick:", choices);
+	for (BView* view : std::initializer_list<BView*>{go, stop, label, box, list, bar, field})
+		fPanel->AddChild(view);
+	box->SetLabel("Group");
+	go->SetEnabled(false);
+	fWindow->SetDefaultButton(stop);
+	// A list does not own its items.
+	BStringItem first("first"), second("second");
+	list->AddItem(&first);
+	list->AddItem(&second);
+	list->Select(1);
+	bar->SetValue(20);
+	Show(fWindow);
+
+	struct Case {
+		BView* view;
+		AtkRole role;
+		const char* name;
+		guint64 present;
+		guint64 absent;
+	};
+	const guint64 enabled = bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	for (const Case& expected : {
+			 Case{go, ATK_ROLE_PUSH_BUTTON, "Go", 0, enabled},
+			 Case{stop, ATK_ROLE_PUSH_BUTTON, "Stop", enabled | bit(ATK_STATE_DEFAULT), 0},
+			 Case{label, ATK_ROLE_LABEL, "Hello", enabled | bit(ATK_STATE_SHOWING), 0},
+			 Case{box, ATK_ROLE_PANEL, "Group", enabled, 0},
+			 Case{list, ATK_ROLE_LIST, "", enabled, bit(ATK_STATE_MULTISELECTABLE)},
+			 Case{bar, ATK_ROLE_SCROLL_BAR, "", bit(ATK_STATE_VERTICAL), 0},
+			 Case{field, ATK_ROLE_COMBO_BOX, "Pick:", enabled, 0},
+		 }) {
+		NodeInfo info = Read(Key(expected.view));
+		SCOPED_TRACE(expected.name);
+		EXPECT_EQ(info.role, expected.role);
+		EXPECT_EQ(info.name, expected.name);
+		EXPECT_EQ(info.states & expected.present, expected.present);
+		EXPECT_EQ(info.states & expected.absent, 0u);
+		EXPECT_TRUE(info.parent == Key(fPanel));
+	}
+	EXPECT_TRUE(Read(Key(go)).clickable);
+	ASSERT_TRUE(fWindow->Lock());
+	BRect onScreen = go->ConvertToScreen(go->Bounds());
+	fWindow->Unlock();
+	EXPECT_EQ(Read(Key(go)).screen, onScreen);
+
+	// The list's items, the second selected.
+	NodeInfo items = Read(Key(list));
+	ASSERT_EQ(items.children.size(), 2u);
+	EXPECT_EQ(items.selected, std::vector<int32>{1});
+	NodeInfo selected = Read(items.children[1]);
+	EXPECT_EQ(selected.role, ATK_ROLE_LIST_ITEM);
+	EXPECT_EQ(selected.name, "second");
+	EXPECT_NE(selected.states & bit(ATK_STATE_SELECTED), 0u);
+	EXPECT_EQ(Read(items.children[0]).states & bit(ATK_STATE_SELECTED), 0u);
+
+	// The scroll bar's value and range.
+	NodeInfo value = Read(Key(bar));
+	EXPECT_EQ(value.value, 20);
+	EXPECT_EQ(value.minimum, 0);
+	EXPECT_EQ(value.maximum, 50);
+
+	// The frame: its title, the panel below it, the application above.
+	NodeInfo frame = Read(NodeKey{NODE_WINDOW, token_of(fWindow), nullptr, nullptr});
+	EXPECT_EQ(frame.role, ATK_ROLE_FRAME);
+	EXPECT_EQ(frame.name, "Reader");
+	ASSERT_EQ(frame.children.size(), 1u);
+	EXPECT_TRUE(frame.children[0] == Key(fPanel));
+	EXPECT_EQ(frame.parent.kind, NODE_APPLICATION);
+	ASSERT_TRUE(fWindow->Lock());
+	list->MakeEmpty();
+	fWindow->Unlock();
+}
+
+TEST_F(AccessibilityReaderTest, AMenuBarShowsItsMenusAndItemsWithShortcutsAndMarks)
+{
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 319, 19), "bar");
+	BMenu* file = new BMenu("File");
+	BMenuItem* open = new BMenuItem("Open", new BMessage('open'), 'O');
+	BMenuItem* wrap = new BMenuItem("Wrap", new BMessage('wrap'));
+	BMenuItem* close = new BMenuItem("Close", new BMessage('clos'));
+	file->AddItem(open);
+	file->AddSeparatorItem();
+	file->AddItem(wrap);
+	file->AddItem(close);
+	wrap->SetMarked(true);
+	close->SetEnabled(false);
+	bar->AddItem(file);
+	fPanel->AddChild(bar);
+	Show(fWindow);
+
+	NodeInfo menus = Read(Key(bar));
+	EXPECT_EQ(menus.role, ATK_ROLE_MENU_BAR);
+	ASSERT_EQ(menus.children.size(), 1u);
+	NodeInfo menu = Read(menus.children[0]);
+	EXPECT_EQ(menu.role, ATK_ROLE_MENU);
+	EXPECT_EQ(menu.name, "File");
+	ASSERT_EQ(menu.children.size(), 4u);
+	EXPECT_TRUE(menu.parent == Key(bar));
+
+	NodeInfo first = Read(menu.children[0]);
+	EXPECT_EQ(first.role, ATK_ROLE_MENU_ITEM);
+	EXPECT_EQ(first.name, "Open");
+	EXPECT_TRUE(first.clickable);
+	EXPECT_EQ(first.keybinding, "<Control>o");
+	EXPECT_TRUE(first.parent == menus.children[0]);
+	EXPECT_EQ(Read(menu.children[1]).role, ATK_ROLE_SEPARATOR);
+	EXPECT_NE(Read(menu.children[2]).states & bit(ATK_STATE_CHECKED), 0u);
+	EXPECT_EQ(Read(menu.children[3]).states & bit(ATK_STATE_ENABLED), 0u);
+}
+
+TEST_F(AccessibilityReaderTest, AnAlertIsCalledByWhatItSays)
+{
+	BAlert* alert = new BAlert("", "Really go?", "Cancel", "Go");
+	alert->Show();
+	ASSERT_TRUE(alert->Lock());
+	alert->Unlock();
+	NodeInfo frame = Read(NodeKey{NODE_WINDOW, token_of(alert), nullptr, nullptr});
+	EXPECT_EQ(frame.role, ATK_ROLE_ALERT);
+	EXPECT_EQ(frame.name, "Really go?");
+	if (alert->Lock())
+		alert->Quit();
+}
+
+TEST_F(AccessibilityReaderTest, ABusyWindowDelaysOnlyItsOwnAnswers)
+{
+	fOther = new BWindow(BRect(500, 100, 600, 200), "Other", B_TITLED_WINDOW, 0);
+	BView* otherPanel = new BView(fOther->Bounds(), "other", B_FOLLOW_ALL, B_WILL_DRAW);
+	fOther->AddChild(otherPanel);
+	Show(fWindow);
+	Show(fOther);
+
+	// The window is busy for a second.
+	std::atomic<bool> locked{false};
+	std::thread busy([&] {
+		if (fWindow->Lock()) {
+			locked = true;
+			snooze(1000000);
+			fWindow->Unlock();
+		}
+	});
+	while (!locked)
+		snooze(1000);
+
+	NodeInfo info;
+	bigtime_t start = system_time();
+	EXPECT_FALSE(read_node(Key(fPanel), &info)) << "read while the window was busy";
+	bigtime_t waited = system_time() - start;
+	EXPECT_GE(waited, kReadTimeout * 9 / 10);
+	EXPECT_LT(waited, 900000) << "waited for the busy window";
+
+	start = system_time();
+	EXPECT_TRUE(read_node(NodeKey{NODE_VIEW, token_of(fOther), otherPanel, nullptr}, &info));
+	EXPECT_LT(system_time() - start, kReadTimeout) << "another window waited for the busy one";
+	busy.join();
+	EXPECT_TRUE(read_node(Key(fPanel), &info));
+}
+
+TEST_F(AccessibilityReaderTest, AViewOrItemThatIsGoneIsNotRead)
+{
+	BStringView* label = new BStringView(BRect(10, 40, 100, 55), "label", "Gone soon");
+	BListView* list = new BListView(BRect(160, 60, 300, 120), "list");
+	BStringItem* item = new BStringItem("leaving");
+	fPanel->AddChild(label);
+	fPanel->AddChild(list);
+	list->AddItem(item);
+	Show(fWindow);
+	NodeKey labelKey = Key(label);
+	NodeKey itemKey = NodeKey{NODE_LIST_ITEM, token_of(fWindow), list, item};
+	NodeInfo info;
+	ASSERT_TRUE(read_node(labelKey, &info));
+	ASSERT_TRUE(read_node(itemKey, &info));
+
+	ASSERT_TRUE(fWindow->Lock());
+	label->RemoveSelf();
+	delete label;
+	delete list->RemoveItem(int32(0));
+	fWindow->Unlock();
+	EXPECT_FALSE(read_node(labelKey, &info));
+	EXPECT_FALSE(read_node(itemKey, &info));
+	NodeInfo panel = Read(Key(fPanel));
+	EXPECT_EQ(panel.children.size(), 1u);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <Button.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Screen.h>
 #include <View.h>
 
 #include "app/LooperPrivate.h"
@@ -401,7 +402,8 @@ void BWindow::Zoom(BPoint origin, float width, float height)
 
 void BWindow::Zoom()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
+	// Before the first Show() there is no display window yet: the driver knows the screen.
+	BRect screen = BScreen(this).Frame();
 	float width = std::min(fData->zoomWidth, std::min(fData->maxWidth, screen.Width()));
 	float height = std::min(fData->zoomHeight, std::min(fData->maxHeight, screen.Height()));
 	Zoom(screen.LeftTop(), width, height);
@@ -525,7 +527,7 @@ void BWindow::ResizeBy(float dw, float dh)
 
 void BWindow::CenterOnScreen()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
+	BRect screen = BScreen(this).Frame();
 	MoveTo(screen.left + (screen.Width() - fData->frame.Width()) / 2,
 		screen.top + (screen.Height() - fData->frame.Height()) / 2);
 }

@@ -301,6 +301,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fData->Backing().UpdateReceived();
 			break;
 		case BPrivate::B_WINDOW_SYNC:
+			// Whoever syncs sees all that was asked before drawn and shown.
+			fData->Update(true);
 			if (message->IsSourceWaiting()) {
 				BMessage reply(B_REPLY);
 				message->SendReply(&reply);
@@ -713,7 +715,7 @@ void BWindow::UpdateIfNeeded()
 {
 	if (find_thread(NULL) != Thread() && Thread() >= 0)
 		return;
-	fData->Update();
+	fData->Update(true);
 }
 
 void BWindow::DisableUpdates()
@@ -738,6 +740,8 @@ void BWindow::EndViewTransaction()
 
 void BWindow::Flush() const
 {
+	// What was drawn outside Draw() is shown now, not with the next frame.
+	fData->Present();
 	if (fData->display != NULL && fData->opened)
 		fData->display->Flush();
 }

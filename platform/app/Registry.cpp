@@ -2,6 +2,7 @@
 
 #include <AppDefs.h>
 #include <Errors.h>
+#include <File.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Resources.h>
@@ -12,6 +13,7 @@
 #include "app/Reaper.h"
 #include "ipc/RuntimeFolder.h"
 #include "kernel/ImageList.h"
+#include "storage/ReadFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -539,6 +541,16 @@ std::vector<std::pair<std::string, std::string>> parse_hints(const std::string& 
 	return hints;
 }
 
+// The hints file lies in the user's cache: only a regular file of the
+// user's own, never a link, a FIFO or a device planted there.
+status_t open_hints(const std::string& path, uint32 openMode, BFile* file)
+{
+	status_t status = open_regular_file(path.c_str(), openMode, FileOwner::kOwnOnly, file);
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+		fprintf(stderr, "roster: %s is no launch hints file of ours, not used\n", path.c_str());
+	return status;
+}
+
 } // namespace
 
 status_t Registry::FindHint(const char* signature, std::string* executable)
@@ -548,14 +560,18 @@ status_t Registry::FindHint(const char* signature, std::string* executable)
 	std::string path = HintsPath();
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return B_ENTRY_NOT_FOUND;
-	flock(fd, LOCK_SH);
+	BFile file;
+	status_t status = open_hints(path, B_READ_ONLY, &file);
+	if (status != B_OK)
+		return status == B_ENTRY_NOT_FOUND ? status : B_ERROR;
+	int lock = file.Dup();
+	if (lock >= 0)
+		flock(lock, LOCK_SH);
 	std::string data;
-	bool read = read_all(fd, &data, kMaxHintsSize);
-	close(fd);
-	if (!read)
+	status = read_file(&file, kMaxHintsSize, &data);
+	if (lock >= 0)
+		close(lock);
+	if (status != B_OK)
 		return B_IO_ERROR;
 	for (const auto& hint : parse_hints(data)) {
 		if (strcasecmp(hint.first.c_str(), signature) == 0) {
@@ -577,13 +593,17 @@ status_t Registry::RecordHint(const char* signature, const char* executable)
 	std::string folder = path.substr(0, path.rfind('/'));
 	if (!make_folders(folder))
 		return status_from_errno(errno);
-	int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	BFile file;
+	status_t status = open_hints(path, B_READ_WRITE | B_CREATE_FILE, &file);
+	if (status != B_OK)
+		return status;
+	int fd = file.Dup();
 	if (fd < 0)
-		return status_from_errno(errno);
+		return B_NO_MORE_FDS;
 	while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
 	}
 	std::string data;
-	if (!read_all(fd, &data, kMaxHintsSize))
+	if (read_file(&file, kMaxHintsSize, &data) != B_OK)
 		data.clear();
 	auto hints = parse_hints(data);
 	bool found = false;
@@ -603,8 +623,8 @@ status_t Registry::RecordHint(const char* signature, const char* executable)
 	std::string text;
 	for (const auto& hint : hints)
 		text += hint.first + "\t" + hint.second + "\n";
-	status_t status = B_OK;
-	if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 || !write_all(fd, text.data(), text.size()))
+	if (file.SetSize(0) != B_OK || file.Seek(0, SEEK_SET) != 0 ||
+		file.Write(text.data(), text.size()) != ssize_t(text.size()))
 		status = B_IO_ERROR;
 	close(fd);
 	return status;

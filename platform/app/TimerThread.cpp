@@ -41,6 +41,7 @@ TimerThread::~TimerThread()
 	std::unique_lock<std::mutex> guard(fLock);
 	fQuitting = true;
 	fEntries.clear();
+	fSchedule.clear();
 	// A forked child has the object but not the thread.
 	if (!fStarted || getpid() != fTeam)
 		return;
@@ -79,7 +80,7 @@ int32 TimerThread::Add(
 	entry->replyTo = replyTo;
 	entry->interval = interval;
 	entry->count = count < 0 ? -1 : count;
-	entry->next = system_time() + interval;
+	bigtime_t next = system_time() + interval;
 
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fQuitting)
@@ -89,14 +90,30 @@ int32 TimerThread::Add(
 		return status;
 	int32 token = fNextToken++;
 	fEntries[token] = entry;
+	_Schedule(token, *entry, next);
 	fWakeUp.notify_all();
 	return token;
+}
+
+void TimerThread::_Schedule(int32 token, Entry& entry, bigtime_t next)
+{
+	entry.next = next;
+	fSchedule.emplace(next, token);
+}
+
+void TimerThread::_Unschedule(int32 token, const Entry& entry)
+{
+	fSchedule.erase(std::make_pair(entry.next, token));
 }
 
 void TimerThread::Remove(int32 token)
 {
 	std::unique_lock<std::mutex> guard(fLock);
-	fEntries.erase(token);
+	auto found = fEntries.find(token);
+	if (found != fEntries.end()) {
+		_Unschedule(token, *found->second);
+		fEntries.erase(found);
+	}
 	fSent.wait(guard, [this, token] { return fSending != token || fEnded; });
 }
 
@@ -108,8 +125,10 @@ status_t TimerThread::SetInterval(int32 token, bigtime_t interval)
 	auto found = fEntries.find(token);
 	if (found == fEntries.end())
 		return B_BAD_VALUE;
-	found->second->interval = std::max(interval, kMinimumInterval);
-	found->second->next = system_time() + found->second->interval;
+	Entry& entry = *found->second;
+	entry.interval = std::max(interval, kMinimumInterval);
+	_Unschedule(token, entry);
+	_Schedule(token, entry, system_time() + entry.interval);
 	fWakeUp.notify_all();
 	return B_OK;
 }
@@ -120,9 +139,10 @@ status_t TimerThread::SetCount(int32 token, int32 count)
 	auto found = fEntries.find(token);
 	if (found == fEntries.end())
 		return B_BAD_VALUE;
-	if (count == 0)
+	if (count == 0) {
+		_Unschedule(token, *found->second);
 		fEntries.erase(found);
-	else
+	} else
 		found->second->count = count < 0 ? -1 : count;
 	return B_OK;
 }
@@ -151,33 +171,28 @@ void TimerThread::_Run()
 {
 	std::unique_lock<std::mutex> guard(fLock);
 	while (!fQuitting) {
-		bigtime_t now = system_time();
-		bigtime_t wakeUp = B_INFINITE_TIMEOUT;
-		int32 dueToken = -1;
-		std::shared_ptr<Entry> due;
-		for (const auto& [token, entry] : fEntries) {
-			if (entry->next <= now) {
-				dueToken = token;
-				due = entry;
-				break;
-			}
-			wakeUp = std::min(wakeUp, entry->next);
-		}
-
-		if (due == NULL) {
-			if (wakeUp == B_INFINITE_TIMEOUT)
-				fWakeUp.wait(guard);
-			else
-				fWakeUp.wait_for(guard, std::chrono::microseconds(wakeUp - now));
+		if (fSchedule.empty()) {
+			fWakeUp.wait(guard);
 			continue;
 		}
-
-		if (due->count > 0 && --due->count == 0)
-			fEntries.erase(dueToken);
-		// Keeps the cadence, but a runner that fell behind does not burst.
-		due->next += due->interval;
-		if (due->next <= now)
-			due->next = now + due->interval;
+		auto [when, dueToken] = *fSchedule.begin();
+		bigtime_t now = system_time();
+		if (when > now) {
+			fWakeUp.wait_for(guard, std::chrono::microseconds(when - now));
+			continue;
+		}
+		fSchedule.erase(fSchedule.begin());
+		auto found = fEntries.find(dueToken);
+		if (found == fEntries.end())
+			continue;
+		std::shared_ptr<Entry> due = found->second;
+		if (due->count > 0 && --due->count == 0) {
+			fEntries.erase(found);
+		} else {
+			// Keeps the cadence, but a runner that fell behind does not burst.
+			bigtime_t next = due->next + due->interval;
+			_Schedule(dueToken, *due, next > now ? next : now + due->interval);
+		}
 
 		// Sent without the lock; Remove() waits for this send to finish.
 		fSending = dueToken;

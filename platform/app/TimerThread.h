@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/types.h>
 
 namespace BPrivate {
@@ -45,11 +46,17 @@ private:
 	static void* _ThreadEntry(void* timer);
 	void _Run();
 	status_t _StartLocked();
+	// Every change of an entry's next time goes through these.
+	void _Schedule(int32 token, Entry& entry, bigtime_t next);
+	void _Unschedule(int32 token, const Entry& entry);
 
 	mutable std::mutex fLock;
 	std::condition_variable fWakeUp;
 	std::condition_variable fSent;
 	std::map<int32, std::shared_ptr<Entry>> fEntries;
+	// The entries by their next time: the thread finds what is due without
+	// looking at every runner, however many there are.
+	std::set<std::pair<bigtime_t, int32>> fSchedule;
 	int32 fNextToken;
 	int32 fSending;
 	bool fStarted;

@@ -15,6 +15,8 @@ class DisplayDriver;
 
 // The screen when no back end can tell: offscreen, or before a window opens.
 constexpr BRect kFallbackScreenFrame = BRect(0, 0, 1279, 1023);
+// One refresh of the screen, taken as 60 Hz: no back end tells another.
+constexpr bigtime_t kDisplayRefresh = 16667;
 
 // What a window is to the desktop, value for value a window_role of
 // interface/WindowPrivate.h.

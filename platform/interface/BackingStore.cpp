@@ -1,8 +1,10 @@
 #include "interface/BackingStore.h"
 
+#include <OS.h>
 #include <View.h>
 #include <Window.h>
 
+#include "app/LooperPrivate.h"
 #include "display/Display.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
@@ -42,6 +44,9 @@ BackingStore::BackingStore(BWindow* window)
 	  fRunning(false),
 	  fUpdatePosted(false),
 	  fInUpdate(false),
+	  fFrameWaiting(false),
+	  fLastFrame(0),
+	  fFrames(0),
 	  fDrawing{NULL, NULL}
 {}
 
@@ -148,10 +153,24 @@ void BackingStore::EnableUpdates()
 		Invalidate(BRect());
 }
 
-void BackingStore::Update(DisplayWindow* display)
+void BackingStore::Update(DisplayWindow* display, bool now, const std::function<void()>& redraw)
 {
 	if (fInUpdate || fImage == NULL)
 		return;
+	if (display != NULL && !now && (!cairo_region_is_empty(fInvalid) || !cairo_region_is_empty(fTouched))) {
+		// However many views invalidate, and however often, the window
+		// draws and shows once a refresh.
+		bigtime_t next = fLastFrame + kDisplayRefresh;
+		if (system_time() < next) {
+			if (!fFrameWaiting && LooperAccess::AddPollTimer(fWindow, next, [this, redraw] {
+					fFrameWaiting = false;
+					redraw();
+				}) == B_OK)
+				fFrameWaiting = true;
+			if (fFrameWaiting)
+				return;
+		}
+	}
 	BView* top = WindowAccess::TopView(fWindow);
 	for (int pass = 0; pass < kUpdatePasses && fUpdatesDisabled == 0 && !cairo_region_is_empty(fInvalid); pass++) {
 		cairo_region_t* region = fInvalid;
@@ -170,6 +189,8 @@ void BackingStore::Present(DisplayWindow* display)
 	if (cairo_region_is_empty(fTouched))
 		return;
 	if (display != NULL) {
+		fLastFrame = system_time();
+		fFrames++;
 		cairo_surface_flush(fImage);
 		int count = cairo_region_num_rectangles(fTouched);
 		for (int i = 0; i < count; i++) {

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 class BView;
 class BWindow;
 
@@ -49,9 +51,14 @@ public:
 	void EnableUpdates();
 
 	// Draws what is invalid, then shows what changed on the display (NULL:
-	// nothing is shown, and what changed is forgotten).
-	void Update(DisplayWindow* display);
+	// nothing is shown, and what changed is forgotten). On a display, once
+	// a refresh: what comes sooner after the last frame is drawn with the
+	// next one, when redraw is called, unless now says it must be drawn at
+	// once.
+	void Update(DisplayWindow* display, bool now, const std::function<void()>& redraw);
 	void Present(DisplayWindow* display);
+	// How many frames were shown on a display.
+	int32 Frames() const { return fFrames; }
 
 	// A view's Draw() begins with this context; the one it replaces comes
 	// back, for EndDrawing().
@@ -79,6 +86,9 @@ private:
 	bool fRunning;
 	bool fUpdatePosted;
 	bool fInUpdate;
+	bool fFrameWaiting;
+	bigtime_t fLastFrame;
+	int32 fFrames;
 	Drawing fDrawing;
 };
 

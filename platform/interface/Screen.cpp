@@ -2,18 +2,12 @@
 
 #include <Window.h>
 
+#include "display/Display.h"
 #include "display/DisplayDriver.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
 #include <unistd.h>
-
-namespace {
-
-// About one refresh of a 60 Hz screen.
-constexpr useconds_t kRetraceWait = 16667;
-
-} // namespace
 
 BScreen::BScreen(BWindow* window) : fValid(false), fColorSpace(B_RGB32)
 {
@@ -58,6 +52,6 @@ rgb_color BScreen::DesktopColor()
 
 status_t BScreen::WaitForRetrace()
 {
-	usleep(kRetraceWait);
+	usleep(useconds_t(BPrivate::kDisplayRefresh));
 	return B_OK;
 }

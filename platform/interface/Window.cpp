@@ -4,6 +4,7 @@
 #include <Button.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Screen.h>
 #include <View.h>
 
 #include "app/LooperPrivate.h"
@@ -301,6 +302,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fData->Backing().UpdateReceived();
 			break;
 		case BPrivate::B_WINDOW_SYNC:
+			// Whoever syncs sees all that was asked before drawn and shown.
+			fData->Update(true);
 			if (message->IsSourceWaiting()) {
 				BMessage reply(B_REPLY);
 				message->SendReply(&reply);
@@ -402,7 +405,8 @@ void BWindow::Zoom(BPoint origin, float width, float height)
 
 void BWindow::Zoom()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
+	// Before the first Show() there is no display window yet: the driver knows the screen.
+	BRect screen = BScreen(this).Frame();
 	float width = std::min(fData->zoomWidth, std::min(fData->maxWidth, screen.Width()));
 	float height = std::min(fData->zoomHeight, std::min(fData->maxHeight, screen.Height()));
 	Zoom(screen.LeftTop(), width, height);
@@ -528,7 +532,7 @@ void BWindow::ResizeBy(float dw, float dh)
 
 void BWindow::CenterOnScreen()
 {
-	BRect screen = fData->display != NULL ? fData->display->ScreenFrame() : BPrivate::kFallbackScreenFrame;
+	BRect screen = BScreen(this).Frame();
 	MoveTo(screen.left + (screen.Width() - fData->frame.Width()) / 2,
 		screen.top + (screen.Height() - fData->frame.Height()) / 2);
 }
@@ -714,7 +718,7 @@ void BWindow::UpdateIfNeeded()
 {
 	if (find_thread(NULL) != Thread() && Thread() >= 0)
 		return;
-	fData->Update();
+	fData->Update(true);
 }
 
 void BWindow::DisableUpdates()
@@ -739,6 +743,8 @@ void BWindow::EndViewTransaction()
 
 void BWindow::Flush() const
 {
+	// What was drawn outside Draw() is shown now, not with the next frame.
+	fData->Present();
 	if (fData->display != NULL && fData->opened)
 		fData->display->Flush();
 }

@@ -20,7 +20,7 @@ status_t WindowAccess::RenderToPNG(BWindow* window, const char* path)
 {
 	if (window == NULL || path == NULL || !window->Lock())
 		return B_BAD_VALUE;
-	window->fData->Update();
+	window->fData->Update(true);
 	cairo_surface_t* image = window->fData->Backing().Image();
 	cairo_surface_flush(image);
 	cairo_status_t status = cairo_surface_write_to_png(image, path);
@@ -50,6 +50,11 @@ rgb_color WindowAccess::PixelAt(BWindow* window, BPoint where)
 float WindowAccess::Scale(BWindow* window)
 {
 	return window != NULL ? window->fData->Backing().Scale() : 1;
+}
+
+int32 WindowAccess::FramesShown(BWindow* window)
+{
+	return window != NULL ? window->fData->Backing().Frames() : 0;
 }
 
 BView* WindowAccess::TopView(BWindow* window)

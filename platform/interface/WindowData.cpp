@@ -76,9 +76,14 @@ DisplayWindow* WindowData::_Shown() const
 	return mapped ? display.get() : NULL;
 }
 
-void WindowData::Update()
+void WindowData::Update(bool now)
 {
-	fBacking.Update(_Shown());
+	fBacking.Update(_Shown(), now, [this] { Update(); });
+}
+
+void WindowData::Present()
+{
+	fBacking.Present(_Shown());
 }
 
 void WindowData::ProcessDisplay()

@@ -36,8 +36,11 @@ public:
 
 	// From Run() on, the window has a thread that draws.
 	void SetRunning(bool isRunning);
-	// Draws what is invalid and shows what changed.
-	void Update();
+	// Draws what is invalid and shows what changed: with the next frame, or
+	// now.
+	void Update(bool now = false);
+	// Shows what was drawn, now.
+	void Present();
 	void ProcessDisplay();
 	void ApplySizeLimits();
 	DisplayWindowSetup Setup() const;

@@ -52,6 +52,8 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// Device pixels to a logical one in the window's drawing: 1, or more on
 	// a high-density screen; 1 without a window.
 	static float Scale(BWindow* window);
+	// How many frames the window has shown on its display.
+	static int32 FramesShown(BWindow* window);
 
 	// Events as the display would give them, posted to the window (no lock
 	// needed). where is in window coordinates; key is the platform's key

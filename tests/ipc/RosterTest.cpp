@@ -24,7 +24,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -32,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -188,6 +192,20 @@ protected:
 			WaitForEnd(team, kEndTimeout);
 			waitpid(team, NULL, WNOHANG);
 		}
+	}
+
+	// Kills a team started by hand; all it wrote to its stderr pipe.
+	std::string KillAndRead(pid_t team, int errorPipe)
+	{
+		kill(team, SIGKILL);
+		WaitForEnd(team, kEndTimeout);
+		std::string told;
+		char text[4096];
+		ssize_t length;
+		while ((length = read(errorPipe, text, sizeof(text))) > 0)
+			told.append(text, size_t(length));
+		close(errorPipe);
+		return told;
 	}
 
 	// Started by hand, as a person would; stderr to a pipe when asked.
@@ -499,14 +517,7 @@ TEST_F(RosterTest, WhatIsNoRegistrationIsSkippedAndHoldsNobody)
 	EXPECT_TRUE(BMessenger(kSingleSignature).IsValid());
 	EXPECT_EQ(CountTeams(kSingleSignature), 1);
 
-	kill(single, SIGKILL);
-	WaitForEnd(single, kEndTimeout);
-	std::string told;
-	char text[4096];
-	ssize_t length;
-	while ((length = read(errorPipe, text, sizeof(text))) > 0)
-		told.append(text, size_t(length));
-	close(errorPipe);
+	std::string told = KillAndRead(single, errorPipe);
 	EXPECT_NE(told.find("2000000000.app"), std::string::npos) << told;
 	EXPECT_NE(told.find("2000000001.app"), std::string::npos) << told;
 	EXPECT_NE(told.find("2000000002.app"), std::string::npos) << told;
@@ -514,6 +525,67 @@ TEST_F(RosterTest, WhatIsNoRegistrationIsSkippedAndHoldsNobody)
 	rmdir(directory.c_str());
 	unlink(link.c_str());
 	unlink(target.c_str());
+}
+
+// What call returns, or B_TIMED_OUT when it has not within the time-out
+// (its thread is then left blocked to the end of the test program).
+status_t StatusWithin(bigtime_t timeout, std::function<status_t()> call)
+{
+	auto done = std::make_shared<std::promise<status_t>>();
+	std::future<status_t> status = done->get_future();
+	std::thread([call, done] { done->set_value(call()); }).detach();
+	if (status.wait_for(std::chrono::microseconds(timeout)) != std::future_status::ready)
+		return B_TIMED_OUT;
+	return status.get();
+}
+
+TEST_F(RosterTest, AHintsFileThatIsNoFileOfOursHoldsNobody)
+{
+	std::string path = BPrivate::Registry::HintsPath();
+	std::string folder = path.substr(0, path.rfind('/'));
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
+	ASSERT_FALSE(error) << folder;
+	std::string planted = test::MakeTemporaryFolder("planted") + "/hints";
+	std::string hint = std::string(kSingleSignature) + "\t" + planted + "\n";
+	ASSERT_TRUE(test::WriteFile(planted, hint.data(), hint.size()));
+	struct Case {
+		const char* name;
+		std::function<int()> plant;
+		mode_t type;
+	};
+	const Case cases[] = {
+		{"a FIFO", [&] { return mkfifo(path.c_str(), 0600); }, S_IFIFO},
+		{"a link to a device without end", [&] { return symlink("/dev/zero", path.c_str()); }, S_IFLNK},
+		{"a link to another file", [&] { return symlink(planted.c_str(), path.c_str()); }, S_IFLNK},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		unlink(path.c_str());
+		ASSERT_EQ(c.plant(), 0);
+
+		// Registering records the hint: the application starts all the same.
+		int errorPipe = -1;
+		pid_t single = Start("RosterSingleApp", {}, &errorPipe);
+		EXPECT_TRUE(WaitRegistered(single));
+		std::string found;
+		EXPECT_NE(
+			StatusWithin(kEndTimeout, [&found] { return BPrivate::Registry::FindHint(kSingleSignature, &found); }),
+			B_OK);
+		EXPECT_EQ(found, "");
+		status_t recorded =
+			StatusWithin(kEndTimeout, [] { return BPrivate::Registry::RecordHint(kSingleSignature, "/bin/true"); });
+		EXPECT_NE(recorded, B_OK);
+		EXPECT_NE(recorded, B_TIMED_OUT);
+
+		struct stat info;
+		ASSERT_EQ(lstat(path.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & S_IFMT, c.type) << "the planted entry was replaced";
+		std::string told = KillAndRead(single, errorPipe);
+		EXPECT_NE(told.find("no launch hints file of ours"), std::string::npos) << told;
+	}
+	unlink(path.c_str());
+	EXPECT_EQ(test::ReadFile(planted), hint);
 }
 
 } // namespace

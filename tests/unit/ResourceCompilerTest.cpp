@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,10 +23,12 @@ std::string rc_path()
 	return test::BinFolder() + "/replicants-rc";
 }
 
-// Runs rc with arguments; its exit status, with what it printed in *output.
-int run_rc(const std::string& arguments, std::string* output = NULL)
+// Runs rc with arguments; its exit status, with what it printed in *output;
+// ended after seconds when that is given.
+int run_rc(const std::string& arguments, std::string* output = NULL, int seconds = 0)
 {
-	return test::RunCommand("'" + rc_path() + "' " + arguments, output);
+	std::string bound = seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string();
+	return test::RunCommand(bound + "'" + rc_path() + "' " + arguments, output);
 }
 
 template <typename T>
@@ -313,6 +316,42 @@ TEST(ResourceCompilerTest, ErrorsNameFileAndLine)
 	std::string output;
 	EXPECT_NE(run_rc("-o '" + out + "' '" + folder + "/deep.rdef'", &output), 0);
 	EXPECT_NE(output.find("nest"), std::string::npos) << output;
+}
+
+TEST(ResourceCompilerTest, AFifoADeviceOrAnEndlessFileIsRefusedAtOnce)
+{
+	std::string folder = test::MakeTemporaryFolder("rc-special");
+	std::string fifo = folder + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// Sparse: larger than any resource without taking the disk.
+	std::string huge = folder + "/huge.bin";
+	ASSERT_TRUE(test::WriteFile(huge, "", 0));
+	ASSERT_EQ(truncate(huge.c_str(), off_t(257) * 1024 * 1024), 0);
+	struct Case {
+		std::string file;
+		const char* reason;
+	};
+	const Case cases[] = {
+		{fifo, "not a regular file"},
+		{"/dev/zero", "not a regular file"},
+		{huge, "larger than a resource can be"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		// Included by a source, and given as the source itself.
+		std::string source = folder + "/includes.rdef";
+		std::string text = "resource 'RAWT' 1 = file \"" + c.file + "\";\n";
+		ASSERT_TRUE(test::WriteFile(source, text.data(), text.size()));
+		for (const std::string& given : {source, c.file}) {
+			std::string output;
+			// A compiler that blocks or reads for ever is ended by timeout(1): 124.
+			int status = run_rc("-o '" + folder + "/out.rsrc' '" + given + "'", &output, 10);
+			EXPECT_NE(status, 0) << output;
+			EXPECT_NE(status, 124) << "still reading " << given;
+			EXPECT_NE(output.find("cannot read"), std::string::npos) << output;
+			EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+		}
+	}
 }
 
 TEST(ResourceCompilerTest, DuplicatesAcrossSources)

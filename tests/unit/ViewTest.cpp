@@ -3,8 +3,10 @@
 #include <Bitmap.h>
 #include <Font.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Window.h>
 
+#include "display/Display.h"
 #include "interface/WindowPrivate.h"
 
 #include "TestEnvironment.h"
@@ -13,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using BPrivate::WindowAccess;
 
@@ -238,6 +241,45 @@ TEST_F(ViewInWindow, InvalidationDrawsOnlyIntersectingViews)
 	// The parent is drawn under the child's area first.
 	EXPECT_EQ(right->draws, 3);
 	EXPECT_EQ(right->lastUpdate, BRect(10, 10, 19, 19));
+	window->Unlock();
+}
+
+TEST_F(ViewInWindow, ABurstOfInvalidationsIsDrawnAndShownOnceARefresh)
+{
+	// Each invalidates itself on a message, as a ticking clock does.
+	class TickView : public PaintView {
+	public:
+		TickView(BRect frame) : PaintView(frame, "tick", make_color(0, 0, 0)) {}
+		void MessageReceived(BMessage* message) override
+		{
+			if (message->what == 'tick')
+				Invalidate();
+			else
+				PaintView::MessageReceived(message);
+		}
+	};
+	std::vector<TickView*> views;
+	for (int i = 0; i < 100; i++) {
+		views.push_back(new TickView(BRect(0, 0, 19, 9).OffsetByCopy(float(i % 10) * 20, float(i / 10) * 10)));
+		window->AddChild(views.back());
+	}
+	ShowAndSync();
+	ASSERT_TRUE(window->Lock());
+	int32 framesBefore = WindowAccess::FramesShown(window);
+	window->Unlock();
+
+	bigtime_t start = system_time();
+	for (TickView* view : views)
+		ASSERT_EQ(BMessenger(view, window).SendMessage('tick'), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(window), B_OK);
+	bigtime_t elapsed = system_time() - start;
+	ASSERT_TRUE(window->Lock());
+	int32 frames = WindowAccess::FramesShown(window) - framesBefore;
+	EXPECT_GE(frames, 1);
+	EXPECT_LE(frames, elapsed / BPrivate::kDisplayRefresh + 2) << "in " << elapsed << " us";
+	// Nothing is lost: every view drew again.
+	for (TickView* view : views)
+		EXPECT_GE(view->draws, 2);
 	window->Unlock();
 }
 

@@ -3,14 +3,15 @@
 #include <GraphicsDefs.h>
 #include <Message.h>
 
+#include "storage/ReadFile.h"
 #include "storage/ResourceFormat.h"
+#include "support/StatusName.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -112,6 +113,23 @@ T take(const std::vector<uint8>& data, size_t index = 0)
 	return value;
 }
 
+// Why a file given to the compiler was not read, after its name.
+std::string why_unread(status_t status)
+{
+	switch (status) {
+		case B_BAD_TYPE:
+			return ": it is not a regular file";
+		case B_IS_A_DIRECTORY:
+			return ": it is a folder";
+		case B_BAD_DATA:
+			return ": it is larger than a resource can be";
+		case B_ENTRY_NOT_FOUND:
+			return ": there is no such file";
+		default:
+			return ": " + BPrivate::status_name(status);
+	}
+}
+
 } // namespace
 
 SourceParser::SourceParser(BPrivate::ResourceWriter* writer) : fWriter(writer), fNext(0)
@@ -124,12 +142,12 @@ bool SourceParser::Parse(const std::string& path, std::string* error)
 	fTokens.clear();
 	fNext = 0;
 
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream) {
-		*error = path + ": cannot read the file";
+	std::string text;
+	status_t status = BPrivate::read_file(path.c_str(), BPrivate::kMaxResourceBlobSize, &text);
+	if (status != B_OK) {
+		*error = path + ": cannot read the file" + why_unread(status);
 		return false;
 	}
-	std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
 	std::error_code ignored;
 	fDependencies.push_back(std::filesystem::absolute(path, ignored).string());
 
@@ -420,21 +438,13 @@ std::vector<uint8> SourceParser::_File()
 	std::error_code ignored;
 	fDependencies.push_back(std::filesystem::absolute(path, ignored).string());
 
-	std::ifstream stream(path, std::ios::binary);
-	if (!stream)
-		_FailAt(line, "cannot read " + path.string());
-	std::vector<uint8> data;
-	// A folder opens, and its read throws.
-	try {
-		data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-	} catch (const std::ios_base::failure&) {
-		_FailAt(line, "cannot read " + path.string());
-	}
-	if (stream.bad())
-		_FailAt(line, "cannot read " + path.string());
-	if (data.size() > BPrivate::kMaxResourceBlobSize)
-		_FailAt(line, path.string() + " is too large");
-	return data;
+	// Never a FIFO, a device or a file without end: a regular file, within
+	// what a resource blob can hold.
+	std::string contents;
+	status_t status = BPrivate::read_file(path.c_str(), BPrivate::kMaxResourceBlobSize, &contents);
+	if (status != B_OK)
+		_FailAt(line, "cannot read " + path.string() + why_unread(status));
+	return std::vector<uint8>(contents.begin(), contents.end());
 }
 
 std::vector<uint8> SourceParser::_RawValue()

@@ -23,6 +23,7 @@
 #include "ipc/Transport.h"
 
 #include "Figures.h"
+#include "ForkedLooper.h"
 
 #include <algorithm>
 #include <csignal>
@@ -60,37 +61,10 @@ public:
 	}
 };
 
-// Forks a team with one receiving looper; its address in *target.
 pid_t start_receiver(BMessenger* target)
 {
-	int pipeFDs[2];
-	if (pipe(pipeFDs) != 0)
-		return -1;
-	pid_t pid = fork();
-	if (pid == 0) {
-		close(pipeFDs[0]);
-		BLooper* looper = new BLooper("receiver");
-		Receiver* handler = new Receiver;
-		looper->AddHandler(handler);
-		BMessenger messenger(handler);
-		looper->Run();
-		while (!BPrivate::Transport::IsPortAlive(current_team(), MessengerAccess::LooperToken(messenger)))
-			snooze(1000);
-		int32 address[3] = {
-			messenger.Team(), MessengerAccess::LooperToken(messenger), MessengerAccess::HandlerToken(messenger)};
-		if (write(pipeFDs[1], address, sizeof(address)) != sizeof(address))
-			_exit(1);
-		while (true)
-			pause();
-	}
-	close(pipeFDs[1]);
-	int32 address[3];
-	bool read_all = pid > 0 && read(pipeFDs[0], address, sizeof(address)) == sizeof(address);
-	close(pipeFDs[0]);
-	if (!read_all)
-		return -1;
-	MessengerAccess::Set(target, address[0], address[1], address[2]);
-	return pid;
+	return bench::fork_looper(
+		"receiver", [] { return new Receiver; }, target);
 }
 
 void stop(pid_t pid)

@@ -388,13 +388,17 @@ namespace {
 // message once, in each sender's order.
 TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 {
-	constexpr int kFlooders = 4;
-	constexpr int32 kMessages = 1500;
-	constexpr size_t kSize = 16 * 1024;
+	constexpr int kFlooders = 5;
 	constexpr int32 kWork = 500;
 	// The time-out of each flooder: one only tries, one waits a little,
-	// the others as long as it takes.
-	const bigtime_t timeouts[kFlooders] = {0, 20000, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT};
+	// two as long as it takes. The last sends frames too large to go at
+	// once, which its time-out cuts: its next ones must not overtake them.
+	const bigtime_t timeouts[kFlooders] = {0, 20000, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT, 20000};
+	const int32 counts[kFlooders] = {1500, 1500, 1500, 1500, 60};
+	const size_t sizes[kFlooders] = {16 * 1024, 16 * 1024, 16 * 1024, 16 * 1024, 160 * 1024};
+	int32 total = 0;
+	for (int32 count : counts)
+		total += count;
 	BMessage echo('ECHO');
 	BMessage reply;
 	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
@@ -406,8 +410,8 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 		flooders.push_back(std::make_unique<test::PeerProcess>("ipc_flooder",
 			std::vector<std::string>{std::to_string(fHandler.Team()),
 				std::to_string(MessengerAccess::LooperToken(fHandler)),
-				std::to_string(MessengerAccess::HandlerToken(fHandler)), std::to_string(i), std::to_string(kMessages),
-				std::to_string(kSize), std::to_string(timeouts[i]), std::to_string(kWork)}));
+				std::to_string(MessengerAccess::HandlerToken(fHandler)), std::to_string(i), std::to_string(counts[i]),
+				std::to_string(sizes[i]), std::to_string(timeouts[i]), std::to_string(kWork)}));
 		ASSERT_GT(flooders.back()->Team(), 0);
 	}
 
@@ -454,22 +458,23 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 		EXPECT_EQ(
 			sscanf(line.c_str(), "sent %d timed-out %d would-block %d failed %d", &sent, &timed, &would, &failed), 4)
 			<< "flooder " << i << ": " << line;
-		EXPECT_EQ(sent, kMessages) << "flooder " << i;
+		EXPECT_EQ(sent, counts[i]) << "flooder " << i;
 		EXPECT_EQ(failed, 0) << "flooder " << i;
 		wouldBlock += would;
 		timedOut += timed;
 	}
-	printf("peer resident: %zu MiB before, at most %zu MiB during a flood of %d x %d messages of %zu KiB; "
+	printf("peer resident: %zu MiB before, at most %zu MiB during a flood of %d messages from %d peers; "
 		   "a request answered in %lld ms at the slowest; %d sends would block, %d timed out\n",
-		before >> 20, most.load() >> 20, kFlooders, int(kMessages), kSize >> 10, (long long)slowest / 1000,
-		int(wouldBlock), int(timedOut));
+		before >> 20, most.load() >> 20, int(total), kFlooders, (long long)slowest / 1000, int(wouldBlock),
+		int(timedOut));
 	EXPECT_EQ(unanswered, 0);
 	EXPECT_GT(wouldBlock, 0);
 	EXPECT_GT(timedOut, 0);
-	// The queue's 200 messages (3.2 MiB) and a turn per connection; before,
-	// 20 to 30 MiB more.
+	// The queue's 200 messages (3.2 MiB of small ones, 9.4 MiB if the
+	// large ones were all there) and a turn per connection; before, 20 to
+	// 30 MiB more.
 	if (test::kMemoryIsMeasured) {
-		EXPECT_LT(most.load(), before + 12 * 1024 * 1024);
+		EXPECT_LT(most.load(), before + 16 * 1024 * 1024);
 	}
 
 	// The last messages may still wait in their connections, behind others.
@@ -478,9 +483,8 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	bigtime_t settled = system_time() + 30 * kSecond;
 	do {
 		ASSERT_EQ(fHandler.SendMessage(&report, &reply, 10 * kSecond, 30 * kSecond), B_OK);
-	} while (
-		reply.GetInt32("received", -1) < kFlooders * kMessages && system_time() < settled && snooze(100000) == B_OK);
-	EXPECT_EQ(reply.GetInt32("received", -1), kFlooders * kMessages);
+	} while (reply.GetInt32("received", -1) < total && system_time() < settled && snooze(100000) == B_OK);
+	EXPECT_EQ(reply.GetInt32("received", -1), total);
 	EXPECT_EQ(reply.GetInt32("out of order", -1), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ForkedLooper.h"
 #include "RawPingPong.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-using BPrivate::MessengerAccess;
 
 namespace {
 
@@ -58,23 +57,6 @@ public:
 	void MessageReceived(BMessage* message) override { message->SendReply(message); }
 };
 
-[[noreturn]] void run_remote_peer(int pipeFD)
-{
-	BLooper* looper = new BLooper("echo");
-	EchoHandler* handler = new EchoHandler;
-	looper->AddHandler(handler);
-	BMessenger messenger(handler);
-	looper->Run();
-	while (!BPrivate::Transport::IsPortAlive(current_team(), MessengerAccess::LooperToken(messenger)))
-		snooze(1000);
-	int32 address[3] = {
-		messenger.Team(), MessengerAccess::LooperToken(messenger), MessengerAccess::HandlerToken(messenger)};
-	if (!bench::write_all(pipeFD, reinterpret_cast<char*>(address), sizeof(address)))
-		_exit(1);
-	while (true)
-		pause();
-}
-
 bool start_peers()
 {
 	pid_t raw;
@@ -83,22 +65,11 @@ bool start_peers()
 		return false;
 	sChildren.push_back(raw);
 
-	int pipeFDs[2];
-	if (pipe(pipeFDs) != 0)
+	pid_t remote = bench::fork_looper(
+		"echo", [] { return new EchoHandler; }, &sRemote);
+	if (remote < 0)
 		return false;
-	pid_t remote = fork();
-	if (remote == 0) {
-		close(pipeFDs[0]);
-		run_remote_peer(pipeFDs[1]);
-	}
-	close(pipeFDs[1]);
 	sChildren.push_back(remote);
-	int32 address[3];
-	bool read = bench::read_all(pipeFDs[0], reinterpret_cast<char*>(address), sizeof(address));
-	close(pipeFDs[0]);
-	if (!read)
-		return false;
-	MessengerAccess::Set(&sRemote, address[0], address[1], address[2]);
 	return true;
 }
 

@@ -53,9 +53,11 @@ status_t lock_looper(const BLooper* looper, bigtime_t timeout)
 
 } // namespace
 
-BLooper::BLooper(const char* name, int32, int32) : BHandler(name)
+BLooper::BLooper(const char* name, int32, int32 portCapacity) : BHandler(name)
 {
 	_InitLooper(name);
+	if (portCapacity > 0)
+		fControl->portCapacity = portCapacity;
 }
 
 BLooper::BLooper(BMessage* archive) : BHandler(archive)
@@ -344,6 +346,12 @@ void BLooper::_Loop()
 			if (fTerminating)
 				break;
 		}
+		// Connections that waited for room take their turn first.
+		if (fPort != NULL && fPort->HasWaiting()) {
+			fControl->lock.Lock();
+			fPort->TakeWaiting();
+			fControl->lock.Unlock();
+		}
 		if (fPollSourcesChanged) {
 			pollFDs.clear();
 			pollFDs.push_back(pollfd{queue.EventFD(), POLLIN, 0});
@@ -353,7 +361,8 @@ void BLooper::_Loop()
 		}
 		for (pollfd& entry : pollFDs)
 			entry.revents = 0;
-		int timeout = dispatched == kDispatchBatch ? 0 : _PollTimeout();
+		// What the port queued from here wakes no descriptor.
+		int timeout = dispatched == kDispatchBatch || queue.CountMessages() > 0 ? 0 : _PollTimeout();
 		int ready = poll(pollFDs.data(), pollFDs.size(), timeout);
 		if (ready < 0) {
 			if (errno == EINTR || errno == EAGAIN)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Locker.h>
+#include <Looper.h>
 #include <OS.h>
 
 #include "app/MessageQueue.h"
@@ -43,6 +44,9 @@ struct B_PRIVATE_EXPORT LooperControl {
 	MessageQueue queue;
 	std::atomic<bool> dead;
 	std::atomic<thread_id> thread;
+	// Messages the queue holds before the port stops reading from other
+	// teams (the constructor's portCapacity); set before Run().
+	int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY;
 	// Called by the looper's own thread before it takes any message, with
 	// the looper locked; set before Run().
 	std::function<void()> onStart;

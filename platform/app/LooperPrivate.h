@@ -36,6 +36,8 @@ struct LooperAccess {
 	}
 	static void SetWindow(BLooper* looper, BWindow* window) { LooperList::Default().SetWindow(looper, window); }
 	static int32 Token(const BLooper* looper) { return looper->_LooperToken(); }
+	static MessageQueue& Queue(BLooper* looper) { return looper->fControl->queue; }
+	static int32 PortCapacity(const BLooper* looper) { return looper->fControl->portCapacity; }
 };
 
 } // namespace BPrivate

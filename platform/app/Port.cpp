@@ -14,6 +14,7 @@
 #include "ipc/Frame.h"
 #include "ipc/RuntimeFolder.h"
 
+#include <algorithm>
 #include <new>
 #include <poll.h>
 #include <unistd.h>
@@ -28,18 +29,25 @@ constexpr int kAcceptBatch = 16;
 // Connections one port keeps at most. Beyond it new ones wait in the
 // backlog, and are refused once that is full, until one of these closes.
 constexpr size_t kMaxConnections = 256;
-// Out of descriptors, the port stops listening for this long: the
-// listening socket stays readable, and polling it would only spin.
+// Out of descriptors, or at the bound with every connection busy, the port
+// stops listening for this long: the listening socket stays readable, and
+// polling it would only spin.
 constexpr bigtime_t kAcceptRetry = 100000;
+// What one turn of a connection reads at the most: a few frames of a
+// sender that never stops, and then the next connection's turn.
+constexpr size_t kReadTurn = 256 * 1024;
 
 } // namespace
 
 class PeerConnection {
 public:
-	explicit PeerConnection(int fd) : connection(std::make_shared<Connection>(fd)) {}
+	explicit PeerConnection(int fd) : connection(std::make_shared<Connection>(fd)), lastActive(system_time()) {}
 
 	std::shared_ptr<Connection> connection;
 	FrameReader reader;
+	bigtime_t lastActive;
+	// In line for room, and not watched meanwhile.
+	bool waiting = false;
 };
 
 std::unique_ptr<Port> Port::Open(BLooper* looper)
@@ -69,7 +77,13 @@ std::unique_ptr<Port> Port::Open(BLooper* looper)
 }
 
 Port::Port(BLooper* looper, int32 token, int fd, std::string path)
-	: fLooper(looper), fToken(token), fListenFD(fd), fPath(std::move(path)), fListening(false), fRetrying(false)
+	: fLooper(looper),
+	  fToken(token),
+	  fListenFD(fd),
+	  fPath(std::move(path)),
+	  fCapacity(size_t(std::max<int32>(1, LooperAccess::PortCapacity(looper)))),
+	  fListening(false),
+	  fRetrying(false)
 {}
 
 bool Port::_Listen(bool listen)
@@ -101,9 +115,11 @@ Port::~Port()
 void Port::_Accept()
 {
 	for (int i = 0; i < kAcceptBatch; i++) {
-		if (fConnections.size() >= kMaxConnections) {
-			// Taken up again when one of them closes.
-			_Listen(false);
+		// At the bound, a new peer takes the place of the one idle the
+		// longest; with none idle it waits in the backlog.
+		int idlest = -1;
+		if (fConnections.size() >= kMaxConnections && (idlest = _Idlest()) < 0) {
+			_PauseListening();
 			return;
 		}
 		int fd;
@@ -114,6 +130,8 @@ void Port::_Accept()
 			_PauseListening();
 		if (status != B_OK)
 			return;
+		if (idlest >= 0)
+			_Evict(idlest);
 		std::shared_ptr<PeerConnection> connection(new (std::nothrow) PeerConnection(fd));
 		if (connection == NULL) {
 			close(fd);
@@ -128,15 +146,42 @@ void Port::_Accept()
 void Port::_Read(int fd)
 {
 	auto found = fConnections.find(fd);
-	if (found == fConnections.end())
+	if (found == fConnections.end() || found->second->waiting)
 		return;
 	// Held here: delivering may drop the connection from the table.
 	std::shared_ptr<PeerConnection> peer = found->second;
-	status_t readStatus = peer->connection->ReadAvailable(&peer->reader);
+	_Serve(fd, peer);
+}
 
+bool Port::_Serve(int fd, const std::shared_ptr<PeerConnection>& peer)
+{
+	if (!_HasRoom()) {
+		// What it holds may still fit, if room came since.
+		if (!_DeliverHeld(fd, peer, false))
+			return false;
+		_Wait(fd, *peer);
+		return true;
+	}
+	status_t readStatus = peer->connection->ReadAvailable(&peer->reader, kReadTurn);
+	peer->lastActive = system_time();
 	// Frames that came whole are delivered even when the peer has closed
-	// after them: a team may send and exit at once.
-	while (true) {
+	// after them, room or not: a team may send and exit at once.
+	if (!_DeliverHeld(fd, peer, readStatus != B_OK))
+		return false;
+	if (readStatus != B_OK) {
+		_Drop(fd);
+		return false;
+	}
+	if (!peer->reader.IsEmpty() && !_HasRoom())
+		_Wait(fd, *peer);
+	else
+		peer->reader.Trim();
+	return true;
+}
+
+bool Port::_DeliverHeld(int fd, const std::shared_ptr<PeerConnection>& peer, bool all)
+{
+	while (all || _HasRoom()) {
 		FrameHeader header;
 		const char* body;
 		size_t bodySize;
@@ -145,13 +190,83 @@ void Port::_Read(int fd)
 			break;
 		if (status != B_OK || _Deliver(peer->connection, header, body, bodySize) != B_OK) {
 			_Drop(fd);
-			return;
+			return false;
 		}
 	}
-	if (readStatus != B_OK)
-		_Drop(fd);
-	else
-		peer->reader.Trim();
+	return true;
+}
+
+bool Port::_HasRoom() const
+{
+	return size_t(LooperAccess::Queue(fLooper).CountMessages()) < fCapacity;
+}
+
+void Port::_Wait(int fd, PeerConnection& peer)
+{
+	if (peer.waiting)
+		return;
+	LooperAccess::RemovePollSource(fLooper, fd);
+	peer.waiting = true;
+	fWaiting.push_back(fd);
+}
+
+void Port::TakeWaiting()
+{
+	// Each in line once at the most: one that finds the queue full again
+	// goes to the back, behind those that waited longer.
+	size_t turns = fWaiting.size();
+	while (turns-- > 0 && !fWaiting.empty() && _HasRoom()) {
+		int fd = fWaiting.front();
+		fWaiting.pop_front();
+		auto found = fConnections.find(fd);
+		if (found == fConnections.end())
+			continue;
+		std::shared_ptr<PeerConnection> peer = found->second;
+		peer->waiting = false;
+		if (!_Serve(fd, peer) || peer->waiting)
+			continue;
+		if (LooperAccess::AddPollSource(fLooper, fd, POLLIN, [this, fd](short) { _Read(fd); }) != B_OK)
+			_Drop(fd);
+	}
+}
+
+int Port::_Idlest() const
+{
+	int idlest = -1;
+	bigtime_t since = 0;
+	for (const auto& [fd, peer] : fConnections) {
+		// Anyone else holding the connection is a reply still to come, or
+		// one being written.
+		if (peer->waiting || !peer->reader.IsEmpty() || peer->connection.use_count() > 1)
+			continue;
+		if (idlest < 0 || peer->lastActive < since) {
+			idlest = fd;
+			since = peer->lastActive;
+		}
+	}
+	return idlest;
+}
+
+void Port::_Evict(int fd)
+{
+	auto found = fConnections.find(fd);
+	if (found == fConnections.end())
+		return;
+	std::shared_ptr<PeerConnection> peer = found->second;
+	// The peer's writes fail from here on, so it sends again on a new
+	// connection; what it wrote before comes first. A request among it
+	// keeps the connection, out of the table, until it is answered.
+	peer->connection->StopReading();
+	while (peer->connection->ReadAvailable(&peer->reader) == B_OK) {
+		if (peer->reader.IsEmpty())
+			break;
+		if (!_DeliverHeld(fd, peer, true))
+			return;
+	}
+	if (!_DeliverHeld(fd, peer, true))
+		return;
+	LooperAccess::RemovePollSource(fLooper, fd);
+	fConnections.erase(found);
 }
 
 status_t Port::_Deliver(
@@ -207,7 +322,10 @@ void Port::_Drop(int fd)
 	auto found = fConnections.find(fd);
 	if (found == fConnections.end())
 		return;
-	LooperAccess::RemovePollSource(fLooper, fd);
+	if (found->second->waiting)
+		std::erase(fWaiting, fd);
+	else
+		LooperAccess::RemovePollSource(fLooper, fd);
 	found->second->connection->Close();
 	fConnections.erase(found);
 	// A descriptor is free again, and there is room.
@@ -222,8 +340,7 @@ void Port::_PauseListening()
 		return;
 	fRetrying = LooperAccess::AddPollTimer(fLooper, system_time() + kAcceptRetry, [this] {
 		fRetrying = false;
-		if (fConnections.size() < kMaxConnections)
-			_Listen(true);
+		_Listen(true);
 	}) == B_OK;
 }
 

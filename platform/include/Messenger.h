@@ -31,6 +31,9 @@ public:
 	bool LockTarget() const;
 	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
+	// To another team: a port that holds its capacity takes nothing, and
+	// the send waits for room up to its time-out; then B_TIMED_OUT, or
+	// B_WOULD_BLOCK for a time-out of 0, and nothing was sent.
 	status_t SendMessage(uint32 command, BHandler* replyTo = NULL) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = NULL, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 	status_t SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT) const;

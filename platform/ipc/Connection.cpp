@@ -199,6 +199,11 @@ status_t Connection::Write(const void* data, size_t size, bigtime_t deadline)
 			status = wait_for(fFD, POLLOUT, deadline);
 			if (status == B_OK)
 				continue;
+			// Nothing of the frame is out (one below half the socket's
+			// buffer goes all at once or not at all): the connection
+			// carries on as it was.
+			if (status == B_TIMED_OUT && at == data)
+				return status;
 		}
 		// Part of a frame may be out: the connection can carry nothing more.
 		_Fail();
@@ -315,18 +320,20 @@ status_t Connection::ReadFrame(
 	}
 }
 
-status_t Connection::ReadAvailable(FrameReader* reader)
+status_t Connection::ReadAvailable(FrameReader* reader, size_t most)
 {
 	if (fClosed)
 		return B_BAD_PORT_ID;
+	size_t taken = 0;
 	while (true) {
 		size_t room;
 		char* space = reader->Space(&room);
 		ssize_t got = recv(fFD, space, room, MSG_DONTWAIT);
 		if (got > 0) {
 			reader->Commit(got);
+			taken += size_t(got);
 			// A short read took all there was: no second call to learn so.
-			if (size_t(got) < room)
+			if (size_t(got) < room || taken >= most)
 				return B_OK;
 			continue;
 		}
@@ -338,6 +345,13 @@ status_t Connection::ReadAvailable(FrameReader* reader)
 			return B_OK;
 		return B_BAD_PORT_ID;
 	}
+}
+
+void Connection::StopReading()
+{
+	int fd = fFD.load();
+	if (fd >= 0)
+		shutdown(fd, SHUT_RD);
 }
 
 void Connection::Close()

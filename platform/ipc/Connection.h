@@ -3,6 +3,7 @@
 #include <OS.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -41,8 +42,10 @@ public:
 	// readable); B_WOULD_BLOCK when nobody waits.
 	static status_t Accept(int listenFD, int* fd);
 
-	// B_BAD_PORT_ID when the peer is gone, B_TIMED_OUT; either way the
-	// connection is closed.
+	// B_BAD_PORT_ID when the peer is gone, the connection closed then.
+	// B_TIMED_OUT while the peer takes nothing (its port is full): the
+	// connection stays open when nothing of the frame went out, and is
+	// closed when part of it did.
 	status_t Write(const void* data, size_t size, bigtime_t deadline);
 
 	// Sends a whole frame without ever waiting: what the peer cannot take
@@ -62,9 +65,13 @@ public:
 	status_t ReadFrame(
 		FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline);
 
-	// Reads what is there without waiting: B_OK (maybe nothing), or
+	// Reads what is there without waiting, about most bytes at the most
+	// (a read is not cut short for it): B_OK (maybe nothing), or
 	// B_BAD_PORT_ID once the peer closed or failed.
-	status_t ReadAvailable(FrameReader* reader);
+	status_t ReadAvailable(FrameReader* reader, size_t most = SIZE_MAX);
+	// Nothing more is taken from the peer, whose writes fail from now on;
+	// what it wrote before is still read, then the end.
+	void StopReading();
 
 	void Close();
 	bool IsOpen() const;

@@ -39,10 +39,20 @@ status_t write_frame(
 			*used = std::move(connection);
 			return B_OK;
 		}
+		// A full port: the connection is kept when nothing of the frame
+		// went out, so that what this thread sent before still comes first.
+		if (status == B_TIMED_OUT)
+			cache.Release(path, std::move(connection));
 		if (status != B_BAD_PORT_ID || !reused)
 			return status;
 	}
 	return B_BAD_PORT_ID;
+}
+
+// A time-out of 0 only tried: the port was full.
+status_t delivery_status(status_t status, bigtime_t timeout)
+{
+	return status == B_TIMED_OUT && timeout == 0 ? status_t(B_WOULD_BLOCK) : status;
 }
 
 } // namespace
@@ -56,7 +66,7 @@ status_t Transport::Send(team_id team, int32 looperToken, const std::vector<char
 	status_t status = write_frame(path, frame, deadline_after(timeout), &connection);
 	if (status == B_OK)
 		ConnectionCache::Default().Release(path, std::move(connection));
-	return status;
+	return delivery_status(status, timeout);
 }
 
 status_t Transport::SendRequest(team_id team, int32 looperToken, const std::vector<char>& frame, uint64 channel,
@@ -71,7 +81,7 @@ status_t Transport::SendRequest(team_id team, int32 looperToken, const std::vect
 	std::unique_ptr<Connection> connection;
 	status_t status = write_frame(path, frame, deadline_after(deliveryTimeout), &connection);
 	if (status != B_OK)
-		return status;
+		return delivery_status(status, deliveryTimeout);
 
 	// The reply comes on this connection, which nobody else uses meanwhile.
 	FrameReader* replies = connection->Replies();

@@ -28,9 +28,9 @@ public:
 	// it is written, without waiting for it to be handled. B_OK;
 	// B_BAD_PORT_ID when the team or its looper is gone (no port, or the
 	// port refuses); B_TIMED_OUT when the port could not take the frame
-	// within the time-out (B_INFINITE_TIMEOUT waits, but a peer that dies
-	// still ends the wait); B_NOT_ALLOWED when the port belongs to another
-	// user.
+	// within the time-out, as when it is full (B_INFINITE_TIMEOUT waits,
+	// but a peer that dies still ends the wait), B_WOULD_BLOCK for a
+	// time-out of 0; B_NOT_ALLOWED when the port belongs to another user.
 	static status_t Send(
 		team_id team, int32 looperToken, const std::vector<char>& frame, bigtime_t timeout = B_INFINITE_TIMEOUT);
 

@@ -723,9 +723,13 @@ TEST_F(SkevoTest, TheFirstLaunchLeavesAWindowThatIsGoneAlone)
 		if (application.SendMessage(&busy, BMessenger(), 200000) != B_OK)
 			break;
 	}
+	// The busy messages fill the stopped team's port; a connection that
+	// waits behind them keeps its order, so the notice comes on another
+	// (as the roster's would), and is read in turn after them.
 	BMessage notice(B_SOME_APP_QUIT);
 	notice.AddString("be:signature", kHoldra);
-	status_t noticed = application.SendMessage(&notice, BMessenger(), kStartTimeout);
+	status_t noticed = B_ERROR;
+	std::thread([&] { noticed = application.SendMessage(&notice, BMessenger(), kStartTimeout); }).join();
 	BMessage quit(B_QUIT_REQUESTED);
 	status_t quitted = window.SendMessage(&quit, BMessenger(), kStartTimeout);
 	kill(inspector.Team(), SIGCONT);

@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -371,6 +373,201 @@ TEST_F(TransportPressureTest, APortKeepsABoundedNumberOfConnections)
 	status_t status = B_ERROR;
 	std::thread([&] { status = fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond); }).join();
 	EXPECT_EQ(status, B_OK);
+}
+
+} // namespace
+
+namespace {
+
+// Before, the port read all that its peers sent into an unbounded queue:
+// four peers flooding a looper that takes 0.5 ms a message made it grow by
+// 20 to 30 MiB here (by gigabytes, with peers that never stop), a request
+// waited most of a second behind them, and a send that only tried timed
+// out and closed its connection. Now a sender waits for room; one that gives up (a
+// time-out, or 0 to only try) sends again, and the receiver sees each
+// message once, in each sender's order.
+TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
+{
+	constexpr int kFlooders = 5;
+	constexpr int32 kWork = 500;
+	// The time-out of each flooder: one only tries, one waits a little,
+	// two as long as it takes. The last sends frames too large to go at
+	// once, which its time-out cuts: its next ones must not overtake them.
+	const bigtime_t timeouts[kFlooders] = {0, 20000, B_INFINITE_TIMEOUT, B_INFINITE_TIMEOUT, 20000};
+	const int32 counts[kFlooders] = {1500, 1500, 1500, 1500, 60};
+	const size_t sizes[kFlooders] = {16 * 1024, 16 * 1024, 16 * 1024, 16 * 1024, 160 * 1024};
+	int32 total = 0;
+	for (int32 count : counts)
+		total += count;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	size_t before = ResidentBytes(fPeer.Team());
+	ASSERT_GT(before, 0u);
+
+	std::vector<std::unique_ptr<test::PeerProcess>> flooders;
+	for (int i = 0; i < kFlooders; i++) {
+		flooders.push_back(std::make_unique<test::PeerProcess>("ipc_flooder",
+			std::vector<std::string>{std::to_string(fHandler.Team()),
+				std::to_string(MessengerAccess::LooperToken(fHandler)),
+				std::to_string(MessengerAccess::HandlerToken(fHandler)), std::to_string(i), std::to_string(counts[i]),
+				std::to_string(sizes[i]), std::to_string(timeouts[i]), std::to_string(kWork)}));
+		ASSERT_GT(flooders.back()->Team(), 0);
+	}
+
+	// Meanwhile the receiver's memory stays low and a request is answered.
+	std::atomic<size_t> most{before};
+	std::atomic<bool> sampling{true};
+	std::thread sampler([&] {
+		while (sampling) {
+			most = std::max(most.load(), ResidentBytes(fPeer.Team()));
+			snooze(5000);
+		}
+	});
+	bigtime_t slowest = 0;
+	int unanswered = 0;
+	bigtime_t end = system_time() + 90 * kSecond;
+	std::vector<bool> done(kFlooders, false);
+	auto running = [&] {
+		bool any = false;
+		for (int i = 0; i < kFlooders; i++) {
+			done[i] = done[i] || flooders[i]->WaitForExit(0);
+			any = any || !done[i];
+		}
+		return any;
+	};
+	while (running() && system_time() < end) {
+		bigtime_t start = system_time();
+		BMessage request('ECHO');
+		BMessage answer;
+		if (fHandler.SendMessage(&request, &answer, 10 * kSecond, 10 * kSecond) != B_OK)
+			unanswered++;
+		slowest = std::max(slowest, system_time() - start);
+		snooze(50000);
+	}
+	sampling = false;
+	sampler.join();
+	int32 wouldBlock = 0;
+	int32 timedOut = 0;
+	for (int i = 0; i < kFlooders; i++) {
+		std::string line = flooders[i]->ReadLine(10 * kSecond);
+		int sent = -1;
+		int timed = 0;
+		int would = 0;
+		int failed = -1;
+		EXPECT_EQ(
+			sscanf(line.c_str(), "sent %d timed-out %d would-block %d failed %d", &sent, &timed, &would, &failed), 4)
+			<< "flooder " << i << ": " << line;
+		EXPECT_EQ(sent, counts[i]) << "flooder " << i;
+		EXPECT_EQ(failed, 0) << "flooder " << i;
+		wouldBlock += would;
+		timedOut += timed;
+	}
+	printf("peer resident: %zu MiB before, at most %zu MiB during a flood of %d messages from %d peers; "
+		   "a request answered in %lld ms at the slowest; %d sends would block, %d timed out\n",
+		before >> 20, most.load() >> 20, int(total), kFlooders, (long long)slowest / 1000, int(wouldBlock),
+		int(timedOut));
+	EXPECT_EQ(unanswered, 0);
+	EXPECT_GT(wouldBlock, 0);
+	EXPECT_GT(timedOut, 0);
+	// The queue's 200 messages (3.2 MiB of small ones, 9.4 MiB if the
+	// large ones were all there) and a turn per connection; before, 20 to
+	// 30 MiB more.
+	if (test::kMemoryIsMeasured) {
+		EXPECT_LT(most.load(), before + 16 * 1024 * 1024);
+	}
+
+	// The last messages may still wait in their connections, behind others.
+	BMessage report('SEQR');
+	report.AddBool("keep", true);
+	bigtime_t settled = system_time() + 30 * kSecond;
+	do {
+		ASSERT_EQ(fHandler.SendMessage(&report, &reply, 10 * kSecond, 30 * kSecond), B_OK);
+	} while (reply.GetInt32("received", -1) < total && system_time() < settled && snooze(100000) == B_OK);
+	EXPECT_EQ(reply.GetInt32("received", -1), total);
+	EXPECT_EQ(reply.GetInt32("out of order", -1), 0);
+}
+
+// Before, with 1,200 idle connections held the port kept 256 and took no
+// more: a new client's request waited in the backlog until an idle one
+// closed. Now each new client closes the one idle the longest, never one
+// with a request in flight.
+TEST_F(TransportPressureTest, IdleConnectionsAtTheBoundKeepNobodyOut)
+{
+	constexpr int kIdle = 1200;
+	rlimit limit;
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+	if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(kIdle + 256))
+		GTEST_SKIP() << "this process may not hold " << kIdle << " connections";
+	rlimit raised = limit;
+	raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(kIdle + 1024) : limit.rlim_max;
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+	// A request held unanswered on a connection of its own, before the crowd.
+	int held = ConnectRaw(PortPath());
+	ASSERT_GE(held, 0);
+	BMessage hold('HOLD');
+	BPrivate::FrameHeader header;
+	header.flags = BPrivate::B_FRAME_WANTS_REPLY;
+	header.looperToken = MessengerAccess::LooperToken(fHandler);
+	header.handlerToken = MessengerAccess::HandlerToken(fHandler);
+	header.channel = 7;
+	std::vector<char> frame;
+	ASSERT_EQ(BPrivate::BuildFrame(header, &hold, &frame), B_OK);
+	ASSERT_EQ(SendWhole(held, frame, 5 * kSecond), 0);
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+
+	std::vector<int> crowd = Crowd(kIdle);
+	ASSERT_EQ(crowd.size(), size_t(kIdle));
+	// Each new client from a thread of its own, so on a new connection.
+	for (int client = 0; client < 2; client++) {
+		status_t status = B_ERROR;
+		bigtime_t took = 0;
+		std::thread([&] {
+			BMessage request('ECHO');
+			BMessage answer;
+			bigtime_t start = system_time();
+			status = fHandler.SendMessage(&request, &answer, 2 * kSecond, 2 * kSecond);
+			took = system_time() - start;
+		}).join();
+		printf("a new client answered in %lld ms beside %d idle connections\n", (long long)took / 1000, kIdle);
+		EXPECT_EQ(status, B_OK) << "client " << client;
+	}
+
+	// The held request's connection was kept: its answer comes.
+	BMessage release('RELS');
+	EXPECT_EQ(fHandler.SendMessage(&release, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	BPrivate::FrameReader reader;
+	BPrivate::FrameHeader answer;
+	const char* body = NULL;
+	size_t bodySize = 0;
+	status_t status = B_WOULD_BLOCK;
+	bigtime_t deadline = system_time() + 5 * kSecond;
+	while (status == B_WOULD_BLOCK && system_time() < deadline) {
+		pollfd ready = {held, POLLIN, 0};
+		if (poll(&ready, 1, 100) <= 0)
+			continue;
+		size_t room;
+		char* space = reader.Space(&room);
+		ssize_t got = recv(held, space, room, MSG_DONTWAIT);
+		if (got <= 0)
+			break;
+		reader.Commit(size_t(got));
+		status = reader.Next(&answer, &body, &bodySize);
+	}
+	ASSERT_EQ(status, B_OK) << "the connection with a request in flight was closed";
+	EXPECT_EQ(answer.channel, 7u);
+	BMessage answered;
+	ASSERT_EQ(answered.Unflatten(body, bodySize), B_OK);
+	EXPECT_EQ(answered.what, uint32('HELD'));
+
+	close(held);
+	for (int fd : crowd)
+		close(fd);
+	BPrivate::Transport::CloseConnections();
+	setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace

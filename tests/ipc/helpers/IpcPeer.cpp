@@ -32,6 +32,8 @@ enum {
 	MSG_CALL = 'CALL',
 	MSG_SEQUENCE = 'SEQN',
 	MSG_SEQUENCE_REPORT = 'SEQR',
+	MSG_HOLD = 'HOLD',
+	MSG_RELEASE = 'RELS',
 };
 
 class PeerHandler : public BHandler {
@@ -81,6 +83,8 @@ public:
 				// Numbered by their sender, from 0 on for each "stream".
 				int32 stream = message->GetInt32("stream", 0);
 				int32 number = message->GetInt32("n", -1);
+				// What handling it costs, for a receiver slower than its senders.
+				snooze(message->GetInt32("work", 0));
 				int32& next = fNext[stream];
 				if (number != next)
 					fOutOfOrder++;
@@ -93,11 +97,26 @@ public:
 				reply.AddInt32("received", fReceived);
 				reply.AddInt32("out of order", fOutOfOrder);
 				message->SendReply(&reply);
+				// Asked with "keep", while what was sent may still come.
+				if (message->GetBool("keep", false))
+					break;
 				fNext.clear();
 				fReceived = 0;
 				fOutOfOrder = 0;
 				break;
 			}
+			case MSG_HOLD:
+				// Answered only at the next MSG_RELEASE: a request in flight.
+				delete fHeld;
+				fHeld = Looper()->DetachCurrentMessage();
+				break;
+			case MSG_RELEASE:
+				if (fHeld != NULL)
+					fHeld->SendReply('HELD');
+				delete fHeld;
+				fHeld = NULL;
+				message->SendReply('RELD');
+				break;
 			default:
 				BHandler::MessageReceived(message);
 		}
@@ -107,6 +126,7 @@ private:
 	std::map<int32, int32> fNext;
 	int32 fReceived = 0;
 	int32 fOutOfOrder = 0;
+	BMessage* fHeld = NULL;
 };
 
 bool wait_for_port(const BMessenger& messenger)

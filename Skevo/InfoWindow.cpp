@@ -26,6 +26,7 @@
 #include "app/MessageTransport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,9 @@ constexpr size_t kBatch = 256;
 constexpr size_t kMaxReplySize = 64 * 1024;
 // The most of a name a list item keeps, in bytes, the ellipsis included.
 constexpr size_t kMaxItemName = 1024;
+// Reading a team's images takes at most about 1 / kImagesReadShare of the
+// time.
+constexpr bigtime_t kImagesReadShare = 20;
 const char* const kEllipsis = "\xE2\x80\xA6";
 
 const char* const kImportWarning =
@@ -134,6 +138,9 @@ InfoWindow::InfoWindow()
 	  fUnloadButton(NULL),
 	  fPrefs(NULL),
 	  fDeadline(0),
+	  fImagesTeam(-1),
+	  fImagesReadStart(0),
+	  fNextImagesRead(0),
 	  fStaleTicks(0)
 {
 	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
@@ -152,6 +159,9 @@ InfoWindow::~InfoWindow()
 	}
 	delete fTickRunner;
 	fTickRunner = NULL;
+	// A read of images still under way ends before the window.
+	if (fImagesRead.valid())
+		fImagesRead.wait();
 	fTarget = BMessenger();
 	// Each list owns its items.
 	EmptyLists();
@@ -567,16 +577,37 @@ std::string InfoWindow::_ItemName(const char* name)
 	return std::string(name, cut) + kEllipsis;
 }
 
-void InfoWindow::_UpdateLibraries(bool* removed)
+bool InfoWindow::_UpdateLibraries(bigtime_t until, bool* removed)
 {
-	// The team's images are read once a refresh: each read of another
-	// team's images is a pass over all its mappings, and a listed image
-	// is gone exactly when it is no longer among them.
-	std::vector<image_info> images;
-	int32 cookie = 0;
-	image_info image;
-	while (get_next_image_info(fTarget.Team(), &cookie, &image) == B_OK)
-		images.push_back(image);
+	team_id team = fTarget.Team();
+	if (!fImagesRead.valid()) {
+		if (system_time() < fNextImagesRead)
+			return true;
+		// Each read of another team's images is a pass over all its
+		// mappings, and a listed image is gone exactly when it is no longer
+		// among them: one read a refresh at most.
+		fImagesTeam = team;
+		fImagesReadStart = system_time();
+		fImagesRead = std::async(std::launch::async, [team] {
+			std::vector<image_info> found;
+			int32 cookie = 0;
+			image_info image;
+			while (get_next_image_info(team, &cookie, &image) == B_OK)
+				found.push_back(image);
+			return found;
+		});
+	}
+	bigtime_t left = std::max(until - system_time(), bigtime_t(0));
+	if (fImagesRead.wait_for(std::chrono::microseconds(left)) != std::future_status::ready)
+		return false;
+	std::vector<image_info> images = fImagesRead.get();
+	bigtime_t now = system_time();
+	fNextImagesRead = now + (now - fImagesReadStart) * (kImagesReadShare - 1);
+	// A read for a target chosen before is of no use.
+	if (fImagesTeam != team) {
+		fNextImagesRead = 0;
+		return false;
+	}
 
 	std::unordered_set<int32> present;
 	for (const image_info& info : images)
@@ -594,6 +625,7 @@ void InfoWindow::_UpdateLibraries(bool* removed)
 		if (listed.insert(info.id).second)
 			fLibraryList->AddItem(new IDItem(info.name, info.id));
 	}
+	return true;
 }
 
 size_t InfoWindow::_AskNames(const std::vector<int32>& ids, size_t from, bigtime_t until,
@@ -617,7 +649,8 @@ bool InfoWindow::_ContinueRefresh(bigtime_t until, bool* removed)
 {
 	Refresh& refresh = fRefresh;
 	if (!refresh.librariesDone) {
-		_UpdateLibraries(removed);
+		if (!_UpdateLibraries(until, removed))
+			return false;
 		refresh.librariesDone = true;
 	}
 	std::vector<BMessage> requests;
@@ -715,6 +748,7 @@ void InfoWindow::UpdateLists(bool rebuild)
 	if (rebuild) {
 		EmptyLists();
 		fRefresh = Refresh();
+		fNextImagesRead = 0;
 		removed = true;
 	}
 	if (!fRefresh.active) {

@@ -7,6 +7,7 @@
 #include <Point.h>
 #include <image.h>
 
+#include <future>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -112,7 +113,9 @@ private:
 		std::vector<status_t>* statuses);
 	// One slice of the refresh: false when it did not finish.
 	bool _ContinueRefresh(bigtime_t until, bool* removed);
-	void _UpdateLibraries(bool* removed);
+	// Starts or takes in the read of the team's images, which runs on a
+	// thread of its own: false while it is not in yet.
+	bool _UpdateLibraries(bigtime_t until, bool* removed);
 	static BMessage _IDRequest(int32 index);
 	static BMessage _NameRequest(int32 id);
 	// The name a list item keeps: a long one is cut.
@@ -148,6 +151,13 @@ private:
 	// Until when the message being handled may wait for other programs.
 	mutable bigtime_t fDeadline;
 	Refresh fRefresh;
+	// The read of a team's images under way, the team and when it began,
+	// and when the next may begin: a team of many images is read less
+	// often, so that reading takes a small share of the time.
+	std::future<std::vector<image_info>> fImagesRead;
+	team_id fImagesTeam;
+	bigtime_t fImagesReadStart;
+	bigtime_t fNextImagesRead;
 	// Ticks that queued up behind something slow, to be dropped.
 	int32 fStaleTicks;
 };

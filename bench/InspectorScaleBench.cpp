@@ -5,8 +5,10 @@
 // to its window (the count of its replicant list) every 20 ms, its answer
 // time at p95 and at most, the count it gives (it must stay the shelf's),
 // and the inspector's CPU time over the span as a share of one core and per
-// tick. INSPECTOR_BENCH_BEFORE=PATH measures another build's Skevo by turns
-// with this one, in the same run.
+// tick. Then the same with a shelf of 10 and a team that maps 20,000 or
+// 60,000 small files executable, each an image in its library list.
+// INSPECTOR_BENCH_BEFORE=PATH measures another build's Skevo by turns with
+// this one, in the same run.
 
 #include <Message.h>
 #include <Messenger.h>
@@ -105,11 +107,11 @@ bool FillShelf(const BMessenger& shelf, int32 count)
 }
 
 // The count of the inspector's replicant list, -1 when it did not answer.
-int32 CountItems(const BMessenger& window, double* milliseconds)
+int32 CountItems(const BMessenger& window, double* milliseconds, const char* list)
 {
 	BMessage count(B_COUNT_PROPERTIES);
 	count.AddSpecifier("Item");
-	count.AddSpecifier("View", "ReplicantList");
+	count.AddSpecifier("View", list);
 	BMessage reply;
 	bigtime_t start = system_time();
 	status_t status = window.SendMessage(&count, &reply, kAskTimeout, kAskTimeout);
@@ -117,8 +119,14 @@ int32 CountItems(const BMessenger& window, double* milliseconds)
 	return status == B_OK ? reply.GetInt32("result", -1) : -1;
 }
 
-bool Measure(bench::SystemSession& session, const std::string& skevo, int32 replicants, Outcome* outcome)
+constexpr uint32 MSG_MAP_FILES = 'mapf';
+
+// With images > 0 the library list is watched, and filled once it holds at
+// least that many.
+bool Measure(bench::SystemSession& session, const std::string& skevo, int32 replicants, int32 images, Outcome* outcome)
 {
+	const char* list = images > 0 ? "LibraryList" : "ReplicantList";
+	auto full = [&](int32 items) { return images > 0 ? items >= images : items == replicants; };
 	pid_t standIn = session.Start("ShelfStandIn", {kDeskbar, "Deskbar", "Status"});
 	BMessenger shelf;
 	if (standIn <= 0 ||
@@ -131,6 +139,18 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 		return false;
 	if (!FillShelf(shelf, replicants))
 		return false;
+	if (images > 0) {
+		std::string folder = std::string(getenv("HOME")) + "/images";
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder);
+		BMessage map(MSG_MAP_FILES);
+		map.AddString("folder", folder.c_str());
+		map.AddInt32("count", images);
+		BMessage reply;
+		if (BMessenger(kDeskbar).SendMessage(&map, &reply, 10 * kStartTimeout, 10 * kStartTimeout) != B_OK ||
+			reply.GetInt32("result", 0) != images)
+			return false;
+	}
 	StoreTarget();
 
 	pid_t inspector = session.Start(skevo);
@@ -145,8 +165,7 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 		return false;
 	bigtime_t start = system_time();
 	double ignored;
-	outcome->filled =
-		bench::wait_until([&] { return CountItems(window, &ignored) == replicants; }, kFillTimeout, 100000);
+	outcome->filled = bench::wait_until([&] { return full(CountItems(window, &ignored, list)); }, kFillTimeout, 100000);
 	outcome->fillSeconds = double(system_time() - start) / 1e6;
 
 	double cpuBefore = 0;
@@ -159,7 +178,7 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 	bigtime_t began = system_time();
 	while (system_time() - began < kMeasure) {
 		double milliseconds;
-		int32 items = CountItems(window, &milliseconds);
+		int32 items = CountItems(window, &milliseconds, list);
 		times.push_back(milliseconds);
 		if (items < 0)
 			outcome->unanswered++;
@@ -181,13 +200,13 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 	return true;
 }
 
-std::string Describe(const Outcome& outcome, int32 replicants)
+std::string Describe(const Outcome& outcome, int32 items)
 {
 	char text[400];
 	snprintf(text, sizeof(text),
 		"list %s (%d..%d of %d, %.1f s to fill), answers p95 %.1f ms (most %.1f, %d unanswered), "
 		"%.1f %% of a core (%.1f ms per tick)",
-		outcome.filled ? "filled" : "never settled", int(outcome.fewest), int(outcome.most_items), int(replicants),
+		outcome.filled ? "filled" : "never settled", int(outcome.fewest), int(outcome.most_items), int(items),
 		outcome.fillSeconds, outcome.p95, outcome.most, outcome.unanswered, outcome.cpuShare * 100, outcome.cpuPerTick);
 	return text;
 }
@@ -201,23 +220,32 @@ int main()
 	if (!session.IsReady())
 		return 1;
 	const char* before = getenv("INSPECTOR_BENCH_BEFORE");
-	for (int32 replicants : {1000, 10000, 20000}) {
+	const struct {
+		int32 replicants;
+		int32 images;
+	} cases[] = {{1000, 0}, {10000, 0}, {20000, 0}, {10, 20000}, {10, 60000}};
+	for (const auto& scale : cases) {
 		Outcome after;
-		if (!Measure(session, "Skevo", replicants, &after)) {
-			fprintf(stderr, "the inspector or the shelf did not come up at %d replicants\n", int(replicants));
+		if (!Measure(session, "Skevo", scale.replicants, scale.images, &after)) {
+			fprintf(stderr, "the inspector or the shelf did not come up for %d replicants, %d images\n",
+				int(scale.replicants), int(scale.images));
 			return 1;
 		}
-		bool met = after.filled && after.fewest == replicants && after.most_items == replicants &&
-			after.unanswered == 0 && (replicants < 10000 || (after.p95 <= kAnswerGoal && after.cpuShare < kCpuGoal));
-		std::string line = Describe(after, replicants);
+		int32 items = scale.images > 0 ? scale.images : scale.replicants;
+		bool large = items >= 10000;
+		bool whole = scale.images > 0 ? after.fewest >= items : after.fewest == items && after.most_items == items;
+		bool met = after.filled && whole && after.unanswered == 0 &&
+			(!large || (after.p95 <= kAnswerGoal && after.cpuShare < kCpuGoal));
+		std::string line = Describe(after, items);
 		if (before != NULL) {
 			Outcome earlier;
-			if (Measure(session, before, replicants, &earlier))
-				line += "; before: " + Describe(earlier, replicants);
+			if (Measure(session, before, scale.replicants, scale.images, &earlier))
+				line += "; before: " + Describe(earlier, items);
 		}
-		bench::record_figure("inspector at " + std::to_string(replicants) + " replicants",
-			"%s (goal: the list holds all%s: %s)", line.c_str(),
-			replicants >= 10000 ? ", answers within 100 ms at p95, under 5 % of a core" : "", bench::verdict(met));
+		std::string name = scale.images > 0 ? "inspector at " + std::to_string(scale.images) + " images"
+											: "inspector at " + std::to_string(scale.replicants) + " replicants";
+		bench::record_figure(name, "%s (goal: the list holds all%s: %s)", line.c_str(),
+			large ? ", answers within 100 ms at p95, under 5 % of a core" : "", bench::verdict(met));
 	}
 	return 0;
 }

@@ -600,9 +600,15 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 // A shelf far larger than one tick's refresh reaches is listed whole and
 // stays whole: what a tick did not reach is read at the next one, never
 // taken out. Changes at both ends still show.
+// Under a sanitizer, whose every request costs many times more, a shelf it
+// can read in the test's time, still many ticks' worth.
 TEST_F(SkevoTest, AShelfOfTwentyThousandIsListedWholeAndStaysSo)
 {
+#ifdef TEST_SANITIZER_ALLOCATOR
+	constexpr int32 kReplicants = 3000;
+#else
 	constexpr int32 kReplicants = 20000;
+#endif
 	constexpr int32 kBatch = 500;
 	DeskbarStandIn deskbar;
 	BMessenger shelf = deskbar.Shelf();

@@ -697,8 +697,14 @@ bool InfoWindow::_ContinueRefresh(bigtime_t until, bool* removed)
 				fReplicantList->AddItem(new IDItem(_ItemName(name).c_str(), id));
 			}
 			refresh.named += done;
-			if (done < statuses.size())
+			if (done == 0 && refresh.unansweredName == refresh.named) {
+				refresh.named++;
+				continue;
+			}
+			if (done < statuses.size()) {
+				refresh.unansweredName = refresh.named;
 				return false;
+			}
 		}
 		if (refresh.enumerated)
 			return true;

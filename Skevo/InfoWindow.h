@@ -7,6 +7,7 @@
 #include <Point.h>
 #include <image.h>
 
+#include <cstdint>
 #include <future>
 #include <string>
 #include <unordered_set>
@@ -101,6 +102,10 @@ private:
 		std::unordered_set<int32> found;
 		std::vector<int32> toName;
 		size_t named = 0;
+		// A name not answered in two slices in a row is passed over, as one
+		// that cannot be read: a target slow to make one reply holds up
+		// the others no longer.
+		size_t unansweredName = SIZE_MAX;
 		bool enumerated = false;
 	};
 	// A refresh's requests, pipelined within the slice: the replies

@@ -6,9 +6,11 @@
 // time at p95 and at most, the count it gives (it must stay the shelf's),
 // and the inspector's CPU time over the span as a share of one core and per
 // tick. Then the same with a shelf of 10 and a team that maps 20,000 or
-// 60,000 small files executable, each an image in its library list.
+// 60,000 small files executable, each an image in its library list; and a
+// shelf of three whose second has a name of 60 MiB, with the inspector's
+// most resident memory over the span.
 // INSPECTOR_BENCH_BEFORE=PATH measures another build's Skevo by turns with
-// this one, in the same run.
+// this one, in the same run; the argument "names" measures the last alone.
 
 #include <Message.h>
 #include <Messenger.h>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +58,7 @@ struct Outcome {
 	double cpuShare = 0;
 	double cpuPerTick = 0;
 	int unanswered = 0;
+	long mostResident = 0;
 };
 
 std::string SkevoSettings()
@@ -123,10 +127,32 @@ constexpr uint32 MSG_MAP_FILES = 'mapf';
 
 // With images > 0 the library list is watched, and filled once it holds at
 // least that many.
-bool Measure(bench::SystemSession& session, const std::string& skevo, int32 replicants, int32 images, Outcome* outcome)
+constexpr size_t kHugeName = 60 * 1024 * 1024;
+
+// A shelf of "First", a name of 60 MiB and "Last".
+bool FillWithHugeName(const BMessenger& shelf)
+{
+	std::string huge(kHugeName, 'h');
+	for (const char* name : {"First", huge.c_str(), "Last"}) {
+		BView view(BRect(0, 0, 9, 9), name, B_FOLLOW_NONE, B_WILL_DRAW);
+		BMessage archive;
+		view.Archive(&archive);
+		BMessage create(B_CREATE_PROPERTY);
+		create.AddMessage("data", &archive);
+		create.AddPoint("location", BPoint(2, 2));
+		BMessage reply;
+		if (shelf.SendMessage(&create, &reply, kStartTimeout, kStartTimeout) != B_OK ||
+			reply.GetInt32("error", B_ERROR) != B_OK)
+			return false;
+	}
+	return true;
+}
+
+bool Measure(bench::SystemSession& session, const std::string& skevo, int32 replicants, int32 images, Outcome* outcome,
+	bool hugeName = false)
 {
 	const char* list = images > 0 ? "LibraryList" : "ReplicantList";
-	auto full = [&](int32 items) { return images > 0 ? items >= images : items == replicants; };
+	auto full = [&](int32 items) { return images > 0 ? items >= images : items >= (hugeName ? 2 : replicants); };
 	pid_t standIn = session.Start("ShelfStandIn", {kDeskbar, "Deskbar", "Status"});
 	BMessenger shelf;
 	if (standIn <= 0 ||
@@ -137,7 +163,7 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 			},
 			kStartTimeout, 20000))
 		return false;
-	if (!FillShelf(shelf, replicants))
+	if (hugeName ? !FillWithHugeName(shelf) : !FillShelf(shelf, replicants))
 		return false;
 	if (images > 0) {
 		std::string folder = std::string(getenv("HOME")) + "/images";
@@ -180,6 +206,9 @@ bool Measure(bench::SystemSession& session, const std::string& skevo, int32 repl
 		double milliseconds;
 		int32 items = CountItems(window, &milliseconds, list);
 		times.push_back(milliseconds);
+		double cpu;
+		if (bench::process_usage(inspector, &cpu, &resident))
+			outcome->mostResident = std::max(outcome->mostResident, resident);
 		if (items < 0)
 			outcome->unanswered++;
 		else {
@@ -213,8 +242,9 @@ std::string Describe(const Outcome& outcome, int32 items)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+	bool namesOnly = argc > 1 && strcmp(argv[1], "names") == 0;
 	bench::SystemSession session;
 	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
 	if (!session.IsReady())
@@ -225,6 +255,8 @@ int main()
 		int32 images;
 	} cases[] = {{1000, 0}, {10000, 0}, {20000, 0}, {10, 20000}, {10, 60000}};
 	for (const auto& scale : cases) {
+		if (namesOnly)
+			break;
 		Outcome after;
 		if (!Measure(session, "Skevo", scale.replicants, scale.images, &after)) {
 			fprintf(stderr, "the inspector or the shelf did not come up for %d replicants, %d images\n",
@@ -247,5 +279,18 @@ int main()
 		bench::record_figure(name, "%s (goal: the list holds all%s: %s)", line.c_str(),
 			large ? ", answers within 100 ms at p95, under 5 % of a core" : "", bench::verdict(met));
 	}
+
+	Outcome after;
+	if (!Measure(session, "Skevo", 3, 0, &after, true))
+		return 1;
+	std::string line = Describe(after, 2) + ", at most " + std::to_string(after.mostResident / 1024 / 1024) + " MB";
+	if (before != NULL) {
+		Outcome earlier;
+		if (Measure(session, before, 3, 0, &earlier, true))
+			line += "; before: " + Describe(earlier, 2) + ", at most " +
+				std::to_string(earlier.mostResident / 1024 / 1024) + " MB";
+	}
+	bench::record_figure("inspector with a name of 60 MiB", "%s (goal: the other two listed, memory bounded: %s)",
+		line.c_str(), bench::verdict(after.filled && after.fewest == 2 && after.mostResident < 100 * 1024 * 1024));
 	return 0;
 }

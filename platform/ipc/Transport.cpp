@@ -144,11 +144,9 @@ void Transport::SendRequests(team_id team, int32 looperToken, const std::vector<
 				reader(found->second, B_BAD_VALUE, NULL, 0);
 			return;
 		}
-		if (status == B_TIMED_OUT) {
-			// Late replies are skipped by the next request, as in SendRequest.
-			replies->Trim();
-			ConnectionCache::Default().Release(path, std::move(connection));
-		}
+		// A connection that timed out is dropped with its late replies,
+		// which may be as large as a reply can be: these are reads, and
+		// nothing that follows depends on their order.
 		if (status != B_OK)
 			return;
 		auto found = (answer.flags & B_FRAME_IS_REPLY) != 0 ? waiting.find(answer.channel) : waiting.end();

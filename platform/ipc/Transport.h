@@ -57,7 +57,9 @@ public:
 	// reply that comes by the deadline goes to reader; a request the reader
 	// never hears of went unanswered. A reply longer than maxReplyBody is
 	// refused before its body is read: the reader gets B_BAD_VALUE for it,
-	// and the connection is dropped with what was still on its way.
+	// and the connection is dropped with what was still on its way, as it is
+	// at the deadline. For requests whose order after what follows does not
+	// matter, such as reads.
 	static void SendRequests(team_id team, int32 looperToken, const std::vector<std::vector<char>>& frames,
 		const std::vector<uint64>& channels, bigtime_t deadline, size_t maxReplyBody, size_t window,
 		const PipelineReader& reader);

@@ -23,7 +23,10 @@
 #include <ScrollView.h>
 #include <image.h>
 
+#include "app/MessageTransport.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +41,19 @@ constexpr bigtime_t kMessageBudget = 2000000;
 // leaves the lists as they were.
 constexpr bigtime_t kSilenceBound = 3000000;
 constexpr float kImportStep = 40;
+// What one tick's refresh may take of the window; the rest waits for the
+// next tick.
+constexpr bigtime_t kSliceBudget = 40000;
+// Requests of a refresh sent together, without waiting for each reply.
+constexpr size_t kBatch = 256;
+// A reply to a refresh's request larger than this is refused unread.
+constexpr size_t kMaxReplySize = 64 * 1024;
+// The most of a name a list item keeps, in bytes, the ellipsis included.
+constexpr size_t kMaxItemName = 1024;
+// Reading a team's images takes at most about 1 / kImagesReadShare of the
+// time.
+constexpr bigtime_t kImagesReadShare = 20;
+const char* const kEllipsis = "\xE2\x80\xA6";
 
 const char* const kImportWarning =
 	"Warning, not all replicants are importable. Importing a replicant can crash the Holdra application. "
@@ -122,7 +138,9 @@ InfoWindow::InfoWindow()
 	  fUnloadButton(NULL),
 	  fPrefs(NULL),
 	  fDeadline(0),
-	  fUnanswered(false),
+	  fImagesTeam(-1),
+	  fImagesReadStart(0),
+	  fNextImagesRead(0),
 	  fStaleTicks(0)
 {
 	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
@@ -141,6 +159,9 @@ InfoWindow::~InfoWindow()
 	}
 	delete fTickRunner;
 	fTickRunner = NULL;
+	// A read of images still under way ends before the window.
+	if (fImagesRead.valid())
+		fImagesRead.wait();
 	fTarget = BMessenger();
 	// Each list owns its items.
 	EmptyLists();
@@ -382,10 +403,33 @@ status_t InfoWindow::_Send(const BMessenger& target, BMessage* request, BMessage
 	bigtime_t left = fDeadline - system_time();
 	// The reply's wait counts from the send, so delivery and reply together
 	// take at most what is left.
-	status_t status = left > 0 ? target.SendMessage(request, reply, left, left) : B_TIMED_OUT;
-	if (status != B_OK)
-		fUnanswered = true;
-	return status;
+	return left > 0 ? target.SendMessage(request, reply, left, left) : B_TIMED_OUT;
+}
+
+void InfoWindow::_SendAll(const std::vector<BMessage>& requests, std::vector<BMessage>* replies,
+	std::vector<status_t>* statuses, bigtime_t until) const
+{
+	std::vector<const BMessage*> sent;
+	sent.reserve(requests.size());
+	for (const BMessage& request : requests)
+		sent.push_back(&request);
+	BPrivate::send_requests(fTarget, sent, replies, statuses, until, kMaxReplySize);
+}
+
+BMessage InfoWindow::_IDRequest(int32 index)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("ID");
+	request.AddSpecifier("Replicant", index);
+	return request;
+}
+
+BMessage InfoWindow::_NameRequest(int32 id)
+{
+	BMessage request(B_GET_PROPERTY);
+	request.AddSpecifier("Name");
+	AddReplicantSpecifier(&request, id);
+	return request;
 }
 
 BMessenger InfoWindow::MessengerForTarget(uint32 code) const
@@ -413,9 +457,7 @@ BMessenger InfoWindow::MessengerForTarget(uint32 code) const
 
 int32 InfoWindow::GetReplicantAt(int32 index) const
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("ID");
-	request.AddSpecifier("Replicant", index);
+	BMessage request = _IDRequest(index);
 	BMessage reply;
 	status_t status = _Send(fTarget, &request, &reply);
 	if (status != B_OK)
@@ -425,17 +467,35 @@ int32 InfoWindow::GetReplicantAt(int32 index) const
 	return status == B_OK ? id : status;
 }
 
+namespace {
+
+// A name request's outcome, as GetReplicantName tells it.
+status_t name_status(status_t sent, const BMessage& reply)
+{
+	if (sent != B_OK)
+		return sent;
+	int32 error;
+	status_t status = reply.FindInt32("error", &error);
+	return status != B_OK ? status : error;
+}
+
+// Whether a refresh's request had its answer: a reply, or one refused for
+// its size. Anything else is asked again at the next slice.
+bool answered(status_t status)
+{
+	return status == B_OK || status == B_BAD_VALUE;
+}
+
+} // namespace
+
 status_t InfoWindow::GetReplicantName(int32 id, BMessage* reply) const
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Name");
-	AddReplicantSpecifier(&request, id);
-	status_t status = _Send(fTarget, &request, reply);
-	if (status != B_OK)
-		return status;
-	int32 error;
-	status = reply->FindInt32("error", &error);
-	return status != B_OK ? status : error;
+	std::vector<BMessage> requests(1, _NameRequest(id));
+	std::vector<BMessage> replies;
+	std::vector<status_t> statuses;
+	_SendAll(requests, &replies, &statuses, fDeadline);
+	*reply = replies[0];
+	return name_status(statuses[0], *reply);
 }
 
 bool InfoWindow::IsReplicantLoaded(int32 id) const
@@ -499,43 +559,180 @@ void InfoWindow::EmptyLists()
 
 void InfoWindow::_ShowFailedTarget()
 {
+	fRefresh = Refresh();
 	EmptyLists();
 	PostMessage(CMD_REPLICANT_SELECTED);
 	PostMessage(CMD_LIBRARY_SELECTED);
 }
 
-bool InfoWindow::_ReadTarget(bool rebuild, TargetState* state) const
+std::string InfoWindow::_ItemName(const char* name)
 {
-	fUnanswered = false;
-	// The team's images are read once a refresh: each read of another
-	// team's images is a pass over all its mappings, and a listed image
-	// is gone exactly when it is no longer among them.
-	int32 cookie = 0;
-	image_info image;
-	while (get_next_image_info(fTarget.Team(), &cookie, &image) == B_OK)
-		state->images.push_back(image);
+	size_t length = strlen(name);
+	if (length <= kMaxItemName)
+		return std::string(name, length);
+	// Cut where no character is split.
+	size_t cut = kMaxItemName - strlen(kEllipsis);
+	while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+		cut--;
+	return std::string(name, cut) + kEllipsis;
+}
 
-	std::vector<int32> staying;
-	for (int32 i = 0; !rebuild && i < fReplicantList->CountItems(); i++) {
-		int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
-		if (IsReplicantLoaded(id))
-			staying.push_back(id);
-		else
-			state->goneReplicants.push_back(id);
+bool InfoWindow::_UpdateLibraries(bigtime_t until, bool* removed)
+{
+	team_id team = fTarget.Team();
+	if (!fImagesRead.valid()) {
+		if (system_time() < fNextImagesRead)
+			return true;
+		// Each read of another team's images is a pass over all its
+		// mappings, and a listed image is gone exactly when it is no longer
+		// among them: one read a refresh at most.
+		fImagesTeam = team;
+		fImagesReadStart = system_time();
+		fImagesRead = std::async(std::launch::async, [team] {
+			std::vector<image_info> found;
+			int32 cookie = 0;
+			image_info image;
+			while (get_next_image_info(team, &cookie, &image) == B_OK)
+				found.push_back(image);
+			return found;
+		});
 	}
-	for (int32 index = 0;; index++) {
-		int32 id = GetReplicantAt(index);
-		if (id < 0)
-			break;
-		if (std::find(staying.begin(), staying.end(), id) != staying.end())
-			continue;
-		BMessage reply;
-		const char* name;
-		if (GetReplicantName(id, &reply) != B_OK || reply.FindString("result", &name) != B_OK)
-			continue;
-		state->newReplicants.emplace_back(id, name);
+	bigtime_t left = std::max(until - system_time(), bigtime_t(0));
+	if (fImagesRead.wait_for(std::chrono::microseconds(left)) != std::future_status::ready)
+		return false;
+	std::vector<image_info> images = fImagesRead.get();
+	bigtime_t now = system_time();
+	fNextImagesRead = now + (now - fImagesReadStart) * (kImagesReadShare - 1);
+	// A read for a target chosen before is of no use.
+	if (fImagesTeam != team) {
+		fNextImagesRead = 0;
+		return false;
 	}
-	return !fUnanswered;
+
+	std::unordered_set<int32> present;
+	for (const image_info& info : images)
+		present.insert(info.id);
+	std::unordered_set<int32> listed;
+	for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
+		IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
+		if (present.count(item->ID()) == 0) {
+			delete fLibraryList->RemoveItem(i);
+			*removed = true;
+		} else
+			listed.insert(item->ID());
+	}
+	for (const image_info& info : images) {
+		if (listed.insert(info.id).second)
+			fLibraryList->AddItem(new IDItem(info.name, info.id));
+	}
+	return true;
+}
+
+size_t InfoWindow::_AskNames(const std::vector<int32>& ids, size_t from, bigtime_t until,
+	std::vector<BMessage>* replies, std::vector<status_t>* statuses)
+{
+	size_t count = std::min(kBatch, ids.size() - from);
+	std::vector<BMessage> requests;
+	requests.reserve(count);
+	for (size_t i = 0; i < count; i++)
+		requests.push_back(_NameRequest(ids[from + i]));
+	_SendAll(requests, replies, statuses, until);
+	size_t done = 0;
+	while (done < count && answered((*statuses)[done]))
+		done++;
+	if (done > 0)
+		fLastAnswer = system_time();
+	return done;
+}
+
+bool InfoWindow::_ContinueRefresh(bigtime_t until, bool* removed)
+{
+	Refresh& refresh = fRefresh;
+	if (!refresh.librariesDone) {
+		if (!_UpdateLibraries(until, removed))
+			return false;
+		refresh.librariesDone = true;
+	}
+	std::vector<BMessage> requests;
+	std::vector<BMessage> replies;
+	std::vector<status_t> statuses;
+
+	// The listed replicants the shelf no longer has go first.
+	while (refresh.checked < refresh.toCheck.size()) {
+		if (system_time() >= until)
+			return false;
+		size_t done = _AskNames(refresh.toCheck, refresh.checked, until, &replies, &statuses);
+		std::unordered_set<int32> gone;
+		for (size_t i = 0; i < done; i++) {
+			if (name_status(statuses[i], replies[i]) != B_OK)
+				gone.insert(refresh.toCheck[refresh.checked + i]);
+		}
+		refresh.checked += done;
+		for (int32 i = fReplicantList->CountItems() - 1; !gone.empty() && i >= 0; i--) {
+			int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
+			if (gone.erase(id) > 0) {
+				delete fReplicantList->RemoveItem(i);
+				refresh.listed.erase(id);
+				*removed = true;
+			}
+		}
+		if (done < statuses.size())
+			return false;
+	}
+
+	// Then the shelf by index, naming what is not listed as it is found.
+	while (true) {
+		while (refresh.named < refresh.toName.size()) {
+			if (system_time() >= until)
+				return false;
+			size_t done = _AskNames(refresh.toName, refresh.named, until, &replies, &statuses);
+			for (size_t i = 0; i < done; i++) {
+				int32 id = refresh.toName[refresh.named + i];
+				const char* name;
+				// One whose name cannot be read stays out until a later
+				// refresh reads it.
+				if (name_status(statuses[i], replies[i]) != B_OK || replies[i].FindString("result", &name) != B_OK ||
+					!refresh.listed.insert(id).second)
+					continue;
+				fReplicantList->AddItem(new IDItem(_ItemName(name).c_str(), id));
+			}
+			refresh.named += done;
+			if (done == 0 && refresh.unansweredName == refresh.named) {
+				refresh.named++;
+				continue;
+			}
+			if (done < statuses.size()) {
+				refresh.unansweredName = refresh.named;
+				return false;
+			}
+		}
+		if (refresh.enumerated)
+			return true;
+		if (system_time() >= until)
+			return false;
+		// As many as the shelf is likely to hold, and the one past its end.
+		int32 expected = std::max(refresh.expected + 1 - refresh.nextIndex, int32(8));
+		size_t count = std::min(kBatch, size_t(expected));
+		requests.clear();
+		for (size_t i = 0; i < count; i++)
+			requests.push_back(_IDRequest(refresh.nextIndex + int32(i)));
+		_SendAll(requests, &replies, &statuses, until);
+		size_t done = 0;
+		for (; done < count && answered(statuses[done]); done++) {
+			int32 id;
+			if (statuses[done] != B_OK || replies[done].FindInt32("result", &id) != B_OK || id < 0) {
+				refresh.enumerated = true;
+				break;
+			}
+			if (refresh.listed.count(id) == 0 && refresh.found.insert(id).second)
+				refresh.toName.push_back(id);
+		}
+		if (done > 0 || refresh.enumerated)
+			fLastAnswer = system_time();
+		refresh.nextIndex += int32(done);
+		if (!refresh.enumerated && done < count)
+			return false;
+	}
 }
 
 void InfoWindow::UpdateLists(bool rebuild)
@@ -553,48 +750,37 @@ void InfoWindow::UpdateLists(bool rebuild)
 		return;
 	}
 
-	// Nothing changes until the target has answered every request of the
-	// refresh: one that stalls is abandoned and the next tick starts again.
-	TargetState state;
-	if (!_ReadTarget(rebuild, &state)) {
-		if (rebuild || !fTarget.IsValid() || system_time() - fLastAnswer >= kSilenceBound)
-			_ShowFailedTarget();
-		return;
-	}
-	fLastAnswer = system_time();
-
-	bool selectionMayHaveChanged = false;
+	bool removed = false;
 	if (rebuild) {
 		EmptyLists();
-		selectionMayHaveChanged = true;
+		fRefresh = Refresh();
+		fNextImagesRead = 0;
+		removed = true;
 	}
-	for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
-		IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
-		if (std::none_of(state.images.begin(), state.images.end(),
-				[&](const image_info& info) { return info.id == item->ID(); })) {
-			delete fLibraryList->RemoveItem(i);
-			selectionMayHaveChanged = true;
+	if (!fRefresh.active) {
+		fRefresh = Refresh();
+		fRefresh.active = true;
+		int32 count = fReplicantList->CountItems();
+		for (int32 i = 0; i < count; i++) {
+			int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
+			fRefresh.toCheck.push_back(id);
+			fRefresh.listed.insert(id);
 		}
-	}
-	for (const image_info& info : state.images) {
-		match_info match = {info.id, false};
-		fLibraryList->DoForEach(match_id, &match);
-		if (!match.found)
-			fLibraryList->AddItem(new IDItem(info.name, info.id));
+		fRefresh.expected = count;
 	}
 
-	for (int32 id : state.goneReplicants) {
-		for (int32 i = fReplicantList->CountItems() - 1; i >= 0; i--) {
-			if (static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID() == id) {
-				delete fReplicantList->RemoveItem(i);
-				selectionMayHaveChanged = true;
-			}
-		}
+	// Only what the target answered changes the lists. A refresh that does
+	// not finish in its slice goes on at the next tick; a target that has
+	// answered nothing for a while is shown as failed.
+	bigtime_t until = std::min(fDeadline, system_time() + kSliceBudget);
+	if (_ContinueRefresh(until, &removed))
+		fRefresh.active = false;
+	else if (system_time() - fLastAnswer >= kSilenceBound) {
+		_ShowFailedTarget();
+		return;
 	}
-	for (const auto& [id, name] : state.newReplicants)
-		fReplicantList->AddItem(new IDItem(name.c_str(), id));
 
-	if (selectionMayHaveChanged) {
+	if (removed) {
 		PostMessage(CMD_REPLICANT_SELECTED);
 		PostMessage(CMD_LIBRARY_SELECTED);
 	}

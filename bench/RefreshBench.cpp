@@ -1,8 +1,9 @@
 // One inspector refresh of a target shelf that holds 100 replicants: the
-// scripting requests UpdateLists(false) sends, sent as InfoWindow sends
-// them ("ID" of "Replicant" by index until the one past the last fails,
-// and "Name" of each listed replicant by id, which is IsReplicantLoaded),
-// to the real container on the offscreen display; against 100 x 3 raw Unix
+// scripting requests UpdateLists(false) sends ("Name" of each listed
+// replicant by id, which is IsReplicantLoaded, then "ID" of "Replicant" by
+// index until the one past the last fails), to the real container on the
+// offscreen display, pipelined as InfoWindow sends them now, and one by one,
+// waiting for each reply, as it sent them before; against 100 x 3 raw Unix
 // socket round trips of the same size, in the same run.
 
 #include <Message.h>
@@ -10,6 +11,7 @@
 #include <Roster.h>
 #include <View.h>
 
+#include "app/MessageTransport.h"
 #include "ipc/Frame.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +31,7 @@ namespace {
 const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 constexpr int32 kReplicants = 100;
 constexpr int kRawRoundTrips = kReplicants * 3;
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 0.5;
 constexpr bigtime_t kStartTimeout = 20000000;
 constexpr bigtime_t kRequestTimeout = 1000000;
 
@@ -83,6 +85,44 @@ void BM_InspectorRefresh(benchmark::State& state)
 	}
 }
 
+// As the inspector sends them: each kind in one pipeline.
+void BM_PipelinedRefresh(benchmark::State& state)
+{
+	std::vector<int32> ids;
+	for (int32 index = 0;; index++) {
+		BMessage request = id_request(index);
+		BMessage reply;
+		int32 id;
+		if (sShelf.SendMessage(&request, &reply, kRequestTimeout, kRequestTimeout) != B_OK ||
+			reply.FindInt32("result", &id) != B_OK)
+			break;
+		ids.push_back(id);
+	}
+	std::vector<BMessage> replies;
+	std::vector<status_t> statuses;
+	for (auto _ : state) {
+		std::vector<BMessage> names;
+		for (int32 id : ids)
+			names.push_back(name_request(id));
+		std::vector<BMessage> indexes;
+		for (int32 index = 0; index <= kReplicants; index++)
+			indexes.push_back(id_request(index));
+		bool loaded = ids.size() == size_t(kReplicants);
+		for (std::vector<BMessage>* requests : {&names, &indexes}) {
+			std::vector<const BMessage*> sent;
+			for (const BMessage& request : *requests)
+				sent.push_back(&request);
+			BPrivate::send_requests(sShelf, sent, &replies, &statuses, system_time() + kRequestTimeout, 64 * 1024);
+			for (size_t i = 0; i < statuses.size(); i++)
+				loaded = loaded && statuses[i] == B_OK;
+		}
+		if (!loaded || replies.back().GetInt32("error", B_OK) == B_OK) {
+			state.SkipWithError("the shelf did not answer for its replicants");
+			break;
+		}
+	}
+}
+
 void BM_RawRoundTrips(benchmark::State& state)
 {
 	BMessage request = id_request(kReplicants - 1);
@@ -103,6 +143,7 @@ void BM_RawRoundTrips(benchmark::State& state)
 
 // Repeated, and the best of each kept: a disturbance only ever adds.
 BENCHMARK(BM_InspectorRefresh)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelinedRefresh)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRoundTrips)->Repetitions(5)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 
 // The container, with its shelf holding plain views.
@@ -156,15 +197,17 @@ int main(int argc, char** argv)
 	kill(raw, SIGKILL);
 	waitpid(raw, NULL, 0);
 
-	auto refresh = reporter.times.find("BM_InspectorRefresh");
+	auto sequential = reporter.times.find("BM_InspectorRefresh");
+	auto pipelined = reporter.times.find("BM_PipelinedRefresh");
 	auto rawTrips = reporter.times.find("BM_RawRoundTrips");
-	if (refresh == reporter.times.end() || rawTrips == reporter.times.end() || rawTrips->second <= 0)
+	if (sequential == reporter.times.end() || pipelined == reporter.times.end() || rawTrips == reporter.times.end() ||
+		rawTrips->second <= 0)
 		return 1;
-	double ratio = refresh->second / rawTrips->second;
+	double ratio = pipelined->second / rawTrips->second;
 	bench::record_figure("inspector refresh",
-		"%.2f ms for one refresh of a shelf of %d replicants (%d requests), %.2f ms for %d raw socket round trips; "
-		"%.2f times (goal at most %.1f: %s)",
-		refresh->second, kReplicants, 2 * kReplicants + 1, rawTrips->second, kRawRoundTrips, ratio, kGoal,
-		bench::verdict(ratio <= kGoal));
+		"%.2f ms for one refresh of a shelf of %d replicants (%d requests), pipelined; %.2f ms one by one (before); "
+		"%.2f ms for %d raw socket round trips; %.2f times (one by one %.2f; goal at most %.1f: %s)",
+		pipelined->second, kReplicants, 2 * kReplicants + 1, sequential->second, rawTrips->second, kRawRoundTrips,
+		ratio, sequential->second / rawTrips->second, kGoal, bench::verdict(ratio <= kGoal));
 	return 0;
 }

@@ -29,6 +29,17 @@ status_t send_frame(
 	return Transport::Send(team, looperToken, frame, timeout);
 }
 
+// How many requests may wait for their replies at once: their frames and
+// their replies fit the sockets' buffers on both sides.
+constexpr size_t kPipelineWindow = 64;
+
+void mark_reply(BMessage* reply)
+{
+	MessageAccess::SetReplyPath(reply, NULL);
+	MessageAccess::SetIsReply(reply, true);
+	MessageAccess::SetDelivered(reply, true);
+}
+
 void set_reply_to(FrameHeader* header, const BMessenger& replyTo)
 {
 	if (replyTo.Team() < 0 || MessengerAccess::LooperToken(replyTo) < 0)
@@ -102,12 +113,58 @@ status_t MessageTransport::SendRequest(team_id team, int32 looperToken, int32 ha
 	return Transport::SendRequest(team, looperToken, frame, header.channel, deliveryTimeout, replyTimeout,
 		[reply](const char* body, size_t bodySize) {
 			status_t unflattened = reply->Unflatten(body, bodySize);
-			if (unflattened == B_OK) {
-				MessageAccess::SetReplyPath(reply, NULL);
-				MessageAccess::SetIsReply(reply, true);
-				MessageAccess::SetDelivered(reply, true);
-			}
+			if (unflattened == B_OK)
+				mark_reply(reply);
 			return unflattened;
+		});
+}
+
+void send_requests(const BMessenger& target, const std::vector<const BMessage*>& requests,
+	std::vector<BMessage>* replies, std::vector<status_t>* statuses, bigtime_t deadline, size_t maxReplySize)
+{
+	size_t count = requests.size();
+	replies->assign(count, BMessage());
+	statuses->assign(count, B_TIMED_OUT);
+	if (count == 0)
+		return;
+	if (target.IsTargetLocal() || !target.IsValid()) {
+		for (size_t i = 0; i < count; i++) {
+			bigtime_t left = deadline - system_time();
+			if (left <= 0)
+				return;
+			(*statuses)[i] = target.SendMessage(const_cast<BMessage*>(requests[i]), &(*replies)[i], left, left);
+		}
+		return;
+	}
+
+	int32 looperToken = MessengerAccess::LooperToken(target);
+	std::vector<std::vector<char>> frames(count);
+	std::vector<uint64> channels(count);
+	for (size_t i = 0; i < count; i++) {
+		FrameHeader header;
+		header.flags = B_FRAME_WANTS_REPLY;
+		header.looperToken = looperToken;
+		header.handlerToken = MessengerAccess::HandlerToken(target);
+		header.channel = channels[i] = Transport::NextChannel();
+		status_t status = BuildFrame(header, requests[i], &frames[i]);
+		if (status != B_OK) {
+			// Nothing past a request that cannot go out is sent, so the
+			// target still gets them in order.
+			(*statuses)[i] = status;
+			frames.resize(i);
+			channels.resize(i);
+			break;
+		}
+	}
+	Transport::SendRequests(target.Team(), looperToken, frames, channels, deadline, maxReplySize, kPipelineWindow,
+		[&](size_t index, status_t status, const char* body, size_t bodySize) {
+			BMessage* reply = &(*replies)[index];
+			if (body != NULL) {
+				status = reply->Unflatten(body, bodySize);
+				if (status == B_OK)
+					mark_reply(reply);
+			}
+			(*statuses)[index] = status;
 		});
 }
 

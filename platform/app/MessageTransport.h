@@ -50,6 +50,15 @@ public:
 		BMessage* reply, bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT, bigtime_t replyTimeout = B_INFINITE_TIMEOUT);
 };
 
+// Requests to one messenger's target without waiting for each reply before
+// the next (Transport::SendRequests): (*statuses)[i] and (*replies)[i] answer
+// requests[i]. B_TIMED_OUT for a request unanswered by the deadline (an
+// absolute system_time()), B_BAD_VALUE for a reply longer than maxReplySize,
+// which is never unflattened, and the errors of SendRequest(). A target in
+// this team gets them one by one.
+B_PRIVATE_EXPORT void send_requests(const BMessenger& target, const std::vector<const BMessage*>& requests,
+	std::vector<BMessage>* replies, std::vector<status_t>* statuses, bigtime_t deadline, size_t maxReplySize);
+
 // Posts a reply to a messenger in this team or another, marked as a reply,
 // without a way to answer it in turn.
 status_t send_reply_message(const BMessenger& to, const BMessage* reply, bigtime_t timeout);

@@ -284,12 +284,14 @@ void Connection::_Fail()
 }
 
 status_t Connection::ReadFrame(
-	FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline)
+	FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline, size_t maxBody)
 {
 	while (true) {
 		status_t status = reader->Next(header, body, bodySize);
 		if (status != B_WOULD_BLOCK)
 			return status;
+		if (reader->PeekHeader(header, bodySize) && *bodySize > maxBody)
+			return B_BAD_VALUE;
 		if (fClosed)
 			return B_BAD_PORT_ID;
 		// Without a deadline the wait is in recv() itself, one call fewer;

@@ -61,9 +61,11 @@ public:
 	bool HasQueued() const;
 
 	// Waits for the next frame. B_BAD_PORT_ID when the peer closes,
-	// B_BAD_DATA for a malformed frame, B_TIMED_OUT.
-	status_t ReadFrame(
-		FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline);
+	// B_BAD_DATA for a malformed frame, B_TIMED_OUT; B_BAD_VALUE, with its
+	// header, for one whose body is longer than maxBody, before the body is
+	// read (it is left unread).
+	status_t ReadFrame(FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize,
+		bigtime_t deadline, size_t maxBody = SIZE_MAX);
 
 	// Reads what is there without waiting, about most bytes at the most
 	// (a read is not cut short for it): B_OK (maybe nothing), or

@@ -78,6 +78,18 @@ status_t BuildFrame(const FrameHeader& header, size_t bodySize, std::vector<char
 	return B_OK;
 }
 
+void FrameReader::_ReadHeader(const char* at, FrameHeader* header)
+{
+	header->flags = get16(at + 10);
+	header->looperToken = int32(get32(at + 12));
+	header->handlerToken = int32(get32(at + 16));
+	header->channel = get64(at + 20);
+	header->replyTeam = int32(get32(at + 28));
+	header->replyLooper = int32(get32(at + 32));
+	header->replyHandler = int32(get32(at + 36));
+	header->status = int32(get32(at + 40));
+}
+
 FrameReader::FrameReader() : fData(NULL), fCapacity(0), fStart(0), fEnd(0)
 {}
 
@@ -174,6 +186,19 @@ void FrameReader::Commit(size_t size)
 	fEnd += std::min(size, fCapacity - fEnd);
 }
 
+bool FrameReader::PeekHeader(FrameHeader* header, size_t* bodySize) const
+{
+	if (fEnd - fStart < kFramePrefixSize)
+		return false;
+	const char* at = fData + fStart;
+	size_t length = get32(at);
+	if (length < kHeaderSize)
+		return false;
+	_ReadHeader(at, header);
+	*bodySize = length - kHeaderSize;
+	return true;
+}
+
 status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodySize)
 {
 	size_t available = fEnd - fStart;
@@ -191,14 +216,7 @@ status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodyS
 	if (available < 4 + length)
 		return B_WOULD_BLOCK;
 
-	header->flags = get16(at + 10);
-	header->looperToken = int32(get32(at + 12));
-	header->handlerToken = int32(get32(at + 16));
-	header->channel = get64(at + 20);
-	header->replyTeam = int32(get32(at + 28));
-	header->replyLooper = int32(get32(at + 32));
-	header->replyHandler = int32(get32(at + 36));
-	header->status = int32(get32(at + 40));
+	_ReadHeader(at, header);
 	*body = at + kFramePrefixSize;
 	*bodySize = length - kHeaderSize;
 	fStart += 4 + length;

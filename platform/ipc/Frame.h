@@ -67,6 +67,9 @@ public:
 	// B_WOULD_BLOCK while it is incomplete, B_BAD_DATA for a malformed one.
 	status_t Next(FrameHeader* header, const char** body, size_t* bodySize);
 	bool IsEmpty() const { return fStart == fEnd; }
+	// The header of the next frame and the body size it claims, once that
+	// much of it is there, before the body: false until then.
+	bool PeekHeader(FrameHeader* header, size_t* bodySize) const;
 	// Forgets what it holds but keeps its buffer.
 	void Reset() { fStart = fEnd = 0; }
 	// Gives back the buffer once it holds nothing, or one grown for a large
@@ -75,6 +78,7 @@ public:
 	void Trim();
 
 private:
+	static void _ReadHeader(const char* at, FrameHeader* header);
 	void _Resize(size_t capacity);
 	void _Release();
 

@@ -7,6 +7,7 @@
 #include "ipc/Frame.h"
 #include "ipc/RuntimeFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace BPrivate {
 
@@ -111,6 +113,64 @@ status_t Transport::SendRequest(team_id team, int32 looperToken, const std::vect
 		ConnectionCache::Default().Release(path, std::move(connection));
 		return status;
 	}
+}
+
+void Transport::SendRequests(team_id team, int32 looperToken, const std::vector<std::vector<char>>& frames,
+	const std::vector<uint64>& channels, bigtime_t deadline, size_t maxReplyBody, size_t window,
+	const PipelineReader& reader)
+{
+	if (team < 0 || looperToken < 0 || frames.empty() || frames.size() != channels.size())
+		return;
+	window = std::max<size_t>(window, 1);
+	std::string path = RuntimeFolder::PortPath(team, looperToken);
+	std::unique_ptr<Connection> connection;
+	if (write_frame(path, frames[0], deadline, &connection) != B_OK)
+		return;
+	std::unordered_map<uint64, size_t> waiting = {{channels[0], 0}};
+	size_t written = 1;
+	std::vector<char> batch;
+	FrameReader* replies = connection->Replies();
+	while (!waiting.empty()) {
+		// More requests go out together once half the window is answered.
+		if (written < frames.size() && waiting.size() <= window / 2) {
+			batch.clear();
+			for (; written < frames.size() && waiting.size() < window; written++) {
+				batch.insert(batch.end(), frames[written].begin(), frames[written].end());
+				waiting.emplace(channels[written], written);
+			}
+			// A failed write closes the connection: what is on its way is lost.
+			if (connection->Write(batch.data(), batch.size(), deadline) != B_OK)
+				return;
+		}
+		FrameHeader answer;
+		const char* body = NULL;
+		size_t bodySize = 0;
+		status_t status = connection->ReadFrame(replies, &answer, &body, &bodySize, deadline, maxReplyBody);
+		if (status == B_BAD_VALUE) {
+			// Too long to read: refused, and dropped with the connection and
+			// whatever else was on its way.
+			auto found = (answer.flags & B_FRAME_IS_REPLY) != 0 ? waiting.find(answer.channel) : waiting.end();
+			if (found != waiting.end())
+				reader(found->second, B_BAD_VALUE, NULL, 0);
+			return;
+		}
+		// A connection that timed out is dropped with its late replies,
+		// which may be as large as a reply can be: these are reads, and
+		// nothing that follows depends on their order.
+		if (status != B_OK)
+			return;
+		auto found = (answer.flags & B_FRAME_IS_REPLY) != 0 ? waiting.find(answer.channel) : waiting.end();
+		if (found == waiting.end())
+			continue;
+		size_t index = found->second;
+		waiting.erase(found);
+		if ((answer.flags & B_FRAME_STATUS_ONLY) != 0)
+			reader(index, answer.status != B_OK ? answer.status : B_ERROR, NULL, 0);
+		else
+			reader(index, B_OK, body, bodySize);
+	}
+	replies->Trim();
+	ConnectionCache::Default().Release(path, std::move(connection));
 }
 
 uint64 Transport::NextChannel()

@@ -47,6 +47,23 @@ public:
 	static status_t SendRequest(team_id team, int32 looperToken, const std::vector<char>& frame, uint64 channel,
 		bigtime_t deliveryTimeout, bigtime_t replyTimeout, const ReplyReader& reader);
 
+	// Reads the reply to request index of SendRequests, or its bare status
+	// (body NULL).
+	using PipelineReader = std::function<void(size_t index, status_t status, const char* body, size_t bodySize)>;
+
+	// Requests to one looper on one connection, written without waiting for
+	// each reply: at most window of them unanswered at a time, so neither
+	// side's buffers fill. Each request's frame waits on its channel. Every
+	// reply that comes by the deadline goes to reader; a request the reader
+	// never hears of went unanswered. A reply longer than maxReplyBody is
+	// refused before its body is read: the reader gets B_BAD_VALUE for it,
+	// and the connection is dropped with what was still on its way, as it is
+	// at the deadline. For requests whose order after what follows does not
+	// matter, such as reads.
+	static void SendRequests(team_id team, int32 looperToken, const std::vector<std::vector<char>>& frames,
+		const std::vector<uint64>& channels, bigtime_t deadline, size_t maxReplyBody, size_t window,
+		const PipelineReader& reader);
+
 	// A reply channel no other request of this team uses.
 	static uint64 NextChannel();
 

@@ -146,25 +146,25 @@ status_t ImageList::ReadMappings(team_id team, std::vector<MappedImage>* images,
 	// (a font, the locale archive) is data, not an image.
 	std::vector<MappedImage> found;
 	std::vector<bool> executable;
+	std::map<std::tuple<uint64, uint64, std::string>, size_t> byFile;
 	std::string line;
 	Mapping mapping;
 	while (std::getline(maps, line)) {
 		if (!parse_mapping(line, &mapping) || mapping.node == 0 || mapping.path.empty() || mapping.path[0] != '/')
 			continue;
-		auto image = std::find_if(found.begin(), found.end(), [&](const MappedImage& candidate) {
-			return candidate.device == mapping.device && candidate.node == mapping.node &&
-				candidate.path == mapping.path;
-		});
-		if (image == found.end()) {
-			MappedImage added;
-			added.path = mapping.path;
-			added.device = mapping.device;
-			added.node = mapping.node;
-			added.text = mapping.start;
-			found.push_back(added);
+		// By file, so that a team with many mappings costs one pass.
+		auto [slot, added] = byFile.try_emplace(
+			std::make_tuple(uint64(mapping.device), uint64(mapping.node), mapping.path), found.size());
+		if (added) {
+			MappedImage image;
+			image.path = mapping.path;
+			image.device = mapping.device;
+			image.node = mapping.node;
+			image.text = mapping.start;
+			found.push_back(std::move(image));
 			executable.push_back(false);
-			image = found.end() - 1;
 		}
+		auto image = found.begin() + ptrdiff_t(slot->second);
 		uint64 size = mapping.end - mapping.start;
 		if (mapping.writable) {
 			if (image->data == 0 || mapping.start < image->data)

@@ -17,6 +17,7 @@
 #include "PeerProcess.h"
 #include "ShelfClient.h"
 #include "TestEnvironment.h"
+#include "app/MessageTransport.h"
 #include "ipc/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
@@ -592,6 +593,96 @@ TEST_F(SkevoTest, ATargetThatFailsNeverHoldsTheWindow)
 	EXPECT_TRUE(inspector.ItemsBecome("ReplicantList", {}, 3000000));
 	EXPECT_TRUE(inspector.ItemsBecome("LibraryList", {}));
 	EXPECT_TRUE(inspector.ButtonsBecome(false, false));
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A shelf far larger than one tick's refresh reaches is listed whole and
+// stays whole: what a tick did not reach is read at the next one, never
+// taken out. Changes at both ends still show.
+// Under a sanitizer, whose every request costs many times more, a shelf it
+// can read in the test's time, still many ticks' worth.
+TEST_F(SkevoTest, AShelfOfTwentyThousandIsListedWholeAndStaysSo)
+{
+#ifdef TEST_SANITIZER_ALLOCATOR
+	constexpr int32 kReplicants = 3000;
+#else
+	constexpr int32 kReplicants = 20000;
+#endif
+	constexpr int32 kBatch = 500;
+	DeskbarStandIn deskbar;
+	BMessenger shelf = deskbar.Shelf();
+	for (int32 first = 0; first < kReplicants; first += kBatch) {
+		std::vector<BMessage> creates;
+		for (int32 i = first; i < first + kBatch; i++) {
+			BMessage create(B_CREATE_PROPERTY);
+			BMessage archive = PlainArchive(("R" + std::to_string(i)).c_str());
+			create.AddMessage("data", &archive);
+			create.AddPoint("location", BPoint(float(i % 20) * 12, float(i / 20 % 10) * 12));
+			creates.push_back(create);
+		}
+		std::vector<const BMessage*> sent;
+		for (const BMessage& create : creates)
+			sent.push_back(&create);
+		std::vector<BMessage> replies;
+		std::vector<status_t> statuses;
+		BPrivate::send_requests(shelf, sent, &replies, &statuses, system_time() + kStartTimeout, 1 << 20);
+		for (size_t i = 0; i < statuses.size(); i++)
+			ASSERT_TRUE(statuses[i] == B_OK && replies[i].GetInt32("error", -1) == B_OK) << first + int32(i);
+	}
+	TargetTheDeskbar(deskbar, {});
+	Inspector inspector;
+	Start(inspector);
+
+	auto count = [&] {
+		BMessage get(B_COUNT_PROPERTIES);
+		get.AddSpecifier("Item");
+		return inspector.Ask(get, "ReplicantList").GetInt32("result", -1);
+	};
+	auto item = [&](int32 index) {
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Item", index);
+		return std::string(inspector.Ask(get, "ReplicantList").GetString("result", "?"));
+	};
+	ASSERT_TRUE(WaitFor([&] { return count() == kReplicants; }, 9 * kStartTimeout)) << count();
+	for (int i = 0; i < 20; i++) {
+		ASSERT_EQ(count(), kReplicants);
+		snooze(100000);
+	}
+	EXPECT_EQ(item(0), "R0");
+	EXPECT_EQ(item(kReplicants - 1), "R" + std::to_string(kReplicants - 1));
+
+	// The first goes, a new one comes at the end.
+	BMessage first(B_GET_PROPERTY);
+	first.AddSpecifier("ID");
+	first.AddSpecifier("Replicant", int32(0));
+	int32 firstID = Send(shelf, first).GetInt32("result", -1);
+	EXPECT_EQ(Send(shelf, ByID(B_DELETE_PROPERTY, NULL, firstID)).GetInt32("error", -1), B_OK);
+	ASSERT_EQ(Create(shelf, PlainArchive("Newest"), BPoint(250, 2)), B_OK);
+	EXPECT_TRUE(WaitFor([&] { return item(0) == "R1" && item(kReplicants - 1) == "Newest"; }, 4 * kStartTimeout));
+	EXPECT_EQ(count(), kReplicants);
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A long name is cut to 1 KiB in the list, ending in an ellipsis. A reply to
+// a name request over 64 KiB is refused before it is read whole: that
+// replicant stays out, as one whose name cannot be read, and the others
+// are listed.
+TEST_F(SkevoTest, LongNamesAreCutAndHugeOnesRefused)
+{
+	std::string longName(5000, 'n');
+	std::string hugeName(4 * 1024 * 1024, 'h');
+	DeskbarStandIn deskbar;
+	TargetTheDeskbar(deskbar, {"First", longName.c_str(), hugeName.c_str(), "Last"});
+	Inspector inspector;
+	Start(inspector);
+	std::vector<std::string> expected = {"First", std::string(1021, 'n') + "\xE2\x80\xA6", "Last"};
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", expected)) << inspector.Items("ReplicantList").size();
+	for (int i = 0; i < 10; i++) {
+		EXPECT_EQ(inspector.Items("ReplicantList"), expected);
+		snooze(150000);
+	}
 	inspector.Command(CMD_QUIT);
 	EXPECT_TRUE(inspector.EndsCleanly());
 }

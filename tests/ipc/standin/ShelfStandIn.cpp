@@ -9,7 +9,9 @@
 // answer each scripting request that much later (its shelf stays prompt);
 // MSG_CHURN_LIBRARIES, with a string "folder" and an int32 "count", loads
 // and unloads copies of that folder's "source.so" in that many slots at
-// random, all the time, from a thread of its own.
+// random, all the time, from a thread of its own; MSG_MAP_FILES, with a
+// string "folder" and an int32 "count", maps that many new small files of
+// that folder executable, as libraries are, and answers once they are.
 // It prints "ready" once it counts as running and quits on
 // B_QUIT_REQUESTED or after two minutes.
 
@@ -25,10 +27,13 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,7 +42,8 @@ enum {
 	MSG_FAIL_NAMES = 'fnam',
 	MSG_ANSWER_GARBAGE = 'garb',
 	MSG_SLOW_APPLICATION = 'slow',
-	MSG_CHURN_LIBRARIES = 'chrn'
+	MSG_CHURN_LIBRARIES = 'chrn',
+	MSG_MAP_FILES = 'mapf'
 };
 constexpr bigtime_t kLifetime = 120000000;
 
@@ -60,6 +66,24 @@ bool AsksForName(const BMessage* message)
 // Libraries come and go: about half of the slots hold one at any time, and
 // each load is a new file, copied from the folder's "source.so", removed
 // again once unloaded.
+// Each file a page, mapped readable and executable; they stay mapped.
+int32 MapFiles(const std::string& folder, int32 count)
+{
+	std::vector<char> page(4096, 0);
+	int32 mapped = 0;
+	for (int32 i = 0; i < count; i++) {
+		std::string path = folder + "/" + std::to_string(i) + ".image";
+		int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+		if (fd < 0)
+			continue;
+		if (write(fd, page.data(), page.size()) == ssize_t(page.size()) &&
+			mmap(NULL, page.size(), PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0) != MAP_FAILED)
+			mapped++;
+		close(fd);
+	}
+	return mapped;
+}
+
 void ChurnLibraries(std::string folder, int32 count)
 {
 	std::vector<void*> handles(static_cast<size_t>(count), nullptr);
@@ -138,7 +162,11 @@ public:
 		else if (message->what == MSG_CHURN_LIBRARIES)
 			std::thread(ChurnLibraries, std::string(message->GetString("folder", ".")), message->GetInt32("count", 1))
 				.detach();
-		else if (message->what == MSG_FAIL_NAMES)
+		else if (message->what == MSG_MAP_FILES) {
+			BMessage reply(B_REPLY);
+			reply.AddInt32("result", MapFiles(message->GetString("folder", "."), message->GetInt32("count", 0)));
+			message->SendReply(&reply);
+		} else if (message->what == MSG_FAIL_NAMES)
 			sFailNames = message->GetBool("on", false);
 		else if (message->what == MSG_ANSWER_GARBAGE)
 			sAnswerGarbage = message->GetBool("on", false);

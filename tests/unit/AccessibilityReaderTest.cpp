@@ -276,7 +276,8 @@ std::mutex sHeardLock;
 
 TEST_F(AccessibilityReaderTest, WindowsComingAndGoingAndAMenuFieldsLabelAreTold)
 {
-	AccessibilityHooks hooks = {};
+	// The windows' threads may still read the table after it is taken away.
+	static AccessibilityHooks hooks = {};
 	hooks.windowShown = [](BWindow* window, bool shown) {
 		std::lock_guard<std::mutex> guard(sHeardLock);
 		sShown.emplace_back(window, shown);

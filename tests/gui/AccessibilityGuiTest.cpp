@@ -5,9 +5,14 @@
 
 #include "Programs.h"
 
+#include <Window.h>
+
+#include <atomic>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace programs;
@@ -331,6 +336,56 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 		return events.find("object:children-changed:remove\tapplication\tSkevo") != std::string::npos &&
 			events.find("window:destroy") != std::string::npos;
 	})) << Contents(heard);
+}
+
+// Windows of the test's own process: one kept busy for a second delays
+// only its own answers.
+TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
+{
+	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
+	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
+	for (BWindow* window : {busy, calm}) {
+		window->AddChild(new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW));
+		window->Show();
+	}
+	std::string home = getenv("HOME");
+	std::string trigger = home + "/trigger", heard = home + "/timed";
+	gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + std::string(program_invocation_short_name) + " " +
+		trigger + " >" + heard + " 2>&1 &");
+	bool ready = gui::WaitUntil([&] { return Contents(heard).find("ready") != std::string::npos; }, kTimeout);
+	std::atomic<bool> locked{false};
+	std::thread holder([&] {
+		if (busy->Lock()) {
+			locked = true;
+			snooze(1000000);
+			busy->Unlock();
+		}
+	});
+	while (!locked)
+		snooze(1000);
+	std::ofstream(trigger) << "go";
+	bool timed = gui::WaitUntil([&] { return Contents(heard).find("1\t") != std::string::npos; }, kTimeout);
+	holder.join();
+	for (BWindow* window : {busy, calm}) {
+		if (window->Lock())
+			window->Quit();
+	}
+	ASSERT_TRUE(ready) << Contents(heard);
+	ASSERT_TRUE(timed) << Contents(heard);
+
+	// The frames in the order they were made: the busy one first.
+	std::istringstream lines(Contents(heard));
+	std::string line;
+	std::map<int, int> took;
+	while (std::getline(lines, line)) {
+		size_t tab = line.find('\t');
+		if (tab != std::string::npos && isdigit(uint8(line[0])))
+			took[std::stoi(line)] = std::stoi(line.substr(tab + 1));
+	}
+	ASSERT_EQ(took.size(), 2u) << Contents(heard);
+	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
+	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
+	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";
 }
 
 // A session bus without the accessibility bus: the programs run as

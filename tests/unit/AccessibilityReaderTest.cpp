@@ -234,19 +234,25 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	menu->AddItem(new BMenuItem("Desk Bar", new BMessage('desk')));
 	BMenuItem* chosen = nullptr;
 	std::thread go([&] { chosen = menu->Go(BPoint(300, 300), false, true); });
-	BWindow* open = nullptr;
-	for (int i = 0; i < 300 && open == nullptr; i++) {
+	// The pop-up's thread builds its window; it is found as a screen
+	// reader finds it, among the application's windows.
+	NodeKey key;
+	for (int i = 0; i < 300 && key.kind != NODE_WINDOW; i++) {
 		snooze(10000);
-		// The pop-up's thread builds its window; it is read once it answered.
-		BWindow* window = menu->Window();
-		if (window != nullptr && WindowAccess::Sync(window) == B_OK && menu->Window() == window)
-			open = window;
+		NodeInfo application = Read(NodeKey{});
+		for (const NodeKey& window : application.children) {
+			NodeInfo info;
+			if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
+				key = window;
+		}
 	}
-	if (open == nullptr) {
+	BLooper* looper = nullptr;
+	std::shared_ptr<LooperControl> control = LooperList::Default().Find(key.window, &looper);
+	BWindow* open = dynamic_cast<BWindow*>(looper);
+	if (key.kind != NODE_WINDOW || open == nullptr) {
 		go.detach();
 		FAIL() << "the pop-up menu did not open";
 	}
-	NodeKey key{NODE_WINDOW, token_of(open), nullptr, nullptr};
 	NodeInfo popup = Read(key);
 	EXPECT_EQ(popup.role, ATK_ROLE_MENU);
 	EXPECT_EQ(popup.name, "Targets");
@@ -257,13 +263,17 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	EXPECT_EQ(item.name, "Desk Bar");
 	EXPECT_TRUE(item.parent == key);
 
+	ASSERT_TRUE(open->Lock());
 	BRect frame = menu->ItemAt(1)->Frame();
+	open->Unlock();
 	BPoint where((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
 	ASSERT_EQ(WindowAccess::InjectMouseMoved(open, where), B_OK);
 	ASSERT_EQ(WindowAccess::InjectMouseUp(open, where), B_OK);
 	go.join();
 	EXPECT_EQ(chosen, menu->ItemAt(1));
-	for (int i = 0; i < 300 && menu->Window() != nullptr; i++)
+	// The menu goes back to its item once its window is gone.
+	control.reset();
+	for (int i = 0; i < 300 && LooperList::Default().Find(key.window, &looper) != nullptr; i++)
 		snooze(10000);
 	delete menu;
 }

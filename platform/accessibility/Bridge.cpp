@@ -4,6 +4,7 @@
 // answers on this thread from the window's state, read with the window
 // locked for a bounded time.
 
+#include <Box.h>
 #include <Control.h>
 #include <Handler.h>
 #include <ListView.h>
@@ -66,8 +67,11 @@ bool read_live(Accessible* accessible, NodeInfo* info)
 	return read_node(*accessible->key, info);
 }
 
-GType type_for(AtkRole role)
+GType type_for(const NodeKey& key, AtkRole role)
 {
+	// A window is one, whatever it reads as (an open menu).
+	if (key.kind == NODE_WINDOW)
+		return sFrameType;
 	switch (role) {
 		case ATK_ROLE_PUSH_BUTTON:
 		case ATK_ROLE_MENU_ITEM:
@@ -99,7 +103,7 @@ Accessible* object_for(const NodeKey& key)
 	NodeInfo info;
 	if (!read_node(key, &info))
 		return nullptr;
-	Accessible* accessible = accessible_of(g_object_new(type_for(info.role), nullptr));
+	Accessible* accessible = accessible_of(g_object_new(type_for(key, info.role), nullptr));
 	*accessible->key = key;
 	accessible->states = info.states;
 	ATK_OBJECT(accessible)->role = info.role;
@@ -593,7 +597,7 @@ const gchar* toolkit_version()
 // Events: the hooks note them on the window's thread; this thread tells
 // the bus.
 
-enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE, EVENT_NAME };
+enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE, EVENT_NAME, EVENT_WINDOW };
 
 // What a hook saw, as keys made on the window's thread: this thread never
 // follows a view's pointer without the window's lock.
@@ -634,12 +638,15 @@ Accessible* existing(const NodeKey& key)
 }
 
 // Tells the bus which children went and came since the client last saw
-// them.
-void report_children(Accessible* parent)
+// them; gone is a child to count out though it may still be read (a
+// window that quits).
+void report_children(Accessible* parent, const NodeKey* gone = nullptr)
 {
 	NodeInfo info;
 	if (!read_live(parent, &info))
 		return;
+	if (gone != nullptr)
+		info.children.erase(std::remove(info.children.begin(), info.children.end(), *gone), info.children.end());
 	std::vector<NodeKey> before = *parent->reported;
 	*parent->reported = info.children;
 	for (size_t i = before.size(); i-- > 0;) {
@@ -658,6 +665,9 @@ void report_children(Accessible* parent)
 			}
 		}
 		g_signal_emit_by_name(parent, "children-changed::remove", guint(i), child);
+		// As other toolkits tell of their windows.
+		if (child != nullptr && before[i].kind == NODE_WINDOW)
+			g_signal_emit_by_name(child, "destroy");
 		if (child != nullptr) {
 			atk_object_notify_state_change(ATK_OBJECT(child), ATK_STATE_DEFUNCT, TRUE);
 			g_object_unref(child);
@@ -667,8 +677,11 @@ void report_children(Accessible* parent)
 		if (std::find(before.begin(), before.end(), info.children[i]) != before.end())
 			continue;
 		Accessible* child = object_for(info.children[i]);
-		if (child != nullptr)
-			g_signal_emit_by_name(parent, "children-changed::add", guint(i), child);
+		if (child == nullptr)
+			continue;
+		g_signal_emit_by_name(parent, "children-changed::add", guint(i), child);
+		if (info.children[i].kind == NODE_WINDOW)
+			g_signal_emit_by_name(child, "create");
 	}
 }
 
@@ -732,6 +745,9 @@ gboolean dispatch(gpointer data)
 		case EVENT_STATE:
 			if (Accessible* accessible = existing(event->key))
 				report_states(accessible);
+			break;
+		case EVENT_WINDOW:
+			report_children(sApplication, event->flag ? nullptr : &event->key);
 			break;
 		case EVENT_NAME:
 			// AtkObject turns the notice into the bus's property change.
@@ -819,11 +835,26 @@ void hook_item(BMenuItem* item)
 
 void hook_name(BWindow* window, BView* view)
 {
-	queue(new Event(EVENT_NAME, view_key(window, view)));
+	NodeKey key = view_key(window, view);
+	queue(new Event(EVENT_NAME, key));
+	// A box's label is a node of its own, which may have come or gone.
+	if (dynamic_cast<BBox*>(view) != nullptr) {
+		queue(new Event(EVENT_NAME, NodeKey{NODE_BOX_LABEL, key.window, view, nullptr}));
+		queue(new Event(EVENT_CHILDREN, key));
+	}
+	// A box is called by the view that is its label.
+	BBox* box = view != nullptr ? dynamic_cast<BBox*>(view->Parent()) : nullptr;
+	if (box != nullptr && box->LabelView() == view)
+		queue(new Event(EVENT_NAME, view_key(window, box)));
+}
+
+void hook_window(BWindow* window, bool shown)
+{
+	queue(new Event(EVENT_WINDOW, NodeKey{NODE_WINDOW, token_of(window), nullptr, nullptr}, NodeKey(), shown));
 }
 
 const AccessibilityHooks kHooks = {
-	hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items, hook_item, hook_name};
+	hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items, hook_item, hook_name, hook_window};
 
 // Only a bus that is there counts: asking for it by name would start it.
 // libdbus, which the bridge speaks anyway, leaves no thread behind when

@@ -15,7 +15,8 @@ namespace BPrivate {
 // What an accessible stands for. A node keeps pointers only as keys: each
 // read locks the window (with a time bound) and finds the view or item
 // again in the window's tree before it touches it.
-enum node_kind { NODE_APPLICATION, NODE_WINDOW, NODE_VIEW, NODE_LIST_ITEM, NODE_MENU_ITEM };
+// A box's label is a node of its own (NODE_BOX_LABEL, the box as its view).
+enum node_kind { NODE_APPLICATION, NODE_WINDOW, NODE_VIEW, NODE_LIST_ITEM, NODE_MENU_ITEM, NODE_BOX_LABEL };
 
 struct NodeKey {
 	node_kind kind = NODE_APPLICATION;

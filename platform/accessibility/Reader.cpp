@@ -3,6 +3,7 @@
 #include <Alert.h>
 #include <Box.h>
 #include <Button.h>
+#include <Control.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <Menu.h>
@@ -19,7 +20,9 @@
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -86,6 +89,15 @@ bool menu_has_item(BMenu* menu, const void* item)
 	return false;
 }
 
+// The menu an open menu's window shows, NULL for any other window.
+BMenu* popup_menu_of(BWindow* window)
+{
+	if (window->Look() != B_NO_BORDER_WINDOW_LOOK || window->CountChildren() != 1)
+		return nullptr;
+	BMenu* menu = dynamic_cast<BMenu*>(window->ChildAt(0));
+	return menu != nullptr && dynamic_cast<BMenuBar*>(menu) == nullptr ? menu : nullptr;
+}
+
 bool is_separator(BMenuItem* item)
 {
 	return dynamic_cast<BSeparatorItem*>(item) != nullptr;
@@ -128,6 +140,47 @@ bool replicant_name(BView* view, std::string* name)
 	else
 		*name = view->Name() != nullptr ? view->Name() : "";
 	return true;
+}
+
+// What a view that serves as a label says: a box's label view.
+std::string label_text(BView* view)
+{
+	const char* text = nullptr;
+	if (BStringView* label = dynamic_cast<BStringView*>(view))
+		text = label->Text();
+	else if (BMenuField* field = dynamic_cast<BMenuField*>(view))
+		text = field->Label();
+	else if (BControl* control = dynamic_cast<BControl*>(view))
+		text = control->Label();
+	return text != nullptr ? text : "";
+}
+
+// How far above a list its label may end, as a layout pairs them.
+constexpr float kLabelGap = 16;
+
+// The text of the label right above the list (or above the scroll view
+// around it) among its parent's views: what a user reads as its name.
+std::string label_above(BView* view)
+{
+	BView* target = dynamic_cast<BScrollView*>(view->Parent()) != nullptr ? view->Parent() : view;
+	BView* parent = target->Parent();
+	if (parent == nullptr)
+		return std::string();
+	BRect frame = target->Frame();
+	BStringView* nearest = nullptr;
+	float nearestGap = kLabelGap;
+	for (int32 i = 0; i < parent->CountChildren(); i++) {
+		BStringView* label = dynamic_cast<BStringView*>(parent->ChildAt(i));
+		if (label == nullptr || label->IsHidden() || label->Text() == nullptr)
+			continue;
+		BRect above = label->Frame();
+		float gap = frame.top - above.bottom;
+		if (gap < 0 || gap > nearestGap || above.right < frame.left || above.left > frame.right)
+			continue;
+		nearest = label;
+		nearestGap = gap;
+	}
+	return nearest != nullptr ? nearest->Text() : std::string();
 }
 
 void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
@@ -178,6 +231,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->clickable = true;
 	} else if (BListView* list = dynamic_cast<BListView*>(view)) {
 		info->role = ATK_ROLE_LIST;
+		info->name = label_above(list);
 		if (list->ListType() == B_MULTIPLE_SELECTION_LIST)
 			info->states |= bit(ATK_STATE_MULTISELECTABLE);
 		for (int32 i = 0; i < list->CountItems(); i++) {
@@ -204,7 +258,10 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->name = label->Text() != nullptr ? label->Text() : "";
 	} else if (BBox* box = dynamic_cast<BBox*>(view)) {
 		info->role = ATK_ROLE_PANEL;
-		info->name = box->Label() != nullptr ? box->Label() : "";
+		info->name = box->Label() != nullptr ? box->Label() : label_text(box->LabelView());
+		// The label, read first as the box's first child.
+		if (box->Label() != nullptr)
+			info->children.push_back(NodeKey{NODE_BOX_LABEL, key.window, view, nullptr});
 	} else {
 		info->role = ATK_ROLE_PANEL;
 	}
@@ -252,10 +309,30 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 	// Only the items of a menu that is shown have a place.
 	if (menu != nullptr && menu->Window() != nullptr)
 		info->screen = menu->ConvertToScreen(item->Frame());
-	if (menu == nullptr || menu == menu_of(key.view) || menu->Superitem() == nullptr)
+	if (menu == popup_menu_of(window))
+		info->parent = NodeKey{NODE_WINDOW, key.window, nullptr, nullptr};
+	else if (menu == nullptr || menu == menu_of(key.view) || menu->Superitem() == nullptr)
 		info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
 	else
 		info->parent = NodeKey{NODE_MENU_ITEM, key.window, key.view, menu->Superitem()};
+	info->hasParent = true;
+}
+
+void read_box_label(BWindow* window, const NodeKey& key, NodeInfo* info)
+{
+	BBox* box = static_cast<BBox*>(key.view);
+	info->role = ATK_ROLE_LABEL;
+	info->name = box->Label();
+	info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	if (!window->IsHidden() && !box->IsHidden())
+		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
+	// The strip along the top the label is drawn in.
+	font_height height;
+	box->GetFontHeight(&height);
+	BRect strip = box->Bounds();
+	strip.bottom = std::min(strip.bottom, strip.top + ceilf(height.ascent + height.descent));
+	info->screen = box->ConvertToScreen(strip);
+	info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
 	info->hasParent = true;
 }
 
@@ -296,11 +373,19 @@ void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->states |= bit(ATK_STATE_ACTIVE);
 	if (info->role == ATK_ROLE_ALERT)
 		info->states |= bit(ATK_STATE_MODAL);
-	for (int32 i = 0; i < window->CountChildren(); i++)
-		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
 	info->screen = window->Frame();
 	info->parent = NodeKey{};
 	info->hasParent = true;
+	// An open menu reads as the menu, its items right below it.
+	if (BMenu* menu = popup_menu_of(window)) {
+		info->role = ATK_ROLE_MENU;
+		info->name = menu->Name() != nullptr ? menu->Name() : "";
+		info->states &= ~bit(ATK_STATE_RESIZABLE);
+		add_menu_items(NodeKey{NODE_VIEW, key.window, menu, nullptr}, menu, info);
+		return;
+	}
+	for (int32 i = 0; i < window->CountChildren(); i++)
+		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
 }
 
 // Locks a window for a read, for at most the read's time bound.
@@ -361,6 +446,12 @@ bool node_is_live(BWindow* window, const NodeKey& key)
 		}
 		case NODE_MENU_ITEM:
 			return window_has_view(window, key.view) && menu_has_item(menu_of(key.view), key.item);
+		case NODE_BOX_LABEL: {
+			if (!window_has_view(window, key.view))
+				return false;
+			BBox* box = dynamic_cast<BBox*>(key.view);
+			return box != nullptr && box->Label() != nullptr;
+		}
 	}
 	return false;
 }
@@ -389,6 +480,9 @@ bool read_node(const NodeKey& key, NodeInfo* info)
 			break;
 		case NODE_LIST_ITEM:
 			read_list_item(window, key, info);
+			break;
+		case NODE_BOX_LABEL:
+			read_box_label(window, key, info);
 			break;
 		case NODE_APPLICATION:
 			break;

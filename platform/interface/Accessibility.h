@@ -31,6 +31,8 @@ struct AccessibilityHooks {
 	// The name of a view changed (a label, a text), or the window's title
 	// (view NULL).
 	void (*nameChanged)(BWindow* window, BView* view);
+	// The window was shown, or was hidden or quits.
+	void (*windowShown)(BWindow* window, bool shown);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

@@ -8,6 +8,7 @@
 #include <PopUpMenu.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
@@ -291,6 +292,8 @@ void BMenuField::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = strdup(label != NULL ? label : "");
 	Invalidate();
+	if (Window() != NULL)
+		B_ACCESSIBILITY_NOTIFY(nameChanged, Window(), this);
 }
 
 void BMenuField::SetEnabled(bool on)

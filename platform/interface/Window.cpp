@@ -286,6 +286,8 @@ void BWindow::Quit()
 	if (!IsLocked() && !Lock())
 		return;
 	fData->Unmap();
+	if (fData->hideLevel <= 0)
+		B_ACCESSIBILITY_NOTIFY(windowShown, this, false);
 	bool quitApplication = (fData->flags & B_QUIT_ON_WINDOW_CLOSE) != 0;
 	if (quitApplication && be_app != NULL)
 		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
@@ -433,6 +435,8 @@ void BWindow::Show()
 	} else if (fData->hideLevel == 0) {
 		fData->Map();
 	}
+	if (fData->hideLevel == 0)
+		B_ACCESSIBILITY_NOTIFY(windowShown, this, true);
 	Unlock();
 }
 
@@ -441,8 +445,10 @@ void BWindow::Hide()
 	if (!Lock())
 		return;
 	fData->hideLevel++;
-	if (fData->hideLevel == 1)
+	if (fData->hideLevel == 1) {
 		fData->Unmap();
+		B_ACCESSIBILITY_NOTIFY(windowShown, this, false);
+	}
 	Unlock();
 }
 

@@ -7,6 +7,9 @@
 #   click APP ROLE NAME       the first node with that role and name
 #   select APP LIST INDEX     selects item INDEX of the LIST-th list
 #   watch APP SECONDS EVENT...  prints "ready", then each event of APP
+#   time APP TRIGGER          prints "ready", waits for the file TRIGGER, then
+#                             the milliseconds each frame's extents took
+import os
 import sys
 import time
 
@@ -76,6 +79,16 @@ def main():
         GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
         GLib.idle_add(lambda: print("ready", flush=True) and False)
         pyatspi.Registry.start()
+    elif command == "time":
+        trigger = sys.argv[3]
+        components = [app.getChildAtIndex(i).queryComponent() for i in range(app.childCount)]
+        print("ready", flush=True)
+        while not os.path.exists(trigger):
+            time.sleep(0.01)
+        for index, component in enumerate(components):
+            start = time.time()
+            component.getExtents(pyatspi.DESKTOP_COORDS)
+            print("%d\t%d" % (index, int((time.time() - start) * 1000)), flush=True)
     else:
         sys.exit("unknown command " + command)
 

@@ -5,9 +5,14 @@
 
 #include "Programs.h"
 
+#include <Window.h>
+
+#include <atomic>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace programs;
@@ -140,6 +145,22 @@ protected:
 
 	std::vector<Node> Tree(const char* application) { return Parse(Client(std::string("tree ") + application)); }
 
+	// Starts a listener for the inspector's events, which ends by itself
+	// within the time bound given it; the file it writes to.
+	std::string Watch(const std::string& events)
+	{
+		std::string heard = std::string(getenv("HOME")) + "/heard";
+		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch Skevo 15 " + events + " >" + heard + " 2>&1 &");
+		EXPECT_TRUE(gui::WaitUntil([&] { return Contents(heard).find("ready") != std::string::npos; }, kTimeout));
+		return heard;
+	}
+
+	static std::string Contents(const std::string& path)
+	{
+		std::ifstream file(path);
+		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+
 	// Starts the inspector, which launches the container.
 	void StartPrograms()
 	{
@@ -185,6 +206,13 @@ TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
 	const Node* remove = Find(inspector, "push button", "Delete");
 	ASSERT_NE(remove, nullptr);
 	EXPECT_FALSE(remove->Has("enabled")) << "nothing is selected";
+	// The box is called by the menu field that is its label, right inside it.
+	const Node* box = Find(inspector, "panel", "Target Shelf:  ");
+	ASSERT_NE(box, nullptr);
+	const Node* boxLabel = box + 1;
+	ASSERT_LT(boxLabel, inspector.data() + inspector.size());
+	EXPECT_EQ(boxLabel->role, "combo box");
+	EXPECT_EQ(boxLabel->depth, box->depth + 1);
 	// The lists in view order: the libraries, the container's executable
 	// first, then the replicants.
 	std::vector<size_t> lists;
@@ -193,6 +221,9 @@ TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
 			lists.push_back(i);
 	}
 	ASSERT_EQ(lists.size(), 2u);
+	// Each named by the label above it.
+	EXPECT_EQ(inspector[lists[0]].name, "Loaded Libraries:");
+	EXPECT_EQ(inspector[lists[1]].name, "Loaded Replicants:");
 	ASSERT_LT(lists[0] + 1, inspector.size());
 	EXPECT_EQ(inspector[lists[0] + 1].role, "list item");
 	EXPECT_EQ(inspector[lists[0] + 1].name, test::BinFolder() + "/Holdra");
@@ -239,17 +270,9 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	StartPrograms();
 	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
 	ASSERT_FALSE(Tree("Skevo").empty());
-	// The listener ends by itself, within the time bound given it.
-	std::string heard = std::string(getenv("HOME")) + "/heard";
-	gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT
-			 " watch Skevo 15 object:state-changed:focused object:children-changed window:activate "
-			 "object:state-changed:checked >" +
-		heard + " 2>&1 &");
-	auto contents = [&] {
-		std::ifstream file(heard);
-		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-	};
-	ASSERT_TRUE(gui::WaitUntil([&] { return contents().find("ready") != std::string::npos; }, kTimeout));
+	std::string heard =
+		Watch("object:state-changed:focused object:children-changed window:activate object:state-changed:checked");
+	auto contents = [&] { return Contents(heard); };
 
 	// The container's window comes up last; the inspector's is activated.
 	gui::Run("xdotool windowactivate --sync " + std::to_string(gui::FindWindowByTitle("Holdra")));
@@ -276,6 +299,8 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 {
 	StartPrograms();
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string heard = Watch("object:children-changed window:create window:destroy");
 	EXPECT_EQ(Client("click Skevo 'menu item' 'About…'"), "done\n");
 	std::vector<Node> inspector;
 	ASSERT_TRUE(gui::WaitUntil(
@@ -296,9 +321,71 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 	const Node* text = Find(inspector, "label", alert->name);
 	EXPECT_NE(text, nullptr) << "the alert's text as a label";
 
+	// A screen reader hears it come, as from other toolkits.
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = Contents(heard);
+		return events.find("object:children-changed:add\tapplication\tSkevo") != std::string::npos &&
+			events.find("window:create\talert") != std::string::npos;
+	})) << Contents(heard);
+
 	EXPECT_EQ(Client("click Skevo 'push button' OK"), "done\n");
 	EXPECT_TRUE(gui::WaitUntil([&] { return Find(Tree("Skevo"), "push button", "OK") == nullptr; }, kTimeout))
 		<< "the alert stayed";
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = Contents(heard);
+		return events.find("object:children-changed:remove\tapplication\tSkevo") != std::string::npos &&
+			events.find("window:destroy") != std::string::npos;
+	})) << Contents(heard);
+}
+
+// Windows of the test's own process: one kept busy for a second delays
+// only its own answers.
+TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
+{
+	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
+	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
+	for (BWindow* window : {busy, calm}) {
+		window->AddChild(new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW));
+		window->Show();
+	}
+	std::string home = getenv("HOME");
+	std::string trigger = home + "/trigger", heard = home + "/timed";
+	gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + std::string(program_invocation_short_name) + " " +
+		trigger + " >" + heard + " 2>&1 &");
+	bool ready = gui::WaitUntil([&] { return Contents(heard).find("ready") != std::string::npos; }, kTimeout);
+	std::atomic<bool> locked{false};
+	std::thread holder([&] {
+		if (busy->Lock()) {
+			locked = true;
+			snooze(1000000);
+			busy->Unlock();
+		}
+	});
+	while (!locked)
+		snooze(1000);
+	std::ofstream(trigger) << "go";
+	bool timed = gui::WaitUntil([&] { return Contents(heard).find("1\t") != std::string::npos; }, kTimeout);
+	holder.join();
+	for (BWindow* window : {busy, calm}) {
+		if (window->Lock())
+			window->Quit();
+	}
+	ASSERT_TRUE(ready) << Contents(heard);
+	ASSERT_TRUE(timed) << Contents(heard);
+
+	// The frames in the order they were made: the busy one first.
+	std::istringstream lines(Contents(heard));
+	std::string line;
+	std::map<int, int> took;
+	while (std::getline(lines, line)) {
+		size_t tab = line.find('\t');
+		if (tab != std::string::npos && isdigit(uint8(line[0])))
+			took[std::stoi(line)] = std::stoi(line.substr(tab + 1));
+	}
+	ASSERT_EQ(took.size(), 2u) << Contents(heard);
+	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
+	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
+	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";
 }
 
 // A session bus without the accessibility bus: the programs run as

@@ -19,10 +19,12 @@
 
 #include "accessibility/Reader.h"
 #include "app/LooperList.h"
+#include "interface/Accessibility.h"
 #include "interface/WindowPrivate.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace BPrivate;
@@ -93,9 +95,14 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 	BPopUpMenu* choices = new BPopUpMenu("choices");
 	choices->AddItem(new BMenuItem("One", new BMessage('one ')));
 	BMenuField* field = new BMenuField(BRect(10, 130, 200, 150), "field", "Pick:", choices);
-	for (BView* view : std::initializer_list<BView*>{go, stop, label, box, list, bar, field})
+	// Right above the list: its name. "Hello" is beside it, not above.
+	BStringView* heading = new BStringView(BRect(160, 42, 300, 56), "heading", "Items:");
+	// A box whose label is a view is called by what that view says.
+	BBox* framed = new BBox(BRect(10, 160, 150, 230), "framed");
+	for (BView* view : std::initializer_list<BView*>{go, stop, label, box, heading, list, bar, field, framed})
 		fPanel->AddChild(view);
 	box->SetLabel("Group");
+	framed->SetLabel(new BStringView(BRect(0, 0, 60, 14), "framedLabel", "Framed"));
 	go->SetEnabled(false);
 	fWindow->SetDefaultButton(stop);
 	// A list does not own its items.
@@ -119,7 +126,8 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 			 Case{stop, ATK_ROLE_PUSH_BUTTON, "Stop", enabled | bit(ATK_STATE_DEFAULT), 0},
 			 Case{label, ATK_ROLE_LABEL, "Hello", enabled | bit(ATK_STATE_SHOWING), 0},
 			 Case{box, ATK_ROLE_PANEL, "Group", enabled, 0},
-			 Case{list, ATK_ROLE_LIST, "", enabled, bit(ATK_STATE_MULTISELECTABLE)},
+			 Case{framed, ATK_ROLE_PANEL, "Framed", enabled, 0},
+			 Case{list, ATK_ROLE_LIST, "Items:", enabled, bit(ATK_STATE_MULTISELECTABLE)},
 			 Case{bar, ATK_ROLE_SCROLL_BAR, "", bit(ATK_STATE_VERTICAL), 0},
 			 Case{field, ATK_ROLE_COMBO_BOX, "Pick:", enabled, 0},
 		 }) {
@@ -146,6 +154,23 @@ TEST_F(AccessibilityReaderTest, EachViewHasTheRoleNameAndStatesAUserSees)
 	EXPECT_EQ(selected.name, "second");
 	EXPECT_NE(selected.states & bit(ATK_STATE_SELECTED), 0u);
 	EXPECT_EQ(Read(items.children[0]).states & bit(ATK_STATE_SELECTED), 0u);
+
+	// The box's label is a label of its own, its first child.
+	NodeInfo group = Read(Key(box));
+	ASSERT_EQ(group.children.size(), 1u);
+	EXPECT_EQ(group.children[0].kind, NODE_BOX_LABEL);
+	NodeInfo boxLabel = Read(group.children[0]);
+	EXPECT_EQ(boxLabel.role, ATK_ROLE_LABEL);
+	EXPECT_EQ(boxLabel.name, "Group");
+	EXPECT_NE(boxLabel.states & bit(ATK_STATE_SHOWING), 0u);
+	EXPECT_TRUE(boxLabel.parent == Key(box));
+	EXPECT_TRUE(boxLabel.screen.IsValid());
+	ASSERT_TRUE(fWindow->Lock());
+	box->SetLabel(static_cast<const char*>(nullptr));
+	fWindow->Unlock();
+	NodeInfo none;
+	EXPECT_FALSE(read_node(group.children[0], &none)) << "the label went with the box's text";
+	EXPECT_TRUE(Read(Key(box)).children.empty());
 
 	// The scroll bar's value and range.
 	NodeInfo value = Read(Key(bar));
@@ -200,6 +225,98 @@ TEST_F(AccessibilityReaderTest, AMenuBarShowsItsMenusAndItemsWithShortcutsAndMar
 	EXPECT_EQ(Read(menu.children[1]).role, ATK_ROLE_SEPARATOR);
 	EXPECT_NE(Read(menu.children[2]).states & bit(ATK_STATE_CHECKED), 0u);
 	EXPECT_EQ(Read(menu.children[3]).states & bit(ATK_STATE_ENABLED), 0u);
+}
+
+TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Targets");
+	menu->AddItem(new BMenuItem("Container", new BMessage('cont')));
+	menu->AddItem(new BMenuItem("Desk Bar", new BMessage('desk')));
+	BMenuItem* chosen = nullptr;
+	std::thread go([&] { chosen = menu->Go(BPoint(300, 300), false, true); });
+	// The pop-up's thread builds its window; it is found as a screen
+	// reader finds it, among the application's windows.
+	NodeKey key;
+	for (int i = 0; i < 300 && key.kind != NODE_WINDOW; i++) {
+		snooze(10000);
+		NodeInfo application = Read(NodeKey{});
+		for (const NodeKey& window : application.children) {
+			NodeInfo info;
+			if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
+				key = window;
+		}
+	}
+	BLooper* looper = nullptr;
+	std::shared_ptr<LooperControl> control = LooperList::Default().Find(key.window, &looper);
+	BWindow* open = dynamic_cast<BWindow*>(looper);
+	if (key.kind != NODE_WINDOW || open == nullptr) {
+		go.detach();
+		FAIL() << "the pop-up menu did not open";
+	}
+	NodeInfo popup = Read(key);
+	EXPECT_EQ(popup.role, ATK_ROLE_MENU);
+	EXPECT_EQ(popup.name, "Targets");
+	EXPECT_EQ(popup.parent.kind, NODE_APPLICATION);
+	ASSERT_EQ(popup.children.size(), 2u);
+	NodeInfo item = Read(popup.children[1]);
+	EXPECT_EQ(item.role, ATK_ROLE_MENU_ITEM);
+	EXPECT_EQ(item.name, "Desk Bar");
+	EXPECT_TRUE(item.parent == key);
+
+	ASSERT_TRUE(open->Lock());
+	BRect frame = menu->ItemAt(1)->Frame();
+	open->Unlock();
+	BPoint where((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+	ASSERT_EQ(WindowAccess::InjectMouseMoved(open, where), B_OK);
+	ASSERT_EQ(WindowAccess::InjectMouseUp(open, where), B_OK);
+	go.join();
+	EXPECT_EQ(chosen, menu->ItemAt(1));
+	// The menu goes back to its item once its window is gone.
+	control.reset();
+	for (int i = 0; i < 300 && LooperList::Default().Find(key.window, &looper) != nullptr; i++)
+		snooze(10000);
+	delete menu;
+}
+
+// What the interface kit tells the bridge: windows coming and going, a
+// menu field's label.
+std::vector<std::pair<BWindow*, bool>> sShown;
+std::vector<std::pair<BWindow*, BView*>> sNamed;
+std::mutex sHeardLock;
+
+TEST_F(AccessibilityReaderTest, WindowsComingAndGoingAndAMenuFieldsLabelAreTold)
+{
+	// The windows' threads may still read the table after it is taken away.
+	static AccessibilityHooks hooks = {};
+	hooks.windowShown = [](BWindow* window, bool shown) {
+		std::lock_guard<std::mutex> guard(sHeardLock);
+		sShown.emplace_back(window, shown);
+	};
+	hooks.nameChanged = [](BWindow* window, BView* view) {
+		std::lock_guard<std::mutex> guard(sHeardLock);
+		sNamed.emplace_back(window, view);
+	};
+	set_accessibility_hooks(&hooks);
+	BPopUpMenu* choices = new BPopUpMenu("choices");
+	BMenuField* field = new BMenuField(BRect(10, 130, 200, 150), "field", "Pick:", choices);
+	fPanel->AddChild(field);
+	Show(fWindow);
+	BWindow* window = fWindow;
+	ASSERT_TRUE(fWindow->Lock());
+	field->SetLabel("Target:");
+	fWindow->Hide();
+	fWindow->Show();
+	fWindow->Quit();
+	fWindow = nullptr;
+	set_accessibility_hooks(nullptr);
+	std::lock_guard<std::mutex> guard(sHeardLock);
+	EXPECT_EQ(sNamed, (std::vector<std::pair<BWindow*, BView*>>{{window, field}}));
+	ASSERT_EQ(sShown.size(), 4u);
+	EXPECT_EQ(sShown[0].first, window);
+	EXPECT_EQ(sShown[0].second, true);
+	EXPECT_EQ(sShown[1].second, false);
+	EXPECT_EQ(sShown[2].second, true);
+	EXPECT_EQ(sShown[3].second, false) << "a window that quits goes";
 }
 
 TEST_F(AccessibilityReaderTest, AnAlertIsCalledByWhatItSays)

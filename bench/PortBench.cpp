@@ -24,6 +24,7 @@
 
 #include "Figures.h"
 #include "ForkedLooper.h"
+#include "RawConnection.h"
 
 #include <algorithm>
 #include <csignal>
@@ -143,19 +144,6 @@ void measure_flood()
 	BPrivate::Transport::CloseConnections();
 }
 
-int connect_raw(const std::string& path)
-{
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 void measure_idle()
 {
 	rlimit limit;
@@ -171,7 +159,7 @@ void measure_idle()
 	std::string path = BPrivate::RuntimeFolder::PortPath(target.Team(), MessengerAccess::LooperToken(target));
 	std::vector<int> idle;
 	for (int i = 0; i < kIdle; i++) {
-		int fd = connect_raw(path);
+		int fd = test::connect_raw(path);
 		if (fd < 0)
 			break;
 		idle.push_back(fd);

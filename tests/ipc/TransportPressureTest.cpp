@@ -8,6 +8,7 @@
 #include <Messenger.h>
 
 #include "PeerProcess.h"
+#include "RawConnection.h"
 #include "TestEnvironment.h"
 #include "app/MessageTransport.h"
 #include "app/MessengerPrivate.h"
@@ -168,20 +169,6 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 	}
 }
 
-// A raw connection to a port, as a peer of ours that sends and never reads.
-int ConnectRaw(const std::string& path)
-{
-	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
 // Writes a frame whole, however slowly the port takes it: a frame given up
 // halfway would leave the stream malformed, and a port drops a peer for
 // that as well. 0, or the errno that ended it (EPIPE or ECONNRESET once the
@@ -208,7 +195,7 @@ std::vector<int> TransportPressureTest::Crowd(int count) const
 {
 	std::vector<int> crowd;
 	for (int i = 0; i < count; i++) {
-		int fd = ConnectRaw(PortPath());
+		int fd = test::connect_raw(PortPath());
 		if (fd < 0)
 			break;
 		crowd.push_back(fd);
@@ -251,7 +238,7 @@ TEST_F(TransportPressureTest, PeersThatNeverReadHoldUpNobody)
 	constexpr int kFirst = 4;
 	std::vector<int> peers;
 	for (int i = 0; i < kPeers; i++) {
-		int fd = ConnectRaw(path);
+		int fd = test::connect_raw(path);
 		ASSERT_GE(fd, 0);
 		peers.push_back(fd);
 		// A send waits a second at a time, so the deadline of a whole frame
@@ -504,7 +491,7 @@ TEST_F(TransportPressureTest, IdleConnectionsAtTheBoundKeepNobodyOut)
 	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
 
 	// A request held unanswered on a connection of its own, before the crowd.
-	int held = ConnectRaw(PortPath());
+	int held = test::connect_raw(PortPath());
 	ASSERT_GE(held, 0);
 	BMessage hold('HOLD');
 	BPrivate::FrameHeader header;

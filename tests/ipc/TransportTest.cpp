@@ -6,6 +6,7 @@
 #include <Messenger.h>
 
 #include "PeerProcess.h"
+#include "RawConnection.h"
 #include "TestEnvironment.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
@@ -301,12 +302,8 @@ TEST_F(TransportTest, BadFrameClosesOnlyItsConnection)
 	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), looper);
 	for (const auto& entry : cases) {
 		SCOPED_TRACE(entry.name);
-		int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		int fd = test::connect_raw(path);
 		ASSERT_GE(fd, 0);
-		sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-		ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 		timeval timeout = {5, 0};
 		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
 		ASSERT_EQ(send(fd, entry.bytes.data(), entry.bytes.size(), MSG_NOSIGNAL), ssize_t(entry.bytes.size()));

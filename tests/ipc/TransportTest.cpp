@@ -237,7 +237,10 @@ TEST_F(TransportTest, PeerKilledMidRequestEndsTheWait)
 	bigtime_t start = system_time();
 	EXPECT_EQ(fHandler.SendMessage(&request, &reply, kSecond, 30 * kSecond), B_BAD_PORT_ID);
 	EXPECT_LT(system_time() - start, 5 * kSecond);
-	// Not reaped yet, as a crashed team whose parent has not looked.
+	// Not reaped yet, as a crashed team whose parent has not looked. Its
+	// connections close while it dies, a moment before its last files do.
+	for (bigtime_t until = system_time() + kSecond; fHandler.IsValid() && system_time() < until;)
+		snooze(10000);
 	EXPECT_FALSE(fHandler.IsValid());
 	EXPECT_FALSE(fOther.IsValid());
 	EXPECT_EQ(Echo(fOther, &reply), B_BAD_PORT_ID);

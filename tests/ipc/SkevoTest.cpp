@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -232,27 +233,81 @@ public:
 	}
 
 	team_id Team() const { return fProcess.Team(); }
-	// What became of it, for a failure's message: the process, its ports
-	// in the runtime folder, and what its application answers now.
+	// What became of it, for a failure's message: the process and each of
+	// its threads with its state, its ports in the runtime folder and
+	// whether a socket still listens there, what its application answers
+	// when asked for the shelf, and what the shelf answers when asked
+	// directly, as the inspector asks it.
 	std::string Fate() const
 	{
-		std::string text = fProcess.Fate() + "; ports:";
+		std::string text = fProcess.Fate() + "; threads:" + Threads() + "; ports:";
 		std::string prefix = std::to_string(Team()) + "-";
+		std::string listening = ListeningPaths();
 		std::error_code error;
 		for (const auto& entry : std::filesystem::directory_iterator(BPrivate::RuntimeFolder::Path(), error)) {
 			std::string name = entry.path().filename().string();
-			if (name.compare(0, prefix.size(), prefix) == 0)
-				text += " " + name;
+			if (name.compare(0, prefix.size(), prefix) != 0)
+				continue;
+			text += " " + name;
+			if (listening.find(" " + entry.path().string() + "\n") == std::string::npos)
+				text += " (nobody listens)";
 		}
 		status_t found = B_ERROR;
 		BMessenger application(kDeskbar, Team(), &found);
 		BMessage request = ShelfRequest();
 		BMessage reply;
 		status_t sent = application.SendMessage(&request, &reply, 1000000, 1000000);
-		char statuses[96];
-		snprintf(statuses, sizeof(statuses), "; application found: %#x, asked: %#x, answered: %#x", unsigned(found),
-			unsigned(sent), unsigned(reply.GetInt32("error", B_OK)));
+		char statuses[160];
+		snprintf(statuses, sizeof(statuses), "; application found: %#x, asked: %#x, answered: %#x \"%s\"",
+			unsigned(found), unsigned(sent), unsigned(reply.GetInt32("error", B_OK)), reply.GetString("message", ""));
+		text += statuses;
+		BMessage count(B_COUNT_PROPERTIES);
+		count.AddSpecifier("Replicant");
+		BMessage counted;
+		sent = fShelf.SendMessage(&count, &counted, 1000000, 1000000);
+		snprintf(statuses, sizeof(statuses), "; the shelf asked: %#x, answered: %#x, count %d", unsigned(sent),
+			unsigned(counted.GetInt32("error", B_OK)), int(counted.GetInt32("result", -1)));
 		return text + statuses;
+	}
+	// Each thread's name and state, and where a sleeping one waits.
+	std::string Threads() const
+	{
+		std::string text;
+		std::error_code error;
+		std::string task = "/proc/" + std::to_string(Team()) + "/task";
+		for (const auto& entry : std::filesystem::directory_iterator(task, error)) {
+			std::ifstream stat(entry.path() / "stat");
+			std::string line;
+			std::getline(stat, line);
+			size_t open = line.find('(');
+			size_t close = line.rfind(')');
+			if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+				continue;
+			std::ifstream wchan(entry.path() / "wchan");
+			std::string waits;
+			std::getline(wchan, waits);
+			text += " " + line.substr(open + 1, close - open - 1) + "(" + line[close + 2] +
+				(waits.empty() || waits == "0" ? "" : " " + waits) + ")";
+		}
+		return text;
+	}
+	// The paths of the listening Unix sockets, each as " PATH\n".
+	static std::string ListeningPaths()
+	{
+		std::ifstream table("/proc/net/unix");
+		std::string line;
+		std::string paths;
+		std::getline(table, line);
+		while (std::getline(table, line)) {
+			// Num RefCount Protocol Flags Type St Inode Path; the flag
+			// 00010000 marks a socket that accepts connections.
+			std::istringstream fields(line);
+			std::string number, references, protocol, flags, type, state, inode, path;
+			if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >> path &&
+				flags == "00010000")
+				paths += " " + path + "\n";
+		}
+		return paths;
 	}
 	static BMessage ShelfRequest()
 	{
@@ -263,11 +318,14 @@ public:
 		request.AddSpecifier("Window", "Deskbar");
 		return request;
 	}
-	BMessenger Shelf() const
+	// The first shelf messenger it gives is kept for Fate().
+	BMessenger Shelf()
 	{
 		BMessage request = ShelfRequest();
 		BMessenger shelf;
 		Send(BMessenger(kDeskbar, Team()), request).FindMessenger("result", &shelf);
+		if (!fShelf.IsValid())
+			fShelf = shelf;
 		return shelf;
 	}
 	void Tell(BMessage message) { ASSERT_EQ(BMessenger(kDeskbar, Team()).SendMessage(&message), B_OK); }
@@ -275,6 +333,7 @@ public:
 
 private:
 	test::PeerProcess fProcess;
+	BMessenger fShelf;
 };
 
 std::string RealPath(const std::string& path)

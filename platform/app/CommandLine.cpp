@@ -6,6 +6,7 @@
 #include "kernel/ImageList.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,9 +94,13 @@ void print_help(const std::string& command, const Version& version)
 		   "only once.\n");
 }
 
+// "-" and a letter, or "--" and a word: "-5" or "-.rc" is an argument.
 bool is_option(const std::string& argument)
 {
-	return argument.size() > 1 && argument[0] == '-';
+	if (argument.size() < 2 || argument[0] != '-')
+		return false;
+	unsigned char first = argument[1] == '-' && argument.size() > 2 ? argument[2] : argument[1];
+	return std::isalpha(first) != 0;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <Errors.h>
 #include <File.h>
 
+#include "support/StatusName.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +71,22 @@ status_t read_file(const char* path, size_t maxSize, std::string* contents, File
 	if (status != B_OK)
 		return status;
 	return read_file(&file, maxSize, contents);
+}
+
+std::string unread_reason(status_t status, const char* tooLargeFor)
+{
+	switch (status) {
+		case B_BAD_TYPE:
+			return "it is not a regular file";
+		case B_IS_A_DIRECTORY:
+			return "it is a folder";
+		case B_BAD_DATA:
+			return std::string("it is larger than ") + tooLargeFor + " can be";
+		case B_ENTRY_NOT_FOUND:
+			return "there is no such file";
+		default:
+			return status_name(status);
+	}
 }
 
 } // namespace BPrivate

@@ -29,4 +29,9 @@ B_PRIVATE_EXPORT status_t read_file(BFile* file, size_t maxSize, std::string* co
 B_PRIVATE_EXPORT status_t read_file(
 	const char* path, size_t maxSize, std::string* contents, FileOwner owner = FileOwner::kAnyone);
 
+// Why read_file() refused a file, as a user is told after its name: "it is
+// not a regular file", "it is a folder", "there is no such file", "it is
+// larger than " + tooLargeFor + " can be", or the status by its name.
+B_PRIVATE_EXPORT std::string unread_reason(status_t status, const char* tooLargeFor);
+
 } // namespace BPrivate

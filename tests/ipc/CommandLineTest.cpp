@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -181,15 +182,18 @@ TEST_P(CommandLineCaseTest, AnswersWithoutADisplay)
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLineCaseTest, testing::ValuesIn(kCases));
 
-// A plain argument is no option: the program starts as it always has.
+// A plain argument is no option, nor is a dash before no letter: the
+// program starts as it always has.
 TEST_F(CommandLineTest, APlainArgumentStartsTheProgram)
 {
 	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
 	for (const char* program : {"Tray", "Holdra"}) {
-		const char* signature = strcmp(program, "Tray") == 0 ? kTray : kHoldra;
-		PeerProcess process(program, {"some-file"});
-		EXPECT_TRUE(WaitFor([&] { return CountRunning(signature) == 1; }, kTimeout)) << program;
-		EXPECT_EQ(process.Fate(), "running") << program;
+		for (const char* argument : {"some-file", "-5"}) {
+			const char* signature = strcmp(program, "Tray") == 0 ? kTray : kHoldra;
+			PeerProcess process(program, {argument});
+			EXPECT_TRUE(WaitFor([&] { return CountRunning(signature) == 1; }, kTimeout)) << program << " " << argument;
+			EXPECT_EQ(process.Fate(), "running") << program << " " << argument;
+		}
 	}
 }
 
@@ -229,12 +233,25 @@ TEST_F(CommandLineTest, TheScriptingToolCopiesAReplicantThroughAFile)
 	EXPECT_EQ(RunProgram("scripting", Words(count)).out, "1\n");
 	EXPECT_EQ(container.Fate(), "running");
 
-	// A file that holds no archive is refused before anything is sent.
-	std::ofstream(test::TemporaryRoot() + "/junk") << "no archive";
-	Outcome junk = RunProgram("scripting",
-		Words(std::string("create Replicant of ") + kContainerShelf + " from " + test::TemporaryRoot() + "/junk"));
-	EXPECT_EQ(junk.status, 4);
-	EXPECT_EQ(FirstLine(junk.err), "scripting: " + test::TemporaryRoot() + "/junk holds no archive");
+	// A file that holds no archive, or is no regular file, is refused before
+	// anything is sent; a FIFO holds nobody.
+	std::string junkPath = test::TemporaryRoot() + "/junk";
+	std::ofstream(junkPath) << "no archive";
+	std::string fifoPath = test::TemporaryRoot() + "/fifo";
+	ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+	const struct {
+		std::string path;
+		std::string said;
+	} refused[] = {
+		{junkPath, "scripting: " + junkPath + " holds no archive"},
+		{fifoPath, "scripting: cannot read " + fifoPath + ": it is not a regular file"},
+	};
+	for (const auto& refusedFile : refused) {
+		Outcome outcome = RunProgram(
+			"scripting", Words(std::string("create Replicant of ") + kContainerShelf + " from " + refusedFile.path));
+		EXPECT_EQ(outcome.status, 4) << refusedFile.path;
+		EXPECT_EQ(FirstLine(outcome.err), refusedFile.said);
+	}
 	EXPECT_EQ(RunProgram("scripting", Words(emptyContainer)).out, "1\n");
 }
 

@@ -5,7 +5,6 @@
 
 #include "storage/ReadFile.h"
 #include "storage/ResourceFormat.h"
-#include "support/StatusName.h"
 
 #include <cctype>
 #include <charconv>
@@ -116,18 +115,7 @@ T take(const std::vector<uint8>& data, size_t index = 0)
 // Why a file given to the compiler was not read, after its name.
 std::string why_unread(status_t status)
 {
-	switch (status) {
-		case B_BAD_TYPE:
-			return ": it is not a regular file";
-		case B_IS_A_DIRECTORY:
-			return ": it is a folder";
-		case B_BAD_DATA:
-			return ": it is larger than a resource can be";
-		case B_ENTRY_NOT_FOUND:
-			return ": there is no such file";
-		default:
-			return ": " + BPrivate::status_name(status);
-	}
+	return ": " + BPrivate::unread_reason(status, "a resource");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "ReplyFormat.h"
 #include "ScriptingCommand.h"
+#include "storage/ReadFile.h"
 #include "support/StatusName.h"
 
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <getopt.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -48,17 +48,17 @@ void print_usage(FILE* stream)
 		stream);
 }
 
-// The archive a file keeps, as "from FILE" sends it.
+// The archive a file keeps, as "from FILE" sends it: a regular file no
+// larger than a message can be, so a FIFO or a device holds nobody.
 bool read_archive(const std::string& path, BMessage* archive)
 {
-	std::ifstream file(path, std::ios::binary);
-	std::stringstream data;
-	data << file.rdbuf();
-	if (!file) {
-		fprintf(stderr, "scripting: cannot read %s: %s\n", path.c_str(), strerror(errno));
+	std::string bytes;
+	status_t status = BPrivate::read_file(path.c_str(), B_MESSAGE_MAX_FLATTENED_SIZE, &bytes);
+	if (status != B_OK) {
+		fprintf(stderr, "scripting: cannot read %s: %s\n", path.c_str(),
+			BPrivate::unread_reason(status, "a message").c_str());
 		return false;
 	}
-	std::string bytes = data.str();
 	if (archive->Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK) {
 		fprintf(stderr, "scripting: %s holds no archive\n", path.c_str());
 		return false;

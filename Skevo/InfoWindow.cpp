@@ -409,11 +409,7 @@ status_t InfoWindow::_Send(const BMessenger& target, BMessage* request, BMessage
 void InfoWindow::_SendAll(const std::vector<BMessage>& requests, std::vector<BMessage>* replies,
 	std::vector<status_t>* statuses, bigtime_t until) const
 {
-	std::vector<const BMessage*> sent;
-	sent.reserve(requests.size());
-	for (const BMessage& request : requests)
-		sent.push_back(&request);
-	BPrivate::send_requests(fTarget, sent, replies, statuses, until, kMaxReplySize);
+	BPrivate::send_requests(fTarget, requests, replies, statuses, until, kMaxReplySize);
 }
 
 BMessage InfoWindow::_IDRequest(int32 index)

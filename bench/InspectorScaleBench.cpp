@@ -14,7 +14,6 @@
 
 #include <Message.h>
 #include <Messenger.h>
-#include <Roster.h>
 #include <View.h>
 
 #include "app/MessageTransport.h"
@@ -96,12 +95,9 @@ bool FillShelf(const BMessenger& shelf, int32 count)
 			create.AddPoint("location", BPoint(float(i % 25) * 11, float(i / 25 % 15) * 11));
 			requests.push_back(create);
 		}
-		std::vector<const BMessage*> sent;
-		for (const BMessage& request : requests)
-			sent.push_back(&request);
 		std::vector<BMessage> replies;
 		std::vector<status_t> statuses;
-		BPrivate::send_requests(shelf, sent, &replies, &statuses, system_time() + kStartTimeout, 1 << 20);
+		BPrivate::send_requests(shelf, requests, &replies, &statuses, system_time() + kStartTimeout, 1 << 20);
 		for (size_t i = 0; i < statuses.size(); i++) {
 			if (statuses[i] != B_OK || replies[i].GetInt32("error", B_ERROR) != B_OK)
 				return false;

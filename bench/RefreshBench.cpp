@@ -109,10 +109,7 @@ void BM_PipelinedRefresh(benchmark::State& state)
 			indexes.push_back(id_request(index));
 		bool loaded = ids.size() == size_t(kReplicants);
 		for (std::vector<BMessage>* requests : {&names, &indexes}) {
-			std::vector<const BMessage*> sent;
-			for (const BMessage& request : *requests)
-				sent.push_back(&request);
-			BPrivate::send_requests(sShelf, sent, &replies, &statuses, system_time() + kRequestTimeout, 64 * 1024);
+			BPrivate::send_requests(sShelf, *requests, &replies, &statuses, system_time() + kRequestTimeout, 64 * 1024);
 			for (size_t i = 0; i < statuses.size(); i++)
 				loaded = loaded && statuses[i] == B_OK;
 		}

@@ -13,6 +13,7 @@
 #include "interface/WindowPrivate.h"
 
 #include "Figures.h"
+#include "SystemSession.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,9 @@ constexpr int kChanges = 20;
 constexpr int kCostedChanges = 8;
 // Within a second of a change, the goal.
 constexpr bigtime_t kGoal = 1000000;
+// A store not written by then counts as written then: the goal is not met,
+// and the benchmark still ends.
+constexpr bigtime_t kWriteTimeout = 10 * kGoal;
 
 BMessage archive_of(const std::string& name)
 {
@@ -98,8 +102,7 @@ Figures measure(const std::string& folder, int32 count)
 		shelf->AddReplicant(&archive, BPoint(float(i % 20) * 20, float(i / 20) * 10));
 	}
 	window->Unlock();
-	while (count > 0 && stored_count(path) != count)
-		snooze(10000);
+	bench::wait_until([&] { return count == 0 || stored_count(path) == count; }, kWriteTimeout, 10000);
 
 	auto add = [&](const std::string& name) {
 		window->Lock();
@@ -111,8 +114,7 @@ Figures measure(const std::string& folder, int32 count)
 	for (int i = 0; i < kChanges; i++) {
 		bigtime_t start = system_time();
 		add("Timed " + std::to_string(i));
-		while (stored_count(path) != count + i + 1)
-			snooze(1000);
+		bench::wait_until([&] { return stored_count(path) == count + i + 1; }, kWriteTimeout);
 		times.push_back(system_time() - start);
 	}
 	std::sort(times.begin(), times.end());

@@ -20,6 +20,7 @@
 #include "accessibility/Node.h"
 #include "accessibility/Reader.h"
 #include "app/LooperList.h"
+#include "app/LooperPrivate.h"
 #include "interface/Accessibility.h"
 
 #include <atk-bridge.h>
@@ -615,9 +616,7 @@ struct Event {
 
 int32 token_of(BWindow* window)
 {
-	int32 token = -1;
-	LooperList::Default().Find(window, &token);
-	return token;
+	return window != nullptr ? LooperAccess::Token(window) : -1;
 }
 
 // The key of a view's node, on the window's thread: the window's top

@@ -119,8 +119,8 @@ status_t MessageTransport::SendRequest(team_id team, int32 looperToken, int32 ha
 		});
 }
 
-void send_requests(const BMessenger& target, const std::vector<const BMessage*>& requests,
-	std::vector<BMessage>* replies, std::vector<status_t>* statuses, bigtime_t deadline, size_t maxReplySize)
+void send_requests(const BMessenger& target, const std::vector<BMessage>& requests, std::vector<BMessage>* replies,
+	std::vector<status_t>* statuses, bigtime_t deadline, size_t maxReplySize)
 {
 	size_t count = requests.size();
 	replies->assign(count, BMessage());
@@ -132,7 +132,7 @@ void send_requests(const BMessenger& target, const std::vector<const BMessage*>&
 			bigtime_t left = deadline - system_time();
 			if (left <= 0)
 				return;
-			(*statuses)[i] = target.SendMessage(const_cast<BMessage*>(requests[i]), &(*replies)[i], left, left);
+			(*statuses)[i] = target.SendMessage(const_cast<BMessage*>(&requests[i]), &(*replies)[i], left, left);
 		}
 		return;
 	}
@@ -146,7 +146,7 @@ void send_requests(const BMessenger& target, const std::vector<const BMessage*>&
 		header.looperToken = looperToken;
 		header.handlerToken = MessengerAccess::HandlerToken(target);
 		header.channel = channels[i] = Transport::NextChannel();
-		status_t status = BuildFrame(header, requests[i], &frames[i]);
+		status_t status = BuildFrame(header, &requests[i], &frames[i]);
 		if (status != B_OK) {
 			// Nothing past a request that cannot go out is sent, so the
 			// target still gets them in order.

@@ -56,7 +56,7 @@ public:
 // absolute system_time()), B_BAD_VALUE for a reply longer than maxReplySize,
 // which is never unflattened, and the errors of SendRequest(). A target in
 // this team gets them one by one.
-B_PRIVATE_EXPORT void send_requests(const BMessenger& target, const std::vector<const BMessage*>& requests,
+B_PRIVATE_EXPORT void send_requests(const BMessenger& target, const std::vector<BMessage>& requests,
 	std::vector<BMessage>* replies, std::vector<status_t>* statuses, bigtime_t deadline, size_t maxReplySize);
 
 // Posts a reply to a messenger in this team or another, marked as a reply,

@@ -151,14 +151,8 @@ protected:
 	{
 		std::string heard = std::string(getenv("HOME")) + "/heard";
 		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch Skevo 15 " + events + " >" + heard + " 2>&1 &");
-		EXPECT_TRUE(gui::WaitUntil([&] { return Contents(heard).find("ready") != std::string::npos; }, kTimeout));
+		EXPECT_TRUE(gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout));
 		return heard;
-	}
-
-	static std::string Contents(const std::string& path)
-	{
-		std::ifstream file(path);
-		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 	}
 
 	// Starts the inspector, which launches the container.
@@ -272,7 +266,7 @@ TEST_F(AccessibilityGuiTest, TheClientHearsTheFocusMoveAndTheListGrow)
 	ASSERT_FALSE(Tree("Skevo").empty());
 	std::string heard =
 		Watch("object:state-changed:focused object:children-changed window:activate object:state-changed:checked");
-	auto contents = [&] { return Contents(heard); };
+	auto contents = [&] { return test::ReadFile(heard); };
 
 	// The container's window comes up last; the inspector's is activated.
 	gui::Run("xdotool windowactivate --sync " + std::to_string(gui::FindWindowByTitle("Holdra")));
@@ -323,19 +317,19 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 
 	// A screen reader hears it come, as from other toolkits.
 	EXPECT_TRUE(gui::WaitUntil([&] {
-		std::string events = Contents(heard);
+		std::string events = test::ReadFile(heard);
 		return events.find("object:children-changed:add\tapplication\tSkevo") != std::string::npos &&
 			events.find("window:create\talert") != std::string::npos;
-	})) << Contents(heard);
+	})) << test::ReadFile(heard);
 
 	EXPECT_EQ(Client("click Skevo 'push button' OK"), "done\n");
 	EXPECT_TRUE(gui::WaitUntil([&] { return Find(Tree("Skevo"), "push button", "OK") == nullptr; }, kTimeout))
 		<< "the alert stayed";
 	EXPECT_TRUE(gui::WaitUntil([&] {
-		std::string events = Contents(heard);
+		std::string events = test::ReadFile(heard);
 		return events.find("object:children-changed:remove\tapplication\tSkevo") != std::string::npos &&
 			events.find("window:destroy") != std::string::npos;
-	})) << Contents(heard);
+	})) << test::ReadFile(heard);
 }
 
 // Windows of the test's own process: one kept busy for a second delays
@@ -352,7 +346,7 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	std::string trigger = home + "/trigger", heard = home + "/timed";
 	gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + std::string(program_invocation_short_name) + " " +
 		trigger + " >" + heard + " 2>&1 &");
-	bool ready = gui::WaitUntil([&] { return Contents(heard).find("ready") != std::string::npos; }, kTimeout);
+	bool ready = gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout);
 	std::atomic<bool> locked{false};
 	std::thread holder([&] {
 		if (busy->Lock()) {
@@ -364,17 +358,17 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	while (!locked)
 		snooze(1000);
 	std::ofstream(trigger) << "go";
-	bool timed = gui::WaitUntil([&] { return Contents(heard).find("1\t") != std::string::npos; }, kTimeout);
+	bool timed = gui::WaitUntil([&] { return test::ReadFile(heard).find("1\t") != std::string::npos; }, kTimeout);
 	holder.join();
 	for (BWindow* window : {busy, calm}) {
 		if (window->Lock())
 			window->Quit();
 	}
-	ASSERT_TRUE(ready) << Contents(heard);
-	ASSERT_TRUE(timed) << Contents(heard);
+	ASSERT_TRUE(ready) << test::ReadFile(heard);
+	ASSERT_TRUE(timed) << test::ReadFile(heard);
 
 	// The frames in the order they were made: the busy one first.
-	std::istringstream lines(Contents(heard));
+	std::istringstream lines(test::ReadFile(heard));
 	std::string line;
 	std::map<int, int> took;
 	while (std::getline(lines, line)) {
@@ -382,7 +376,7 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 		if (tab != std::string::npos && isdigit(uint8(line[0])))
 			took[std::stoi(line)] = std::stoi(line.substr(tab + 1));
 	}
-	ASSERT_EQ(took.size(), 2u) << Contents(heard);
+	ASSERT_EQ(took.size(), 2u) << test::ReadFile(heard);
 	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
 	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
 	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";

@@ -410,6 +410,18 @@ TEST_F(HoldraGuiTest, AHeldEnterEndsOneRunOnly)
 	pid_t container = StartContainer(&window);
 	ASSERT_NE(window, 0u);
 	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " keydown Return");
+	// Let go however the test ends: a key held on the shared display would
+	// repeat into the tests that follow.
+	struct HeldKey {
+		bool held = true;
+		void Release()
+		{
+			if (held)
+				gui::Run("xdotool keyup Return");
+			held = false;
+		}
+		~HeldKey() { Release(); }
+	} enter;
 	int status = -1;
 	EXPECT_TRUE(Ended(container, &status)) << "Enter did not end the run";
 
@@ -418,7 +430,7 @@ TEST_F(HoldraGuiTest, AHeldEnterEndsOneRunOnly)
 	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
 	// The server repeats the held key a while before it is let go.
 	snooze(1500000);
-	gui::Run("xdotool keyup Return");
+	enter.Release();
 	snooze(500000);
 	EXPECT_EQ(waitpid(container, &status, WNOHANG), 0) << "the held Enter ended the next run too";
 	gui::EndProgram(container, window);

@@ -2,6 +2,8 @@
 
 #include <OS.h>
 
+#include "TestEnvironment.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -157,18 +159,6 @@ private:
 	int fOutput;
 };
 
-// Polls until the condition holds; false after the time-out.
-inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 10000000)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() >= deadline)
-			return false;
-		snooze(10000);
-	}
-	return true;
-}
-
 // How many entries a team has in one of its folders of /proc ("task" for
 // its threads, "fd" for its descriptors); -1 once it is gone.
 inline int CountTeamEntries(team_id team, const char* folder)
@@ -182,6 +172,23 @@ inline int CountTeamEntries(team_id team, const char* folder)
 		count += entry->d_name[0] != '.' ? 1 : 0;
 	closedir(entries);
 	return count;
+}
+
+// Resident memory of a team, in bytes; 0 when it cannot be read.
+inline size_t ResidentBytes(team_id team)
+{
+	std::string path = "/proc/" + std::to_string(team) + "/status";
+	FILE* file = fopen(path.c_str(), "re");
+	if (file == NULL)
+		return 0;
+	char line[256];
+	size_t kilobytes = 0;
+	while (fgets(line, sizeof(line), file) != NULL) {
+		if (sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
+			break;
+	}
+	fclose(file);
+	return kilobytes * 1024;
 }
 
 // What ipc_peer prints once both its loopers listen: "<team> <looper>

@@ -83,18 +83,6 @@ bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kFollow
 	return test::WaitFor(condition, timeout);
 }
 
-// A team's resident memory in bytes, -1 once it is gone.
-long ResidentBytes(team_id team)
-{
-	std::ifstream status("/proc/" + std::to_string(team) + "/status");
-	std::string line;
-	while (std::getline(status, line)) {
-		if (line.compare(0, 6, "VmRSS:") == 0)
-			return std::stol(line.substr(6)) * 1024;
-	}
-	return -1;
-}
-
 BMessage Flag(uint32 what, bool on)
 {
 	BMessage message(what);
@@ -680,12 +668,9 @@ TEST_F(SkevoTest, AShelfOfTwentyThousandIsListedWholeAndStaysSo)
 			create.AddPoint("location", BPoint(float(i % 20) * 12, float(i / 20 % 10) * 12));
 			creates.push_back(create);
 		}
-		std::vector<const BMessage*> sent;
-		for (const BMessage& create : creates)
-			sent.push_back(&create);
 		std::vector<BMessage> replies;
 		std::vector<status_t> statuses;
-		BPrivate::send_requests(shelf, sent, &replies, &statuses, system_time() + kStartTimeout, 1 << 20);
+		BPrivate::send_requests(shelf, creates, &replies, &statuses, system_time() + kStartTimeout, 1 << 20);
 		for (size_t i = 0; i < statuses.size(); i++)
 			ASSERT_TRUE(statuses[i] == B_OK && replies[i].GetInt32("error", -1) == B_OK) << first + int32(i);
 	}
@@ -841,9 +826,9 @@ TEST_F(SkevoTest, MemoryStaysFlatWhileTheTargetsLibrariesComeAndGo)
 	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"Steady"}));
 	// Once its lists have been full a while, and 50 s on.
 	snooze(10000000);
-	long before = ResidentBytes(inspector.Team());
+	long before = long(test::ResidentBytes(inspector.Team()));
 	snooze(50000000);
-	long after = ResidentBytes(inspector.Team());
+	long after = long(test::ResidentBytes(inspector.Team()));
 	ASSERT_GT(before, 0);
 	EXPECT_LT(after - before, 4L << 20) << "grew from " << before / 1024 << " KB to " << after / 1024 << " KB";
 	EXPECT_EQ(inspector.Items("ReplicantList"), std::vector<std::string>{"Steady"});

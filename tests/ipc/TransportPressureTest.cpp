@@ -111,23 +111,6 @@ TEST_F(TransportPressureTest, OneThreadsMessagesArriveInOrderBesideRequests)
 	}
 }
 
-// Resident memory of a team, in bytes; 0 when it cannot be read.
-size_t ResidentBytes(team_id team)
-{
-	std::string path = "/proc/" + std::to_string(team) + "/status";
-	FILE* file = fopen(path.c_str(), "re");
-	if (file == NULL)
-		return 0;
-	char line[256];
-	size_t kilobytes = 0;
-	while (fgets(line, sizeof(line), file) != NULL) {
-		if (sscanf(line, "VmRSS: %zu kB", &kilobytes) == 1)
-			break;
-	}
-	fclose(file);
-	return kilobytes * 1024;
-}
-
 // Before, the buffer grown for one large frame stayed with its connection:
 // about 120 MiB for each idle sender after a 60 MiB message.
 TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
@@ -137,7 +120,7 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 	BMessage echo('ECHO');
 	BMessage reply;
 	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
-	size_t before = ResidentBytes(fPeer.Team());
+	size_t before = test::ResidentBytes(fPeer.Team());
 	ASSERT_GT(before, 0u);
 
 	std::vector<std::thread> senders;
@@ -160,7 +143,7 @@ TEST_F(TransportPressureTest, ALargeFrameLeavesNoLargeBufferBehind)
 	for (std::thread& sender : senders)
 		sender.join();
 	EXPECT_EQ(errors, 0);
-	size_t after = ResidentBytes(fPeer.Team());
+	size_t after = test::ResidentBytes(fPeer.Team());
 	printf("peer resident: %zu MiB before, %zu MiB after %d idle senders of %zu MiB each\n", before >> 20, after >> 20,
 		kSenders, kLarge >> 20);
 	// Far less than one large frame per connection.
@@ -389,7 +372,7 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	BMessage echo('ECHO');
 	BMessage reply;
 	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
-	size_t before = ResidentBytes(fPeer.Team());
+	size_t before = test::ResidentBytes(fPeer.Team());
 	ASSERT_GT(before, 0u);
 
 	std::vector<std::unique_ptr<test::PeerProcess>> flooders;
@@ -407,7 +390,7 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	std::atomic<bool> sampling{true};
 	std::thread sampler([&] {
 		while (sampling) {
-			most = std::max(most.load(), ResidentBytes(fPeer.Team()));
+			most = std::max(most.load(), test::ResidentBytes(fPeer.Team()));
 			snooze(5000);
 		}
 	});

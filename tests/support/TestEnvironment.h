@@ -1,5 +1,8 @@
 #pragma once
 
+#include <OS.h>
+
+#include <functional>
 #include <string>
 
 // A sanitizer that brings its own allocator keeps what is freed: resident
@@ -19,6 +22,18 @@ constexpr bool kMemoryIsMeasured = false;
 #else
 constexpr bool kMemoryIsMeasured = true;
 #endif
+
+// Polls until the condition holds; false after the time-out.
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 10000000)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (!condition()) {
+		if (system_time() >= deadline)
+			return false;
+		snooze(10000);
+	}
+	return true;
+}
 
 // The private folder of this test program: HOME, XDG_CONFIG_HOME and
 // XDG_RUNTIME_DIR all point below it while the tests run.

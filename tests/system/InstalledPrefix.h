@@ -54,18 +54,6 @@ inline bool StartsWith(const std::string& text, const std::string& start)
 	return text.compare(0, start.size(), start) == 0;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, bigtime_t timeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() >= deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}
-
 inline bool Ended(team_id team)
 {
 	int status;

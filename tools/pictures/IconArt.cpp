@@ -59,6 +59,20 @@ bool HasSoftShadows(int size)
 	return size >= 48;
 }
 
+// The path of a shape, drawn first moved down and right by offset and
+// filled as its soft shadow where the size has room for one, then in place
+// for the caller to paint.
+template <typename Path>
+void WithShadow(cairo_t* cr, int size, double offset, Path path)
+{
+	if (HasSoftShadows(size)) {
+		SetColor(cr, 0, 0, 0, 0.25);
+		path(offset);
+		cairo_fill(cr);
+	}
+	path(0.0);
+}
+
 // Lays the 32-unit grid over the surface.
 void BeginGrid(cairo_t* cr, int size)
 {
@@ -81,13 +95,7 @@ void DrawSkevoIcon(cairo_t* cr, int size)
 	double right = PixelCentre(29.5, size);
 	double bottom = PixelCentre(29.5, size);
 	double titleBottom = PixelCentre(13.5, size);
-	if (HasSoftShadows(size)) {
-		SetColor(cr, 0, 0, 0, 0.25);
-		cairo_rectangle(cr, left + 2, top + 2, right - left, bottom - top);
-		cairo_fill(cr);
-	}
-
-	cairo_rectangle(cr, left, top, right - left, bottom - top);
+	WithShadow(cr, size, 2, [&](double d) { cairo_rectangle(cr, left + d, top + d, right - left, bottom - top); });
 	cairo_pattern_t* body = cairo_pattern_create_linear(left, top, right, bottom);
 	cairo_pattern_add_color_stop_rgb(body, 0, 0.97, 0.97, 0.99);
 	cairo_pattern_add_color_stop_rgb(body, 1, 0.80, 0.81, 0.86);
@@ -344,12 +352,8 @@ void DrawTrayIcon(cairo_t* cr, int size)
 	double top = PixelCentre(small ? 7.5 : 9.5, size);
 	double bottom = PixelCentre(small ? 25.5 : 23.5, size);
 	double radius = small ? 2 : 3;
-	if (HasSoftShadows(size)) {
-		SetColor(cr, 0, 0, 0, 0.25);
-		RoundedRectangle(cr, left + 1.5, top + 1.5, right + 1.5, bottom + 1.5, radius);
-		cairo_fill(cr);
-	}
-	RoundedRectangle(cr, left, top, right, bottom, radius);
+	WithShadow(
+		cr, size, 1.5, [&](double d) { RoundedRectangle(cr, left + d, top + d, right + d, bottom + d, radius); });
 	const double barTop[3] = {0.90, 0.92, 0.95};
 	const double barBottom[3] = {0.66, 0.70, 0.77};
 	FillLinear(cr, {0, top}, {0, bottom}, barTop, barBottom);
@@ -408,12 +412,7 @@ void DrawDesktopIcon(cairo_t* cr, int size)
 	double right = PixelCentre(30.5, size);
 	double top = PixelCentre(4.5, size);
 	double bottom = PixelCentre(27.5, size);
-	if (HasSoftShadows(size)) {
-		SetColor(cr, 0, 0, 0, 0.25);
-		cairo_rectangle(cr, left + 1.5, top + 1.5, right - left, bottom - top);
-		cairo_fill(cr);
-	}
-	cairo_rectangle(cr, left, top, right - left, bottom - top);
+	WithShadow(cr, size, 1.5, [&](double d) { cairo_rectangle(cr, left + d, top + d, right - left, bottom - top); });
 	if (HasSoftShadows(size)) {
 		const double light[3] = {0.33, 0.52, 0.68};
 		const double dark[3] = {0.17, 0.31, 0.43};
@@ -479,12 +478,8 @@ void DrawDemoIcon(cairo_t* cr, int size)
 	double noteTop = PixelCentre(2.5, size);
 	double noteRight = PixelCentre(29.5, size);
 	double noteBottom = PixelCentre(21.5, size);
-	if (HasSoftShadows(size)) {
-		SetColor(cr, 0, 0, 0, 0.25);
-		cairo_rectangle(cr, noteLeft + 1.5, noteTop + 1.5, noteRight - noteLeft, noteBottom - noteTop);
-		cairo_fill(cr);
-	}
-	cairo_rectangle(cr, noteLeft, noteTop, noteRight - noteLeft, noteBottom - noteTop);
+	WithShadow(cr, size, 1.5,
+		[&](double d) { cairo_rectangle(cr, noteLeft + d, noteTop + d, noteRight - noteLeft, noteBottom - noteTop); });
 	SetColor(cr, 255, 236, 128);
 	cairo_fill_preserve(cr);
 	SetColor(cr, 110, 90, 20);
@@ -499,12 +494,7 @@ void DrawDemoIcon(cairo_t* cr, int size)
 	// The clock in front, its hands at ten past ten.
 	Point centre = {small ? 11.0 : 11.5, small ? 19.0 : 19.5};
 	double faceRadius = small ? 9.0 : 9.5;
-	if (HasSoftShadows(size)) {
-		SetColor(cr, 0, 0, 0, 0.25);
-		cairo_arc(cr, centre.x + 1.5, centre.y + 1.5, faceRadius, 0, 2 * M_PI);
-		cairo_fill(cr);
-	}
-	cairo_arc(cr, centre.x, centre.y, faceRadius, 0, 2 * M_PI);
+	WithShadow(cr, size, 1.5, [&](double d) { cairo_arc(cr, centre.x + d, centre.y + d, faceRadius, 0, 2 * M_PI); });
 	SetColor(cr, 255, 255, 250);
 	cairo_fill_preserve(cr);
 	SetColor(cr, 40, 40, 48);

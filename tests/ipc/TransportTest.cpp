@@ -376,6 +376,22 @@ TEST_F(TransportTest, FramesFromAnotherUserAreRefused)
 	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 }
 
+// Before, a message of more fields than Unflatten takes was sent, and the
+// port that got it dropped the connection it came on: B_BAD_PORT_ID, as if
+// the peer had gone. Now the field past the bound is refused at the add, and
+// the message goes.
+TEST_F(TransportTest, AMessageOfAsManyFieldsAsCanBeReadIsDelivered)
+{
+	BMessage request('ECHO');
+	for (int32 i = 0; i < B_MESSAGE_MAX_FIELDS; i++)
+		ASSERT_EQ(request.AddInt8(std::to_string(i).c_str(), 1), B_OK) << i;
+	EXPECT_EQ(request.AddInt8("one too many", 1), B_NO_MEMORY);
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&request, &reply, 5 * kSecond, 10 * kSecond), B_OK);
+	EXPECT_EQ(reply.what, uint32('ECHD'));
+	EXPECT_EQ(reply.CountNames(B_ANY_TYPE), B_MESSAGE_MAX_FIELDS);
+}
+
 // A socket listening at path, as a port listens; -1 when it cannot be made.
 int listen_at(const std::string& path, int flags)
 {

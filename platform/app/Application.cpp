@@ -25,12 +25,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <string>
 #include <strings.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -61,12 +61,17 @@ constexpr bigtime_t kEndingLockTimeout = 500000;
 
 // The handler only writes a byte here; the application's loop reads it.
 int sSignalPipe[2] = {-1, -1};
-volatile sig_atomic_t sSignalled = 0;
+// When the quit a signal asked for began, 0 when none is under way. The
+// handler may run on any thread at once, so this one value tells which
+// signal came first.
 std::atomic<bigtime_t> sSignalledAt(0);
+static_assert(std::atomic<bigtime_t>::is_always_lock_free, "a signal handler may touch it");
 // The signal that ends the process goes here, to the thread that first
 // makes the writes still to come; without one it ends the process at once.
 int sEndingPipe[2] = {-1, -1};
 std::atomic<int> sEndingFD(-1);
+// Joined when the application goes; never destroyed unjoined at exit.
+std::thread* sEndingThread = NULL;
 // A forked child shares the pipe: its signals are its own.
 pid_t sSignalTeam = 0;
 struct sigaction sPreviousActions[kQuitSignalCount];
@@ -91,12 +96,12 @@ void on_quit_signal(int number)
 	}
 	int saved = errno;
 	char byte = char(number);
-	if (sSignalled == 0) {
-		sSignalled = 1;
-		sSignalledAt = system_time();
+	bigtime_t now = system_time();
+	bigtime_t since = 0;
+	if (sSignalledAt.compare_exchange_strong(since, now)) {
 		ssize_t ignored = write(sSignalPipe[1], &byte, 1);
 		(void)ignored;
-	} else if (system_time() - sSignalledAt >= kQuitSignalGrace) {
+	} else if (now - since >= kQuitSignalGrace) {
 		// The quit under way did not finish in time.
 		int fd = sEndingFD;
 		if (fd < 0 || write(fd, &byte, 1) != 1)
@@ -130,8 +135,8 @@ void watch_for_the_end()
 	// signalled has no thread more.
 	int fd = sEndingPipe[0];
 	try {
-		std::thread(wait_for_the_end, fd).detach();
-	} catch (const std::system_error&) {
+		sEndingThread = new std::thread(wait_for_the_end, fd);
+	} catch (const std::exception&) {
 		close(sEndingPipe[0]);
 		close(sEndingPipe[1]);
 		sEndingPipe[0] = sEndingPipe[1] = -1;
@@ -243,7 +248,7 @@ void BApplication::_InstallSignals()
 		sSignalPipe[0] = sSignalPipe[1] = -1;
 		return;
 	}
-	sSignalled = 0;
+	sSignalledAt = 0;
 	sSignalTeam = getpid();
 	// Read in the loop: the quit goes the way the user's does.
 	BPrivate::LooperAccess::AddPollSource(this, sSignalPipe[0], POLLIN, [this](short) {
@@ -276,6 +281,13 @@ void BApplication::_RemoveSignals()
 	if (sEndingPipe[0] >= 0) {
 		sEndingFD = -1;
 		close(sEndingPipe[1]);
+		// A forked child has the pointer, not the thread.
+		if (getpid() == sSignalTeam)
+			sEndingThread->join();
+		else
+			sEndingThread->detach();
+		delete sEndingThread;
+		sEndingThread = NULL;
 		close(sEndingPipe[0]);
 		sEndingPipe[0] = sEndingPipe[1] = -1;
 	}
@@ -380,7 +392,7 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	// Comes after a signal's quit request only when that was refused: the
 	// next signal asks again.
 	if (message->what == kSignalQuitRefused) {
-		sSignalled = 0;
+		sSignalledAt = 0;
 		return;
 	}
 	switch (message->what) {

@@ -25,9 +25,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -676,6 +678,16 @@ TEST_F(TransportPressureTest, ConnectionsThatHoldPartOfAFrameKeepNobodyOut)
 		size_t part = i % 2 == 0 ? 1 : BPrivate::kFramePrefixSize;
 		ASSERT_EQ(send(holders[i], frame.data(), part, MSG_NOSIGNAL), ssize_t(part));
 	}
+	// Until the port has taken as many as it keeps, and read what they sent.
+	auto read = [&] {
+		int drained = 0;
+		for (int fd : holders) {
+			int unread = 0;
+			drained += ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0 ? 1 : 0;
+		}
+		return drained >= 256;
+	};
+	ASSERT_TRUE(test::WaitFor(read, 10 * kSecond));
 
 	// A client that came with them is answered once their frames are
 	// overdue.

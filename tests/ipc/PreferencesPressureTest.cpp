@@ -29,11 +29,12 @@ Held ParseHeld(const std::string& line)
 	return held;
 }
 
-// Before, the settings were written over in place: a program killed during
-// its save left a file of the new settings' start and the old ones' rest,
-// which held no settings, and the next run started from the defaults. Now
-// the file holds the settings before the save or after it, whole.
-TEST(PreferencesPressureTest, AKillAtAnyMomentOfASaveLeavesTheOldSettingsOrTheNew)
+// Before, the settings were written over in place: a save that failed
+// half way, on a full disk or killed, left a file of the new settings'
+// start and the old ones' rest, which held no settings, and the next run
+// started from the defaults. Now the file holds the settings before the
+// save or after it, whole.
+TEST(PreferencesPressureTest, ASaveThatFailsOrIsKilledAtAnyMomentLeavesTheOldSettingsOrTheNew)
 {
 	constexpr size_t kSize = 24 * 1024 * 1024;
 	constexpr int kTries = 8;
@@ -52,6 +53,14 @@ TEST(PreferencesPressureTest, AKillAtAnyMomentOfASaveLeavesTheOldSettingsOrTheNe
 		saved['a'] = kSize;
 	}
 	printf("a save of %zu MiB takes %lld ms\n", kSize >> 20, (long long)took / 1000);
+
+	// A save that runs out of room half way.
+	{
+		std::string limit = std::to_string(kSize + 4 * 1024 * 1024);
+		test::PeerProcess writer("preferences_writer", {"z", std::to_string(kSize + 8 * 1024 * 1024), limit});
+		EXPECT_EQ(writer.ReadLine(20 * kSecond), "held a " + std::to_string(kSize));
+		EXPECT_TRUE(writer.EndsCleanly(20 * kSecond));
+	}
 
 	std::mt19937 random(12345);
 	for (int i = 0; i <= kTries; i++) {

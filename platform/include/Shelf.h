@@ -14,6 +14,7 @@ class BView;
 class BMessageRunner;
 
 namespace BPrivate {
+class SetAsideNotes;
 struct ShelfAccess;
 struct ShelfReplicant;
 } // namespace BPrivate
@@ -122,6 +123,11 @@ private:
 	void _StoreChanged();
 	void _Report(status_t status);
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
+	// Instantiates it, or makes it a zombie with its reason; stored tells
+	// whether the store holds it already.
+	status_t _BringToLife(BPrivate::ShelfReplicant* replicant, const BPoint* location, bool stored);
+	status_t _TryAgain(int32 index);
+	void _Stored();
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
 	// Where the replicant stands, or stood when last shown.
 	BPoint _LocationOf(const BPrivate::ShelfReplicant* replicant) const;
@@ -142,6 +148,9 @@ private:
 	std::string fStorePath;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
+	// Where a crash or a hang of a replicant is noted; NULL without a store
+	// file.
+	BPrivate::SetAsideNotes* fNotes;
 	// Standard error has told of a write that failed.
 	bool fToldFailure;
 	uint32 fNextID;

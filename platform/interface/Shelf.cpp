@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/random.h>
 
@@ -341,6 +342,51 @@ void BShelf::_Restore()
 {
 	if (fStream == NULL)
 		return;
+	// What the last runs set aside, by key.
+	std::vector<SetAsideNote> notes;
+	if (fNotes != NULL)
+		fNotes->Read(&notes);
+	_ReadStore(notes);
+
+	// A replicant that crashed its host before the store held it is there
+	// too, from its note.
+	std::set<uint64> keys;
+	for (const ShelfReplicant* replicant : fReplicants)
+		keys.insert(replicant->key);
+	for (const SetAsideNote& note : notes) {
+		if (note.archive.empty() || !keys.insert(note.key).second)
+			continue;
+		ShelfReplicant* replicant = new ShelfReplicant;
+		replicant->flat = note.archive;
+		if (replicant->archive.Unflatten(replicant->flat.data(), ssize_t(replicant->flat.size())) != B_OK) {
+			delete replicant;
+			continue;
+		}
+		replicant->key = note.key;
+		replicant->setAside = note.reason;
+		_AddReplicant(replicant, true, &note.location);
+	}
+
+	std::vector<const ShelfReplicant*> zombies;
+	for (const ShelfReplicant* replicant : fReplicants) {
+		if (replicant->zombie)
+			zombies.push_back(replicant);
+	}
+	tell_zombies(zombies);
+	// What the notes set aside is kept in the store before they go.
+	if (!notes.empty()) {
+		off_t position = fStream->Position();
+		fStream->Seek(fStreamStart, SEEK_SET);
+		status_t saved = Save();
+		fStream->Seek(position, SEEK_SET);
+		if (saved == B_OK)
+			fNotes->Clear();
+		_Report(saved);
+	}
+}
+
+void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
+{
 	BMessage store;
 	status_t status = store.Unflatten(fStream);
 	type_code type;
@@ -353,10 +399,6 @@ void BShelf::_Restore()
 	if (known) {
 		const void* data;
 		ssize_t size;
-		// What the last runs set aside, by key.
-		std::vector<SetAsideNote> notes;
-		if (fNotes != NULL)
-			fNotes->Read(&notes);
 		std::map<uint64, const SetAsideNote*> noted;
 		for (const SetAsideNote& note : notes)
 			noted[note.key] = &note;
@@ -379,27 +421,9 @@ void BShelf::_Restore()
 				replicant->key = uint64(key);
 			store.FindInt32(kSetAsideField, i, &replicant->setAside);
 			auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
-			if (found != noted.end()) {
+			if (found != noted.end())
 				replicant->setAside = found->second->reason;
-				noted.erase(found);
-			}
 			_AddReplicant(replicant, true, located ? &location : NULL);
-		}
-		// A replicant that crashed its host before the store held it is
-		// there too, from its note.
-		for (const SetAsideNote& note : notes) {
-			if (noted.count(note.key) == 0 || note.archive.empty())
-				continue;
-			noted.erase(note.key);
-			ShelfReplicant* replicant = new ShelfReplicant;
-			replicant->flat = note.archive;
-			if (replicant->archive.Unflatten(replicant->flat.data(), ssize_t(replicant->flat.size())) != B_OK) {
-				delete replicant;
-				continue;
-			}
-			replicant->key = note.key;
-			replicant->setAside = note.reason;
-			_AddReplicant(replicant, true, &note.location);
 		}
 		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 			const char* bytes = static_cast<const char*>(data);
@@ -409,22 +433,6 @@ void BShelf::_Restore()
 		for (const char* field :
 			{kFormatField, kReplicantField, kUnreadableField, kLocationField, kKeyField, kSetAsideField})
 			fKeptFields->RemoveName(field);
-		std::vector<const ShelfReplicant*> zombies;
-		for (const ShelfReplicant* replicant : fReplicants) {
-			if (replicant->zombie)
-				zombies.push_back(replicant);
-		}
-		tell_zombies(zombies);
-		// What the notes set aside is kept in the store before they go.
-		if (!notes.empty()) {
-			off_t position = fStream->Position();
-			fStream->Seek(fStreamStart, SEEK_SET);
-			status_t saved = Save();
-			fStream->Seek(position, SEEK_SET);
-			if (saved == B_OK)
-				fNotes->Clear();
-			_Report(saved);
-		}
 		return;
 	}
 
@@ -702,8 +710,8 @@ void BShelf::_ShowZombie(ShelfReplicant* replicant)
 		frame.bottom = frame.top + kZombieFrame.Height();
 	if (replicant->placed)
 		frame.OffsetTo(replicant->location);
-	replicant->view =
-		new ZombieView(frame, replicant->archive.GetString("class", NULL), replicant->reason, &replicant->archive);
+	replicant->view = new ZombieView(frame, replicant_name(replicant).c_str(),
+		replicant->archive.GetString("class", NULL), replicant->reason, &replicant->archive);
 	fView->AddChild(replicant->view);
 }
 

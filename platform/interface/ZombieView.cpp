@@ -18,8 +18,9 @@ const float kTwoLines = 28;
 
 } // namespace
 
-ZombieView::ZombieView(BRect frame, const char* className, const std::string& reason, const BMessage* archive)
-	: BView(frame, "zombie", B_FOLLOW_NONE, B_WILL_DRAW),
+ZombieView::ZombieView(
+	BRect frame, const char* name, const char* className, const std::string& reason, const BMessage* archive)
+	: BView(frame, name != NULL && name[0] != '\0' ? name : "zombie", B_FOLLOW_NONE, B_WILL_DRAW),
 	  fClassName(className != NULL && className[0] != '\0' ? className : "(unknown)"),
 	  fReason(reason),
 	  fArchive(archive),

@@ -15,7 +15,9 @@ namespace BPrivate {
 // which outlives the zombie.
 class B_PRIVATE_EXPORT ZombieView : public BView {
 public:
-	ZombieView(BRect frame, const char* className, const std::string& reason, const BMessage* archive);
+	// Named as the replicant it stands for.
+	ZombieView(
+		BRect frame, const char* name, const char* className, const std::string& reason, const BMessage* archive);
 
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
 	virtual void Draw(BRect updateRect);

@@ -228,7 +228,7 @@ void ReplicantWatch::_Watch()
 		if (asking.slot != NULL) {
 			int32 which = asking.answer->which.load();
 			if (which == kQuitButton) {
-				asking.replicant->NoteSetAside(kNotResponding);
+				asking.replicant->NoteNotResponding();
 				fprintf(stderr, "%s: the replicant %s did not answer; it is set aside, and %s quits\n", host.c_str(),
 					asking.replicant->Name().c_str(), host.c_str());
 				fflush(stderr);

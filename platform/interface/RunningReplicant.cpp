@@ -41,14 +41,24 @@ bool RunningReplicant::TryAcquire()
 
 void RunningReplicant::SetUnstored(const std::vector<char>& archive, BPoint location)
 {
-	fNote = SetAsideNotes::MakeNote(fKey, location, archive);
+	std::vector<char> note = SetAsideNotes::MakeNote(fKey, location, archive);
+	std::lock_guard<std::mutex> guard(fNoteLock);
+	fNote.swap(note);
 }
 
 void RunningReplicant::SetStored()
 {
 	if (fNote.size() == SetAsideNotes::kHeaderSize)
 		return;
-	fNote = SetAsideNotes::MakeNote(fKey, BPoint(0, 0), std::vector<char>());
+	std::vector<char> note = SetAsideNotes::MakeNote(fKey, BPoint(0, 0), std::vector<char>());
+	std::lock_guard<std::mutex> guard(fNoteLock);
+	fNote.swap(note);
+}
+
+void RunningReplicant::NoteNotResponding()
+{
+	std::lock_guard<std::mutex> guard(fNoteLock);
+	NoteSetAside(kNotResponding);
 }
 
 void RunningReplicant::NoteSetAside(int32 reason) const

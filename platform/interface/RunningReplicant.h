@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,12 @@ public:
 	void SetStored();
 
 	// Notes that the replicant is set aside for that reason (a signal, or
-	// kNotResponding). Async-signal-safe: one write of bytes made before.
+	// kNotResponding). Async-signal-safe: one write of bytes made before,
+	// for the crash handler on the thread that runs the replicant.
 	void NoteSetAside(int32 reason) const;
+	// The same from another thread, which the replicant's may not be
+	// stuck in after all.
+	void NoteNotResponding();
 
 private:
 	~RunningReplicant() = default;
@@ -49,6 +54,9 @@ private:
 	std::string fName;
 	std::string fSignature;
 	std::vector<char> fNote;
+	// Held where fNote changes, and by another thread that writes it; the
+	// crash handler, on the thread that changes it, takes no lock.
+	std::mutex fNoteLock;
 };
 
 } // namespace BPrivate

@@ -18,10 +18,12 @@
 #include "ShelfClient.h"
 #include "TestEnvironment.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using test::Create;
@@ -341,6 +343,11 @@ TEST_F(FailingReplicantsTest, TheDeskBarStartedAgainSetsTheCrasherAside)
 		int status = 0;
 		ASSERT_TRUE(deskbar.WaitForExit(kStartTimeout, &status)) << "the crasher did not crash";
 		EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+		// It died as it would have; a sanitizer's build reports the fault
+		// and exits instead.
+		if (test::kMemoryIsMeasured) {
+			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+		}
 	}
 	test::PeerProcess deskbar("Tray");
 	BMessenger shelf;
@@ -353,6 +360,31 @@ TEST_F(FailingReplicantsTest, TheDeskBarStartedAgainSetsTheCrasherAside)
 	EXPECT_EQ(Status(shelf, ids[1]), "zombie: set aside after it crashed (SIGSEGV)");
 	ASSERT_EQ(BMessenger(kDeskbar, deskbar.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
 	EXPECT_TRUE(deskbar.EndsCleanly(kStartTimeout));
+}
+
+// A crash in the host's own code, however it comes, sets nothing aside:
+// the replicant that happened to be there lives at the next start.
+TEST_F(FailingReplicantsTest, AHostsOwnCrashSetsNothingAside)
+{
+	{
+		test::PeerProcess container("Holdra");
+		BMessenger shelf;
+		ASSERT_TRUE(WaitFor([&] { return (shelf = ContainerShelf(container.Team())).IsValid(); }));
+		ASSERT_EQ(
+			Create(shelf, ArchiveOf("OopsView", "Bystander", "application/x-vnd.test-oops-one"), BPoint(10, 10)), B_OK);
+		// Kept in the store soon after it came.
+		snooze(1000000);
+		kill(container.Team(), SIGSEGV);
+		ASSERT_TRUE(container.WaitForExit(kStartTimeout));
+	}
+	test::PeerProcess container("Holdra");
+	BMessenger shelf;
+	ASSERT_TRUE(WaitFor([&] { return (shelf = ContainerShelf(container.Team())).IsValid(); }));
+	std::vector<int32> ids = Ids(shelf);
+	ASSERT_EQ(ids.size(), 1u);
+	EXPECT_EQ(Status(shelf, ids[0]), "live");
+	ASSERT_EQ(BMessenger(kHoldra, container.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
+	EXPECT_TRUE(container.EndsCleanly(kStartTimeout));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <OS.h>
 #include <View.h>
 
+#include <cstdint>
+
 namespace {
 
 const char* const kSignature = "application/x-vnd.test-failing-replicants";
@@ -44,7 +46,9 @@ public:
 	{
 		fDraws++;
 		if (fDraws == fCrashAt) {
-			volatile int* nowhere = nullptr;
+			// An address no process maps: a real fault, which no checker
+			// of the build turns into an exit of its own first.
+			volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t(fCrashAt) * 64);
 			*nowhere = 1;
 		}
 		while (fDraws == fHangAt)

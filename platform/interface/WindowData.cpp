@@ -1,5 +1,7 @@
 #include "interface/WindowData.h"
 
+#include "interface/ReplicantScope.h"
+
 #include <Message.h>
 #include <View.h>
 
@@ -231,7 +233,7 @@ void WindowData::Pulse()
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		// A Pulse() may remove views that come later.
 		if (view->Window() == window && (view->Flags() & B_PULSE_NEEDED) != 0 && !view->IsHidden())
-			view->Pulse();
+			call_view(view, [view] { view->Pulse(); });
 	}
 }
 
@@ -359,7 +361,7 @@ void WindowData::DisplayActivated(bool isActive)
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)
-			view->WindowActivated(isActive);
+			call_view(view, [view, isActive] { view->WindowActivated(isActive); });
 	}
 }
 

@@ -37,6 +37,7 @@ WindowData::WindowData(BWindow* owner)
 	  popup(false),
 	  role(B_NORMAL_WINDOW_ROLE),
 	  transientOwner(NULL),
+	  transientNative(0),
 	  transientForFirst(false),
 	  nativeWindow(0),
 	  type(B_TITLED_WINDOW),
@@ -169,20 +170,12 @@ void WindowData::Map()
 	if (!opened || mapped)
 		return;
 	uint32 owner = 0;
-	if (transientOwner != NULL) {
+	if (transientOwner != NULL)
 		owner = transientOwner->fData->nativeWindow;
-	} else if (transientForFirst) {
-		for (int32 token : LooperList::Default().WindowTokens()) {
-			BLooper* looper = NULL;
-			if (LooperList::Default().Find(token, &looper) == NULL)
-				continue;
-			BWindow* other = dynamic_cast<BWindow*>(looper);
-			if (other == NULL || other == window || other->fData->nativeWindow == 0)
-				continue;
-			owner = other->fData->nativeWindow;
-			break;
-		}
-	}
+	else if (transientNative != 0)
+		owner = transientNative;
+	else if (transientForFirst)
+		owner = WindowAccess::DialogOwner(window, NULL);
 	if (owner != 0)
 		display->SetTransientFor(owner);
 	display->Map();

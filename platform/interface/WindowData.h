@@ -86,6 +86,9 @@ public:
 	bool popup;
 	window_role role;
 	BWindow* transientOwner;
+	// The owner a dialog found when it was placed (the back end's id), 0
+	// for none yet.
+	uint32 transientNative;
 	bool transientForFirst;
 	std::atomic<uint32> nativeWindow;
 

@@ -88,6 +88,63 @@ std::string GetProperty(uint32 window, const char* name)
 	return output;
 }
 
+std::string DialogProblems(uint32 dialog, uint32 owner, const std::string& title)
+{
+	std::string problems;
+	auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+	if (GetProperty(dialog, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos)
+		problem("type " + GetProperty(dialog, "_NET_WM_WINDOW_TYPE"));
+	std::string name = GetProperty(dialog, "_NET_WM_NAME");
+	if (name.find("= \"" + title + "\"") == std::string::npos)
+		problem("title " + name);
+	std::string parent = GetProperty(dialog, "WM_TRANSIENT_FOR");
+	char id[32];
+	snprintf(id, sizeof(id), "0x%x", owner);
+	if (owner != 0 && parent.find(std::string("# ") + id) == std::string::npos)
+		problem("transient for " + parent + ", not " + id);
+	// The functions the program leaves it, each named without "all": a
+	// manager that honours them draws no button for the others.
+	std::string motif = GetProperty(dialog, "_MOTIF_WM_HINTS");
+	size_t at = motif.find("= ");
+	long flags = 0, functions = 0;
+	if (at == std::string::npos || sscanf(motif.c_str() + at + 2, "%li, %li", &flags, &functions) != 2 ||
+		(flags & 1) == 0 || (functions & (1 | 8 | 16)) != 0)
+		problem("decoration hints " + motif);
+	std::string actions = GetProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+	if (actions.find("MAXIMIZE") != std::string::npos)
+		problem("maximizable: " + actions);
+
+	// Centred over the owner's content, or the screen's middle.
+	Geometry shown = {}, over = {};
+	if (!GetGeometry(dialog, &shown))
+		problem("no geometry");
+	if (owner != 0) {
+		if (!GetGeometry(owner, &over))
+			problem("no geometry of the owner");
+	} else {
+		std::istringstream screen(Run("xdotool getdisplaygeometry"));
+		screen >> over.width >> over.height;
+	}
+	int dx = (shown.x + shown.width / 2) - (over.x + over.width / 2);
+	int dy = (shown.y + shown.height / 2) - (over.y + over.height / 2);
+	// The screen's middle is the frame's, a title bar above the content.
+	int slack = owner != 0 ? 2 : 16;
+	if (abs(dx) > slack || abs(dy) > slack)
+		problem("centred " + std::to_string(dx) + ", " + std::to_string(dy) + " off");
+	if (owner != 0) {
+		// Bottom first, each id followed by a comma.
+		std::string stacking = Run("xprop -root _NET_CLIENT_LIST_STACKING") + ",";
+		for (char& c : stacking)
+			c = c == '\n' ? ',' : c;
+		char dialogId[32];
+		snprintf(dialogId, sizeof(dialogId), "0x%x,", dialog);
+		size_t ownerAt = stacking.find(std::string(id) + ","), dialogAt = stacking.find(dialogId);
+		if (ownerAt == std::string::npos || dialogAt == std::string::npos || dialogAt < ownerAt)
+			problem("stacked below its owner: " + stacking);
+	}
+	return problems;
+}
+
 bool ClickAt(uint32 window, int x, int y, int button)
 {
 	int status;

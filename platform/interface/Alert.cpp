@@ -7,6 +7,7 @@
 #include <Screen.h>
 
 #include "interface/AlertIcons.h"
+#include "interface/FontPrivate.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 #include "kernel/ImageList.h"
@@ -321,17 +322,19 @@ void BAlert::_Layout()
 		if (fButtonWidth == B_WIDTH_FROM_WIDEST)
 			widths[i] = widest;
 		else if (fButtonWidth == B_WIDTH_AS_USUAL)
-			widths[i] = std::max(widths[i], kUsualButtonWidth);
+			widths[i] = std::max(widths[i], roundf(kUsualButtonWidth * BPrivate::font_scale()));
 		total += widths[i];
 	}
 	float gaps = kButtonSpacing * float(fButtonCount - 1);
 	if (fSpacing == B_OFFSET_SPACING && fButtonCount > 1)
 		gaps += kOffsetSpacing - kButtonSpacing;
 
+	// Sizes made for the default font grow with the user's.
+	float scale = BPrivate::font_scale();
 	float textLeft = AlertIconView::ContentLeft(fType);
-	float windowWidth = std::max(kAlertWidth, textLeft + total + gaps + kMargin);
+	float windowWidth = std::max(roundf(kAlertWidth * scale), textLeft + total + gaps + kMargin);
 	float textWidth = windowWidth - textLeft - kMargin;
-	float textHeight = std::max(fTextView->HeightFor(textWidth), kMinTextHeight);
+	float textHeight = std::max(fTextView->HeightFor(textWidth), roundf(kMinTextHeight * scale));
 	float buttonsTop = kMargin + textHeight + kMargin;
 	float windowHeight = buttonsTop + buttonHeight + kMargin;
 	// The window first: the text follows its sides, and would take the

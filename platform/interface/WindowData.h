@@ -71,6 +71,9 @@ public:
 	void DisplayLost(const char* display) override;
 
 private:
+	// Before the window first opens: where its frame lies partly off the
+	// screen, it moves onto it.
+	void _KeepOnScreen();
 	// What the backing store shows on: the display while mapped, else none.
 	DisplayWindow* _Shown() const;
 

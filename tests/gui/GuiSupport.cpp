@@ -1,5 +1,10 @@
 #include "GuiSupport.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_cursor.h>
+
 #include <OS.h>
 
 #include <csignal>
@@ -143,6 +148,76 @@ std::string DialogProblems(uint32 dialog, uint32 owner, const std::string& title
 			problem("stacked below its owner: " + stacking);
 	}
 	return problems;
+}
+
+std::string PointerShape()
+{
+	Display* display = XOpenDisplay(NULL);
+	if (display == NULL)
+		return "";
+	std::string shape;
+	int event, error;
+	if (XFixesQueryExtension(display, &event, &error)) {
+		if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+			// FNV-1a over the pixels.
+			uint64 digest = 14695981039346656037ull;
+			for (int i = 0; i < int(image->width) * int(image->height); i++) {
+				digest ^= uint64(image->pixels[i] & 0xffffffffu);
+				digest *= 1099511628211ull;
+			}
+			char text[96];
+			snprintf(text, sizeof(text), "%dx%d at %d,%d, %016llx", int(image->width), int(image->height),
+				int(image->xhot), int(image->yhot), (unsigned long long)digest);
+			shape = text;
+			XFree(image);
+		}
+	}
+	XCloseDisplay(display);
+	return shape;
+}
+
+std::string PointerShapeNamed(const std::vector<std::string>& names)
+{
+	xcb_connection_t* connection = xcb_connect(NULL, NULL);
+	if (xcb_connection_has_error(connection)) {
+		xcb_disconnect(connection);
+		return "";
+	}
+	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+	xcb_cursor_t cursor = XCB_NONE;
+	xcb_cursor_context_t* context = NULL;
+	if (xcb_cursor_context_new(connection, screen, &context) >= 0) {
+		for (size_t i = 0; i < names.size() && cursor == XCB_NONE; i++)
+			cursor = xcb_cursor_load_cursor(context, names[i].c_str());
+		xcb_cursor_context_free(context);
+	}
+	xcb_query_pointer_reply_t* pointer =
+		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+	int16 x = pointer != NULL ? pointer->root_x : 0, y = pointer != NULL ? pointer->root_y : 0;
+	free(pointer);
+	// Above everything, where nothing else is: the top left corner.
+	xcb_window_t window = xcb_generate_id(connection);
+	uint32 values[] = {screen->white_pixel, 1, cursor};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 32, 32, 0,
+		XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+		XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_CURSOR, values);
+	xcb_map_window(connection, window);
+	xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, 16, 16);
+	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+	std::string shape;
+	WaitUntil(
+		[&] {
+			shape = PointerShape();
+			return false;
+		},
+		200000);
+	xcb_warp_pointer(connection, XCB_NONE, screen->root, 0, 0, 0, 0, x, y);
+	xcb_destroy_window(connection, window);
+	if (cursor != XCB_NONE)
+		xcb_free_cursor(connection, cursor);
+	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+	xcb_disconnect(connection);
+	return shape;
 }
 
 bool ClickAt(uint32 window, int x, int y, int button)

@@ -42,6 +42,14 @@ std::string GetProperty(uint32 window, const char* name);
 // offering neither to minimize nor to maximize.
 std::string DialogProblems(uint32 dialog, uint32 owner, const std::string& title);
 
+// The pointer's shape as the X server shows it now: its size, hot spot and
+// a digest of its pixels; "" when it cannot be read.
+std::string PointerShape();
+// The shape of the first cursor of these names the cursor theme (or the
+// server's own cursor font) has, as PointerShape reads it, shown for a moment
+// in a window of its own under the pointer, which then goes back.
+std::string PointerShapeNamed(const std::vector<std::string>& names);
+
 // Moves the pointer to a point relative to the window's content and clicks.
 bool ClickAt(uint32 window, int x, int y, int button = 1);
 

@@ -11,6 +11,7 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/FontPrivate.h"
 #include "interface/ReplicantScope.h"
 #include "interface/ScrollBarPrivate.h"
 #include "interface/ShelfPrivate.h"
@@ -84,7 +85,7 @@ BView::BView(BMessage* archive) : BHandler(archive)
 		fState->font.SetFamilyAndStyle(family, style);
 	float fontSize;
 	if (archive->FindFloat("_fflt", &fontSize) == B_OK && fontSize > 0 && fontSize < 1000)
-		fState->font.SetSize(fontSize);
+		fState->font.SetSize(fontSize * BPrivate::font_scale());
 	bool hidden;
 	if (archive->FindBool("_hidden", &hidden) == B_OK && hidden)
 		fHideLevel = 1;
@@ -162,7 +163,7 @@ status_t BView::Archive(BMessage* into, bool deep) const
 	fState->font.GetFamilyAndStyle(&family, &style);
 	into->AddString("_fname", family);
 	into->AddString("_fname", style);
-	into->AddFloat("_fflt", fState->font.Size());
+	into->AddFloat("_fflt", fState->font.Size() / BPrivate::font_scale());
 	into->AddData("_color", B_RGB_COLOR_TYPE, &fViewColor, sizeof(rgb_color));
 	into->AddData("_lcolor", B_RGB_COLOR_TYPE, &fState->lowColor, sizeof(rgb_color));
 	into->AddData("_hcolor", B_RGB_COLOR_TYPE, &fState->highColor, sizeof(rgb_color));

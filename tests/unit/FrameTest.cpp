@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -127,7 +128,7 @@ TEST(FrameTest, TheReaderTellsWhatItHoldsOfAFrame)
 		size_t room;
 		char* space = reader.Space(&room);
 		ASSERT_GE(room, entry.bytes.size());
-		memcpy(space, entry.bytes.data(), entry.bytes.size());
+		std::copy(entry.bytes.begin(), entry.bytes.end(), space);
 		reader.Commit(entry.bytes.size());
 		EXPECT_EQ(reader.Size(), entry.bytes.size());
 		EXPECT_EQ(reader.HasNext(), entry.hasNext);

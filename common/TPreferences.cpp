@@ -4,8 +4,11 @@
 #include <File.h>
 #include <FindDirectory.h>
 
+#include "storage/StoreFile.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -48,11 +51,25 @@ TPreferences::~TPreferences()
 {
 	if (fPath.Path() == NULL)
 		return;
-	// No erase: the flattened form ends itself, so whatever an older, longer
-	// save left after it is never read.
+	ssize_t size = FlattenedSize();
+	if (size < 0)
+		return;
+	std::string bytes(size_t(size), '\0');
+	if (Flatten(bytes.data(), size) != B_OK)
+		return;
+	// Written beside the file and renamed over it, as a shelf's store is: a
+	// program ended at any moment of the save leaves the settings it had or
+	// the new ones, whole. Opened first, which makes the file where there is
+	// none and follows a link to the settings, to write through it.
 	BFile file(fPath.Path(), B_WRITE_ONLY | B_CREATE_FILE);
-	if (file.InitCheck() == B_OK)
-		Flatten(&file);
+	if (file.InitCheck() != B_OK)
+		return;
+	// A file with no name of its own, or a folder that takes no new file,
+	// leaves writing in place. No erase: the flattened form ends itself, so
+	// whatever an older, longer save left after it is never read.
+	std::string path = BPrivate::file_path(&file);
+	if (path.empty() || BPrivate::replace_file(&file, path, 0, bytes.data(), bytes.size()) == B_PERMISSION_DENIED)
+		file.WriteAt(0, bytes.data(), bytes.size());
 }
 
 status_t TPreferences::InitCheck() const

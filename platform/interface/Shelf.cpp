@@ -12,6 +12,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "app/EndingWrites.h"
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
 #include "interface/ReplicantScope.h"
@@ -322,6 +323,7 @@ BShelf::~BShelf()
 {
 	// Nobody is left to tell: a store that could not be written stays as it
 	// was, and standard error says so.
+	BPrivate::clear_ending_write(this);
 	delete fWriteRunner;
 	fWriteRunner = NULL;
 	_Report(fStream != NULL ? _WriteStore() : B_OK);
@@ -593,6 +595,8 @@ void BShelf::_StoreChanged()
 		delete fWriteRunner;
 		fWriteRunner = NULL;
 	}
+	// Written before the process ends by a further quit signal.
+	BPrivate::set_ending_write(this, [this] { _Report(Save()); });
 }
 
 // Told once: a store that cannot be written fails alike at every change.
@@ -868,6 +872,7 @@ void BShelf::MessageReceived(BMessage* message)
 	if (message == NULL)
 		return;
 	if (message->what == kWriteStore) {
+		BPrivate::clear_ending_write(this);
 		delete fWriteRunner;
 		fWriteRunner = NULL;
 		_Report(Save());

@@ -111,6 +111,32 @@ status_t name_new(int fd, const std::string& path, std::string* named)
 	return B_FILE_EXISTS;
 }
 
+// Syncs the new file, names it when it has no name yet and renames it over
+// path; on failure its name is gone again. The descriptor stays open.
+status_t install_new(int fd, std::string* named, const std::string& path)
+{
+	// On the disk before its name is: a crash of the machine, too, leaves
+	// the old content or the new.
+	status_t status = B_OK;
+	if (fdatasync(fd) != 0)
+		status = status_from_errno(errno);
+	if (status == B_OK && named->empty())
+		status = name_new(fd, path, named);
+	if (status == B_OK && rename(named->c_str(), path.c_str()) != 0)
+		status = status_from_errno(errno);
+	if (status != B_OK) {
+		if (!named->empty())
+			unlink(named->c_str());
+		return status;
+	}
+	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder >= 0) {
+		fsync(folder);
+		close(folder);
+	}
+	return B_OK;
+}
+
 uint32 access_mode(const BFile& file)
 {
 	if (file.IsReadable() && file.IsWritable())
@@ -154,24 +180,13 @@ status_t replace_file(BFile* file, const std::string& path, off_t keep, const vo
 	// The mode asked for at the open is cut by the umask.
 	if (status == B_OK && fchmod(fd, old.st_mode & 07777) != 0)
 		status = status_from_errno(errno);
-	// On the disk before its name is: a crash of the machine, too, leaves
-	// the old content or the new.
-	if (status == B_OK && fdatasync(fd) != 0)
-		status = status_from_errno(errno);
-	if (status == B_OK && named.empty())
-		status = name_new(fd, path, &named);
-	if (status == B_OK && rename(named.c_str(), path.c_str()) != 0)
-		status = status_from_errno(errno);
+	if (status == B_OK)
+		status = install_new(fd, &named, path);
+	else if (!named.empty())
+		unlink(named.c_str());
 	if (status != B_OK) {
-		if (!named.empty())
-			unlink(named.c_str());
 		close(fd);
 		return status;
-	}
-	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder >= 0) {
-		fsync(folder);
-		close(folder);
 	}
 	// The file the caller holds is the new one now, whoever renames over
 	// path next.
@@ -181,6 +196,23 @@ status_t replace_file(BFile* file, const std::string& path, off_t keep, const vo
 	close(fd);
 	file->Seek(keep, SEEK_SET);
 	return B_OK;
+}
+
+status_t write_new_file(const std::string& path, const void* data, size_t size, mode_t mode)
+{
+	if (path.empty() || (data == NULL && size > 0))
+		return B_BAD_VALUE;
+	std::string named;
+	int fd = open_new(path, mode, &named);
+	if (fd < 0)
+		return status_from_errno(errno);
+	status_t status = write_all(fd, static_cast<const char*>(data), size);
+	if (status == B_OK)
+		status = install_new(fd, &named, path);
+	else if (!named.empty())
+		unlink(named.c_str());
+	close(fd);
+	return status;
 }
 
 status_t move_aside(const std::string& path, std::string* aside)

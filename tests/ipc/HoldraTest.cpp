@@ -565,6 +565,25 @@ TEST_F(HoldraTest, SigtermQuitsAsTheUserDoes)
 	inspector.Quit();
 }
 
+// Before, the second of a storm of quit signals ended the container at once,
+// and what changed in the 300 ms before was lost. Now the quit the first
+// one asked for runs its course.
+TEST_F(HoldraTest, AStormOfSignalsRightAfterAChangeKeepsIt)
+{
+	StandIn inspector(kSkevo);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("One"), BPoint(10, 15)), B_OK);
+		const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+		for (int i = 0; i < 300; i++)
+			kill(container.Team(), signals[i % 3]);
+		EXPECT_TRUE(container.EndsCleanly(10000000));
+	}
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"One"}));
+	inspector.Quit();
+}
+
 // Before, with no display the program ran on unseen and silent.
 TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 {

@@ -251,16 +251,15 @@ TEST_F(PreferencesTest, AShorterSaveOverALongerFileLoadsAsTheShorterMessage)
 	std::string bytes = test::ReadFile(FilePath());
 	std::string fresh = Flattened(shorter);
 	ASSERT_LT(fresh.size(), old.size());
-	// Not truncated: the old tail is still there, after the new message.
-	EXPECT_EQ(bytes.size(), old.size());
-	EXPECT_EQ(bytes.substr(0, fresh.size()), fresh);
+	// Replaced whole: nothing of the old is left after the new message.
+	EXPECT_EQ(bytes, fresh);
 
 	TPreferences store(kRelativePath);
 	EXPECT_EQ(store.InitCheck(), B_OK);
 	EXPECT_TRUE(store.HasSameData(shorter));
 }
 
-TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndIsOverwrittenFromItsStart)
+TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndIsReplaced)
 {
 	std::string garbage;
 	for (int i = 0; i < 600; i++)
@@ -284,8 +283,7 @@ TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndIsOverwrittenFromItsSt
 	std::string bytes = test::ReadFile(FilePath());
 	std::string fresh = Flattened(saved);
 	ASSERT_LT(fresh.size(), garbage.size());
-	EXPECT_EQ(bytes.substr(0, fresh.size()), fresh);
-	EXPECT_EQ(bytes.substr(fresh.size()), garbage.substr(fresh.size()));
+	EXPECT_EQ(bytes, fresh);
 
 	TPreferences store(kRelativePath);
 	EXPECT_EQ(store.InitCheck(), B_OK);

@@ -45,6 +45,15 @@ TPreferences::TPreferences(const char* path) : BMessage(kPreferencesWhat), fStat
 	if (fStatus != B_OK)
 		return;
 	fStatus = Unflatten(&file);
+	// Bytes that are no settings may be someone's: they go aside whole
+	// before anything is written where they were.
+	off_t size = 0;
+	std::string where;
+	std::string aside;
+	if (fStatus != B_OK && file.GetSize(&size) == B_OK && size > 0 && !(where = BPrivate::file_path(&file)).empty() &&
+		BPrivate::move_aside(where, &aside) == B_OK)
+		fprintf(stderr, "%s: the settings file %s holds no settings; it was moved to %s\n",
+			program_invocation_short_name, where.c_str(), aside.c_str());
 }
 
 TPreferences::~TPreferences()

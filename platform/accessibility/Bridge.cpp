@@ -7,6 +7,7 @@
 #include <Box.h>
 #include <Control.h>
 #include <Handler.h>
+#include <InterfaceDefs.h>
 #include <ListView.h>
 #include <Looper.h>
 #include <Menu.h>
@@ -27,9 +28,13 @@
 #include <dbus/dbus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace BPrivate {
@@ -43,6 +48,10 @@ namespace {
 // run while the process's statics go at its exit.
 std::mutex& sLock = *new std::mutex;
 std::map<NodeKey, Accessible*>& sObjects = *new std::map<NodeKey, Accessible*>;
+// The keys of sObjects by their view, so a view that goes is forgotten
+// without a walk of every object.
+std::unordered_map<const BView*, std::vector<NodeKey>>& sKeysOfView =
+	*new std::unordered_map<const BView*, std::vector<NodeKey>>;
 Accessible* sApplication = nullptr;
 
 GType sBaseType, sActionType, sSelectionType, sValueType, sFrameType;
@@ -58,14 +67,14 @@ constexpr guint64 bit(AtkStateType state)
 }
 
 // Reads what the node stands for; false once it is gone.
-bool read_live(Accessible* accessible, NodeInfo* info)
+bool read_live(Accessible* accessible, NodeInfo* info, read_depth depth = READ_BRIEF)
 {
 	{
 		std::lock_guard<std::mutex> guard(sLock);
 		if (accessible->defunct)
 			return false;
 	}
-	return read_node(*accessible->key, info);
+	return read_node(*accessible->key, info, depth);
 }
 
 GType type_for(const NodeKey& key, AtkRole role)
@@ -115,6 +124,8 @@ Accessible* object_for(const NodeKey& key)
 		g_object_unref(accessible);
 		return place->second;
 	}
+	if (key.view != nullptr)
+		sKeysOfView[key.view].push_back(key);
 	return accessible;
 }
 
@@ -124,7 +135,7 @@ const gchar* get_name(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info;
-	*accessible->name = read_live(accessible, &info) ? info.name : std::string();
+	*accessible->name = read_live(accessible, &info, READ_FULL) ? info.name : std::string();
 	return accessible->name->c_str();
 }
 
@@ -147,13 +158,23 @@ AtkObject* get_parent(AtkObject* object)
 	return ATK_OBJECT(object_for(info.parent));
 }
 
+Accessible* existing(const NodeKey& key);
+
+// The children last reported changed: where each stands is found anew.
+void set_reported(Accessible* accessible, const std::vector<NodeKey>& children)
+{
+	*accessible->reported = children;
+	delete accessible->positions;
+	accessible->positions = nullptr;
+}
+
 gint get_n_children(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info;
 	if (!read_live(accessible, &info))
 		return 0;
-	*accessible->reported = info.children;
+	set_reported(accessible, info.children);
 	return gint(info.children.size());
 }
 
@@ -163,7 +184,8 @@ AtkObject* ref_child(AtkObject* object, gint index)
 	NodeInfo info;
 	if (!read_live(accessible, &info) || index < 0 || size_t(index) >= info.children.size())
 		return nullptr;
-	*accessible->reported = info.children;
+	if (*accessible->reported != info.children)
+		set_reported(accessible, info.children);
 	Accessible* child = object_for(info.children[size_t(index)]);
 	return child != nullptr ? ATK_OBJECT(g_object_ref(child)) : nullptr;
 }
@@ -172,7 +194,21 @@ gint get_index_in_parent(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info, parent;
-	if (accessible == sApplication || !read_live(accessible, &info) || !read_node(info.parent, &parent))
+	if (accessible == sApplication || !read_live(accessible, &info))
+		return -1;
+	// Among the children last reported, when it is there: a parent of
+	// thousands is not read again for each of them.
+	if (Accessible* known = existing(info.parent); known != nullptr && !known->reported->empty()) {
+		if (known->positions == nullptr) {
+			known->positions = new std::unordered_map<NodeKey, gint, NodeKeyHash>;
+			for (size_t i = 0; i < known->reported->size(); i++)
+				known->positions->emplace((*known->reported)[i], gint(i));
+		}
+		auto found = known->positions->find(*accessible->key);
+		if (found != known->positions->end())
+			return found->second;
+	}
+	if (!read_node(info.parent, &parent))
 		return -1;
 	auto found = std::find(parent.children.begin(), parent.children.end(), *accessible->key);
 	return found == parent.children.end() ? -1 : gint(found - parent.children.begin());
@@ -199,6 +235,7 @@ void instance_init(GTypeInstance* instance, gpointer)
 	accessible->key = new NodeKey;
 	accessible->defunct = false;
 	accessible->reported = new std::vector<NodeKey>;
+	accessible->positions = nullptr;
 	accessible->states = 0;
 	accessible->name = new std::string;
 	accessible->description = new std::string;
@@ -212,6 +249,7 @@ void finalize(GObject* object)
 	Accessible* accessible = accessible_of(object);
 	delete accessible->key;
 	delete accessible->reported;
+	delete accessible->positions;
 	delete accessible->name;
 	delete accessible->description;
 	delete accessible->keybinding;
@@ -580,6 +618,74 @@ void remove_listener(guint id)
 	sListeners.erase(found);
 }
 
+// Key listeners: the bridge's, which asks the registry whether a screen
+// reader takes the key. Touched on this thread only.
+struct KeyListener {
+	AtkKeySnoopFunc function;
+	gpointer data;
+};
+std::map<guint, KeyListener>& sKeyListeners = *new std::map<guint, KeyListener>;
+std::atomic<int> sKeyListenerCount{0};
+guint sNextKeyListener = 1;
+
+guint add_key_listener(AtkKeySnoopFunc function, gpointer data)
+{
+	guint id = sNextKeyListener++;
+	sKeyListeners[id] = KeyListener{function, data};
+	sKeyListenerCount = int(sKeyListeners.size());
+	return id;
+}
+
+void remove_key_listener(guint id)
+{
+	sKeyListeners.erase(id);
+	sKeyListenerCount = int(sKeyListeners.size());
+}
+
+// The X modifier bits a screen reader knows keys by.
+guint key_state(uint32 modifiers)
+{
+	guint state = 0;
+	if ((modifiers & B_SHIFT_KEY) != 0)
+		state |= 1 << 0;
+	if ((modifiers & B_CAPS_LOCK) != 0)
+		state |= 1 << 1;
+	if ((modifiers & (B_CONTROL_KEY | B_COMMAND_KEY)) != 0)
+		state |= 1 << 2;
+	if ((modifiers & B_OPTION_KEY) != 0)
+		state |= 1 << 3;
+	if ((modifiers & B_NUM_LOCK) != 0)
+		state |= 1 << 4;
+	return state;
+}
+
+// Offers the key to the listeners; true when one took it.
+bool key_taken(const BMessage& message)
+{
+	std::string name = message.GetString("be:key_name", "");
+	std::string bytes = message.GetString("bytes", "");
+	// A character is told as itself; any other key by its name.
+	std::string text = !bytes.empty() && uint8(bytes[0]) >= ' ' && bytes[0] != 127 ? bytes : name;
+	AtkKeyEventStruct event = {};
+	event.type =
+		message.what == B_KEY_DOWN || message.what == B_UNMAPPED_KEY_DOWN ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+	event.state = key_state(uint32(message.GetInt32("modifiers", 0)));
+	event.keyval = guint(message.GetInt32("be:key_symbol", 0));
+	event.length = gint(text.size());
+	event.string = const_cast<gchar*>(text.c_str());
+	event.keycode = guint16(message.GetInt32("be:key_code", 0));
+	event.timestamp = guint32(message.GetInt64("when", 0) / 1000);
+	// A listener may go while it is asked.
+	std::vector<KeyListener> listeners;
+	for (const auto& [id, listener] : sKeyListeners)
+		listeners.push_back(listener);
+	for (const KeyListener& listener : listeners) {
+		if (listener.function(&event, listener.data) != 0)
+			return true;
+	}
+	return false;
+}
+
 AtkObject* get_root()
 {
 	return ATK_OBJECT(sApplication);
@@ -598,7 +704,16 @@ const gchar* toolkit_version()
 // Events: the hooks note them on the window's thread; this thread tells
 // the bus.
 
-enum event_kind { EVENT_FORGET, EVENT_CHILDREN, EVENT_FOCUS, EVENT_ACTIVATE, EVENT_STATE, EVENT_NAME, EVENT_WINDOW };
+enum event_kind {
+	EVENT_FORGET,
+	EVENT_CHILDREN,
+	EVENT_FOCUS,
+	EVENT_ACTIVATE,
+	EVENT_STATE,
+	EVENT_NAME,
+	EVENT_WINDOW,
+	EVENT_KEY
+};
 
 // What a hook saw, as keys made on the window's thread: this thread never
 // follows a view's pointer without the window's lock.
@@ -612,6 +727,9 @@ struct Event {
 	NodeKey other;
 	bool flag;
 	std::vector<Accessible*> forgotten;
+	// A key and the window it goes back to.
+	BMessage message;
+	BMessenger window;
 };
 
 int32 token_of(BWindow* window)
@@ -626,6 +744,7 @@ NodeKey view_key(BWindow* window, BView* view)
 	int32 token = token_of(window);
 	if (view == nullptr || view->Parent() == nullptr)
 		return NodeKey{NODE_WINDOW, token, nullptr, nullptr};
+	note_live_view(view);
 	return NodeKey{NODE_VIEW, token, view, nullptr};
 }
 
@@ -636,9 +755,24 @@ Accessible* existing(const NodeKey& key)
 	return found != sObjects.end() ? found->second : nullptr;
 }
 
+// Takes the object out of the tables, with sLock held.
+void erase_object(std::map<NodeKey, Accessible*>::iterator found)
+{
+	if (found->first.view != nullptr) {
+		auto keys = sKeysOfView.find(found->first.view);
+		if (keys != sKeysOfView.end()) {
+			std::vector<NodeKey>& list = keys->second;
+			list.erase(std::remove(list.begin(), list.end(), found->first), list.end());
+			if (list.empty())
+				sKeysOfView.erase(keys);
+		}
+	}
+	sObjects.erase(found);
+}
+
 // Tells the bus which children went and came since the client last saw
 // them; gone is a child to count out though it may still be read (a
-// window that quits).
+// window that quits). Linear in the children: a shelf may hold thousands.
 void report_children(Accessible* parent, const NodeKey* gone = nullptr)
 {
 	NodeInfo info;
@@ -647,23 +781,32 @@ void report_children(Accessible* parent, const NodeKey* gone = nullptr)
 	if (gone != nullptr)
 		info.children.erase(std::remove(info.children.begin(), info.children.end(), *gone), info.children.end());
 	std::vector<NodeKey> before = *parent->reported;
-	*parent->reported = info.children;
+	set_reported(parent, info.children);
+	std::unordered_set<NodeKey, NodeKeyHash> now(info.children.begin(), info.children.end());
+	std::unordered_set<NodeKey, NodeKeyHash> then(before.begin(), before.end());
+	std::vector<int32> busy = busy_windows();
 	for (size_t i = before.size(); i-- > 0;) {
-		if (std::find(info.children.begin(), info.children.end(), before[i]) != info.children.end())
+		if (now.count(before[i]) != 0)
 			continue;
 		// A list's item that went is forgotten here; a view when it leaves
-		// its window.
+		// its window; a busy window is only left out until it answers.
+		bool waiting = before[i].kind == NODE_WINDOW && gone == nullptr &&
+			std::find(busy.begin(), busy.end(), before[i].window) != busy.end();
 		Accessible* child = nullptr;
 		{
 			std::lock_guard<std::mutex> guard(sLock);
 			auto found = sObjects.find(before[i]);
 			if (found != sObjects.end() && before[i].kind != NODE_VIEW) {
 				child = found->second;
-				child->defunct = true;
-				sObjects.erase(found);
+				if (!waiting) {
+					child->defunct = true;
+					erase_object(found);
+				}
 			}
 		}
 		g_signal_emit_by_name(parent, "children-changed::remove", guint(i), child);
+		if (waiting)
+			continue;
 		// As other toolkits tell of their windows.
 		if (child != nullptr && before[i].kind == NODE_WINDOW)
 			g_signal_emit_by_name(child, "destroy");
@@ -673,7 +816,7 @@ void report_children(Accessible* parent, const NodeKey* gone = nullptr)
 		}
 	}
 	for (size_t i = 0; i < info.children.size(); i++) {
-		if (std::find(before.begin(), before.end(), info.children[i]) != before.end())
+		if (then.count(info.children[i]) != 0)
 			continue;
 		Accessible* child = object_for(info.children[i]);
 		if (child == nullptr)
@@ -706,6 +849,10 @@ void report_states(Accessible* accessible)
 	}
 }
 
+// Parents whose children changed and are not yet reported: a burst of
+// thousands of replicants added is one report each.
+std::set<NodeKey>& sChildrenPending = *new std::set<NodeKey>;
+
 gboolean dispatch(gpointer data)
 {
 	Event* event = static_cast<Event*>(data);
@@ -716,10 +863,15 @@ gboolean dispatch(gpointer data)
 				g_object_unref(accessible);
 			}
 			break;
-		case EVENT_CHILDREN:
+		case EVENT_CHILDREN: {
+			{
+				std::lock_guard<std::mutex> guard(sLock);
+				sChildrenPending.erase(event->key);
+			}
 			if (Accessible* parent = existing(event->key))
 				report_children(parent);
 			break;
+		}
 		case EVENT_FOCUS: {
 			if (event->key.window >= 0) {
 				if (Accessible* from = existing(event->key))
@@ -748,6 +900,12 @@ gboolean dispatch(gpointer data)
 		case EVENT_WINDOW:
 			report_children(sApplication, event->flag ? nullptr : &event->key);
 			break;
+		case EVENT_KEY:
+			// What the screen reader leaves goes back to the window, in
+			// the order the keys came.
+			if (!key_taken(event->message))
+				event->window.SendMessage(&event->message);
+			break;
 		case EVENT_NAME:
 			// AtkObject turns the notice into the bus's property change.
 			if (Accessible* accessible = existing(event->key))
@@ -763,19 +921,33 @@ void queue(Event* event)
 	g_main_context_invoke(nullptr, dispatch, event);
 }
 
+void queue_children(const NodeKey& key)
+{
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		if (!sChildrenPending.insert(key).second)
+			return;
+	}
+	queue(new Event(EVENT_CHILDREN, key));
+}
+
 void hook_forget(BView* view)
 {
+	forget_live_view(view);
 	Event* event = new Event(EVENT_FORGET);
 	{
 		std::lock_guard<std::mutex> guard(sLock);
-		for (auto entry = sObjects.begin(); entry != sObjects.end();) {
-			if (entry->first.view != view) {
-				++entry;
-				continue;
+		auto keys = sKeysOfView.find(view);
+		if (keys != sKeysOfView.end()) {
+			for (const NodeKey& key : keys->second) {
+				auto entry = sObjects.find(key);
+				if (entry == sObjects.end())
+					continue;
+				entry->second->defunct = true;
+				event->forgotten.push_back(entry->second);
+				sObjects.erase(entry);
 			}
-			entry->second->defunct = true;
-			event->forgotten.push_back(entry->second);
-			entry = sObjects.erase(entry);
+			sKeysOfView.erase(keys);
 		}
 	}
 	if (event->forgotten.empty()) {
@@ -787,7 +959,8 @@ void hook_forget(BView* view)
 
 void hook_children(BWindow* window, BView* parent)
 {
-	queue(new Event(EVENT_CHILDREN, view_key(window, parent)));
+	forget_ordinals();
+	queue_children(view_key(window, parent));
 }
 
 void hook_focus(BWindow* window, BView* from, BView* to)
@@ -810,7 +983,7 @@ void hook_state(BView* view)
 void hook_items(BListView* list)
 {
 	if (list->Window() != nullptr)
-		queue(new Event(EVENT_CHILDREN, view_key(list->Window(), list)));
+		queue_children(view_key(list->Window(), list));
 }
 
 void hook_item(BMenuItem* item)
@@ -827,6 +1000,7 @@ void hook_item(BMenuItem* item)
 		view = field;
 	if (view->Window() == nullptr)
 		return;
+	note_live_view(view);
 	NodeKey key{NODE_MENU_ITEM, token_of(view->Window()), view, item};
 	queue(new Event(EVENT_STATE, key));
 	queue(new Event(EVENT_NAME, key));
@@ -839,7 +1013,7 @@ void hook_name(BWindow* window, BView* view)
 	// A box's label is a node of its own, which may have come or gone.
 	if (dynamic_cast<BBox*>(view) != nullptr) {
 		queue(new Event(EVENT_NAME, NodeKey{NODE_BOX_LABEL, key.window, view, nullptr}));
-		queue(new Event(EVENT_CHILDREN, key));
+		queue_children(key);
 	}
 	// A box is called by the view that is its label.
 	BBox* box = view != nullptr ? dynamic_cast<BBox*>(view->Parent()) : nullptr;
@@ -852,8 +1026,43 @@ void hook_window(BWindow* window, bool shown)
 	queue(new Event(EVENT_WINDOW, NodeKey{NODE_WINDOW, token_of(window), nullptr, nullptr}, NodeKey(), shown));
 }
 
-const AccessibilityHooks kHooks = {
-	hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items, hook_item, hook_name, hook_window};
+// While a window is busy, whether it answers again: then it is back
+// among the application's windows.
+guint sBusyPoll = 0;
+
+gboolean poll_busy(gpointer)
+{
+	bool answered = false;
+	for (int32 token : busy_windows())
+		answered |= try_busy_window(token);
+	if (answered)
+		report_children(sApplication);
+	if (!busy_windows().empty())
+		return G_SOURCE_CONTINUE;
+	sBusyPoll = 0;
+	return G_SOURCE_REMOVE;
+}
+
+void window_found_busy()
+{
+	if (sBusyPoll == 0)
+		sBusyPoll = g_timeout_add(kReadTimeout / 1000, poll_busy, nullptr);
+}
+
+bool hook_offer_key(BWindow* window, const BMessage* key)
+{
+	// Without a screen reader's listener a key costs nothing.
+	if (sKeyListenerCount.load() == 0)
+		return false;
+	Event* event = new Event(EVENT_KEY);
+	event->message = *key;
+	event->window = BMessenger(window);
+	queue(event);
+	return true;
+}
+
+const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items,
+	hook_item, hook_name, hook_window, hook_offer_key};
 
 // Only a bus that is there counts: asking for it by name would start it.
 // libdbus, which the bridge speaks anyway, leaves no thread behind when
@@ -903,13 +1112,20 @@ extern "C" __attribute__((visibility("default"))) void replicants_accessibility_
 	util->get_toolkit_version = toolkit_version;
 	util->add_global_event_listener = add_listener;
 	util->remove_global_event_listener = remove_listener;
+	util->add_key_event_listener = add_key_listener;
+	util->remove_key_event_listener = remove_key_listener;
 
 	sApplication = accessible_of(g_object_new(sBaseType, nullptr));
 	ATK_OBJECT(sApplication)->role = ATK_ROLE_APPLICATION;
 
-	if (atk_bridge_adaptor_init(nullptr, nullptr) != 0)
-		return;
+	set_busy_listener(window_found_busy);
+	// Before the first read: a view read is live until its hook says it
+	// went.
 	set_accessibility_hooks(&kHooks);
+	if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+		set_accessibility_hooks(nullptr);
+		return;
+	}
 	GMainLoop* loop = g_main_loop_new(context, FALSE);
 	g_main_loop_run(loop);
 }

@@ -4,6 +4,8 @@
 
 #include <atk/atk.h>
 
+#include <functional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -31,14 +33,24 @@ struct NodeKey {
 	bool operator==(const NodeKey& other) const;
 };
 
+struct NodeKeyHash {
+	size_t operator()(const NodeKey& key) const
+	{
+		size_t hash = std::hash<const void*>()(key.view) * 31 + std::hash<const void*>()(key.item);
+		return (hash * 31 + size_t(key.window)) * 8 + size_t(key.kind);
+	}
+};
+
 // The accessible itself: an AtkObject whose class answers from the node.
 struct Accessible {
 	AtkObject parent;
 	NodeKey* key;
 	// Set on the bridge's thread once the view or item is gone.
 	bool defunct;
-	// The children last reported, to tell what changed.
+	// The children last reported, to tell what changed, and where each
+	// is among them (made when first asked for, NULL until then).
 	std::vector<NodeKey>* reported;
+	std::unordered_map<NodeKey, gint, NodeKeyHash>* positions;
 	// The states last reported, to send only changes.
 	guint64 states;
 	// Keeps what get_name returned alive until the next call.

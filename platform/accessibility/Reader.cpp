@@ -24,7 +24,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace BPrivate {
 
@@ -48,22 +52,49 @@ constexpr guint64 bit(AtkStateType state)
 	return guint64(1) << state;
 }
 
-bool window_has_view(BView* parent, const BView* view)
+// Never destroyed: windows' threads may forget views while the process's
+// statics go at its exit.
+std::mutex& sLiveLock = *new std::mutex;
+std::unordered_set<const BView*>& sLiveViews = *new std::unordered_set<const BView*>;
+std::set<int32>& sBusy = *new std::set<int32>;
+// A replicant's number among those of its name on its shelf, until the
+// children of any view change.
+std::unordered_map<const BView*, std::string>& sOrdinals = *new std::unordered_map<const BView*, std::string>;
+void (*sBusyListener)() = nullptr;
+
+bool is_busy(int32 token)
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	return sBusy.count(token) != 0;
+}
+
+bool tree_has_view(BView* parent, const BView* view)
 {
 	for (int32 i = 0; i < parent->CountChildren(); i++) {
 		BView* child = parent->ChildAt(i);
-		if (child == view || window_has_view(child, view))
+		if (child == view || tree_has_view(child, view))
 			return true;
 	}
 	return false;
 }
 
+// The view is one of the window's. One noted live when it was read there
+// may be followed at once; another is looked for in the tree.
 bool window_has_view(BWindow* window, const BView* view)
 {
+	bool live;
+	{
+		std::lock_guard<std::mutex> guard(sLiveLock);
+		live = sLiveViews.count(view) != 0;
+	}
+	if (live)
+		return view->Window() == window;
 	for (int32 i = 0; i < window->CountChildren(); i++) {
 		BView* child = window->ChildAt(i);
-		if (child == view || window_has_view(child, view))
+		if (child == view || tree_has_view(child, view)) {
+			note_live_view(view);
 			return true;
+		}
 	}
 	return false;
 }
@@ -128,17 +159,47 @@ std::string shortcut_text(BMenuItem* item)
 	return text;
 }
 
-// The replicant's name, when the view is one on a shelf.
-bool replicant_name(BView* view, std::string* name)
+std::string replicant_kind(BView* view)
+{
+	if (ZombieView* zombie = dynamic_cast<ZombieView*>(view))
+		return zombie->ClassName();
+	return view->Name() != nullptr ? view->Name() : "";
+}
+
+// The replicant's name, when the view is one on a shelf; with its number
+// among those of the same name, when there are others and the read is
+// full.
+bool replicant_name(BView* view, read_depth depth, std::string* name)
 {
 	BView* parent = view->Parent();
 	BShelf* shelf = parent != nullptr ? ViewAccess::Shelf(parent) : nullptr;
 	if (shelf == nullptr || shelf->IndexOf(view) < 0)
 		return false;
-	if (ZombieView* zombie = dynamic_cast<ZombieView*>(view))
-		*name = zombie->ClassName();
-	else
-		*name = view->Name() != nullptr ? view->Name() : "";
+	*name = replicant_kind(view);
+	if (depth != READ_FULL)
+		return true;
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	auto found = sOrdinals.find(view);
+	if (found == sOrdinals.end()) {
+		// The whole shelf at once: each of thousands is read in turn.
+		std::unordered_map<std::string, std::vector<BView*>> byName;
+		for (int32 i = 0; i < shelf->CountReplicants(); i++) {
+			BView* other = nullptr;
+			shelf->ReplicantAt(i, &other);
+			if (other != nullptr)
+				byName[replicant_kind(other)].push_back(other);
+		}
+		for (const auto& [kind, views] : byName) {
+			for (size_t i = 0; i < views.size(); i++) {
+				sOrdinals[views[i]] =
+					views.size() > 1 ? " " + std::to_string(i + 1) + " of " + std::to_string(views.size()) : "";
+			}
+		}
+		found = sOrdinals.find(view);
+		if (found == sOrdinals.end())
+			return true;
+	}
+	*name += found->second;
 	return true;
 }
 
@@ -183,7 +244,7 @@ std::string label_above(BView* view)
 	return nearest != nullptr ? nearest->Text() : std::string();
 }
 
-void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
+void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	BView* view = key.view;
 	info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
@@ -200,7 +261,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 	if (alert != nullptr && view->Name() != nullptr && strcmp(view->Name(), kAlertTextName) == 0) {
 		info->role = ATK_ROLE_LABEL;
 		info->name = alert->Text() != nullptr ? alert->Text() : "";
-	} else if (replicant_name(view, &replicant)) {
+	} else if (replicant_name(view, depth, &replicant)) {
 		info->role = ATK_ROLE_PANEL;
 		info->name = replicant;
 	} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
@@ -270,8 +331,10 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 
 	info->screen = view->ConvertToScreen(view->Bounds());
 	if (childViews) {
-		for (int32 i = 0; i < view->CountChildren(); i++)
+		for (int32 i = 0; i < view->CountChildren(); i++) {
+			note_live_view(view->ChildAt(i));
 			info->children.push_back(NodeKey{NODE_VIEW, key.window, view->ChildAt(i), nullptr});
+		}
 	}
 
 	// The top view the window keeps for itself is no node: its children
@@ -279,8 +342,10 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info)
 	BView* parent = view->Parent();
 	if (parent == nullptr || parent->Parent() == nullptr)
 		info->parent = NodeKey{NODE_WINDOW, key.window, nullptr, nullptr};
-	else
+	else {
+		note_live_view(parent);
 		info->parent = NodeKey{NODE_VIEW, key.window, parent, nullptr};
+	}
 	info->hasParent = true;
 }
 
@@ -381,23 +446,42 @@ void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->role = ATK_ROLE_MENU;
 		info->name = menu->Name() != nullptr ? menu->Name() : "";
 		info->states &= ~bit(ATK_STATE_RESIZABLE);
+		note_live_view(menu);
 		add_menu_items(NodeKey{NODE_VIEW, key.window, menu, nullptr}, menu, info);
 		return;
 	}
-	for (int32 i = 0; i < window->CountChildren(); i++)
+	for (int32 i = 0; i < window->CountChildren(); i++) {
+		note_live_view(window->ChildAt(i));
 		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
+	}
 }
 
 // Locks a window for a read, for at most the read's time bound.
 class WindowLock {
 public:
-	explicit WindowLock(int32 token, bigtime_t timeout = kReadTimeout)
+	explicit WindowLock(int32 token)
 	{
 		BLooper* looper = nullptr;
 		fControl = LooperList::Default().Find(token, &looper);
-		if (fControl == nullptr || fControl->Lock(timeout) != B_OK) {
-			fControl.reset();
+		if (fControl == nullptr)
 			return;
+		// A busy window is only tried: it answers again when it can.
+		bool busy = is_busy(token);
+		if (fControl->Lock(busy ? 0 : kReadTimeout) != B_OK) {
+			fControl.reset();
+			if (!busy) {
+				{
+					std::lock_guard<std::mutex> guard(sLiveLock);
+					sBusy.insert(token);
+				}
+				if (sBusyListener != nullptr)
+					sBusyListener();
+			}
+			return;
+		}
+		if (busy) {
+			std::lock_guard<std::mutex> guard(sLiveLock);
+			sBusy.erase(token);
 		}
 		fWindow = dynamic_cast<BWindow*>(looper);
 	}
@@ -419,7 +503,10 @@ void read_application(NodeInfo* info)
 	info->name = program_name();
 	info->states = bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
 	for (int32 token : LooperList::Default().WindowTokens()) {
-		// A hidden window is not there for a user.
+		// A busy window is left out until it answers; a hidden one is not
+		// there for a user.
+		if (is_busy(token))
+			continue;
 		WindowLock lock(token);
 		BWindow* window = lock.Window();
 		if (window == nullptr || window->IsHidden())
@@ -429,6 +516,49 @@ void read_application(NodeInfo* info)
 }
 
 } // namespace
+
+void note_live_view(const BView* view)
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	sLiveViews.insert(view);
+}
+
+void forget_live_view(const BView* view)
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	sLiveViews.erase(view);
+	sOrdinals.clear();
+}
+
+void forget_ordinals()
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	sOrdinals.clear();
+}
+
+std::vector<int32> busy_windows()
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	return std::vector<int32>(sBusy.begin(), sBusy.end());
+}
+
+bool try_busy_window(int32 token)
+{
+	std::shared_ptr<LooperControl> control = LooperList::Default().Find(token);
+	if (control != nullptr) {
+		if (control->Lock(0) != B_OK)
+			return false;
+		control->lock.Unlock();
+	}
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	sBusy.erase(token);
+	return true;
+}
+
+void set_busy_listener(void (*listener)())
+{
+	sBusyListener = listener;
+}
 
 bool node_is_live(BWindow* window, const NodeKey& key)
 {
@@ -456,7 +586,7 @@ bool node_is_live(BWindow* window, const NodeKey& key)
 	return false;
 }
 
-bool read_node(const NodeKey& key, NodeInfo* info)
+bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	*info = NodeInfo();
 	if (key.kind == NODE_APPLICATION) {
@@ -473,7 +603,7 @@ bool read_node(const NodeKey& key, NodeInfo* info)
 			read_window(window, key, info);
 			break;
 		case NODE_VIEW:
-			read_view(window, key, info);
+			read_view(window, key, info, depth);
 			break;
 		case NODE_MENU_ITEM:
 			read_menu_item(window, key, info);

@@ -39,8 +39,27 @@ struct NodeInfo {
 // process still answers.
 inline constexpr bigtime_t kReadTimeout = 250000;
 
-// Reads the node; false when it is gone or its window stayed busy.
-bool read_node(const NodeKey& key, NodeInfo* info);
+// Reads the node; false when it is gone or its window stayed busy. Only a
+// full read tells replicants of one name apart, which costs a walk of
+// their shelf.
+enum read_depth { READ_BRIEF, READ_FULL };
+bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth = READ_BRIEF);
+
+// A view read as a child of its window, or met by a hook there, is live
+// until it leaves the window: a node is found again without a walk of the
+// window's whole tree. Either side, with the view's window locked.
+void note_live_view(const BView* view);
+void forget_live_view(const BView* view);
+// Children changed somewhere: replicants are numbered afresh.
+void forget_ordinals();
+
+// A window that kept a read waiting for the whole bound is busy: reads of
+// it wait no more until it answers again. The tokens of those busy now,
+// and whether each answers by now (try_busy_window, which takes it out).
+std::vector<int32> busy_windows();
+bool try_busy_window(int32 token);
+// Called on the reading thread when a window is found busy.
+void set_busy_listener(void (*listener)());
 
 // On a window's thread, with the window locked: the view still belongs to
 // the window, the item still to the view.

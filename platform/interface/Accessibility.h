@@ -3,6 +3,7 @@
 #include <PlatformExport.h>
 
 class BListView;
+class BMessage;
 class BMenuItem;
 class BView;
 class BWindow;
@@ -33,6 +34,10 @@ struct AccessibilityHooks {
 	void (*nameChanged)(BWindow* window, BView* view);
 	// The window was shown, or was hidden or quits.
 	void (*windowShown)(BWindow* window, bool shown);
+	// A key the window got from its display, before it acts on it: true
+	// when the bridge took it, to hand it to the screen reader first and
+	// post it back to the window when the reader leaves it.
+	bool (*offerKey)(BWindow* window, const BMessage* key);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

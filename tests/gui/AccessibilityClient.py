@@ -9,6 +9,12 @@
 #   watch APP SECONDS EVENT...  prints "ready", then each event of APP
 #   time APP TRIGGER          prints "ready", waits for the file TRIGGER, then
 #                             the milliseconds each frame's extents took
+#   fresh APP FRAME           as a client new to the bus: the milliseconds to
+#                             the application's name, then to the whole tree
+#                             of its window FRAME
+#   keys SECONDS TAKE...      prints "ready", then each key a program offers
+#                             ("press" or "release", its name), taking those
+#                             named in TAKE so the program never sees them
 import os
 import sys
 import time
@@ -49,9 +55,35 @@ def line(depth, node):
     return "%d\t%s\t%s\t%s\t%s" % (depth, node.getRoleName(), name, states, ",".join(actions(node)))
 
 
+def keys(seconds, take):
+    def heard(event):
+        kind = "press" if event.type == pyatspi.KEY_PRESSED_EVENT else "release"
+        print("%s\t%s" % (kind, event.event_string), flush=True)
+        return event.event_string in take
+
+    pyatspi.Registry.registerKeystrokeListener(
+        heard, mask=pyatspi.allModifiers(), kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+        synchronous=True, preemptive=True)
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    GLib.idle_add(lambda: print("ready", flush=True) and False)
+    pyatspi.Registry.start()
+
+
 def main():
-    command, app_name = sys.argv[1], sys.argv[2]
+    command = sys.argv[1]
+    if command == "keys":
+        keys(float(sys.argv[2]), sys.argv[3:])
+        return
+    app_name = sys.argv[2]
+    start = time.time()
     app = application(app_name)
+    if command == "fresh":
+        print("name\t%s\t%d" % (app.name, int((time.time() - start) * 1000)), flush=True)
+        for child in app:
+            if child is not None and child.name == sys.argv[3]:
+                nodes = sum(1 for _ in walk(child))
+                print("tree\t%d\t%d" % (nodes, int((time.time() - start) * 1000)), flush=True)
+        return
     if command == "tree":
         for depth, node in walk(app):
             print(line(depth, node))

@@ -332,6 +332,36 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 	})) << test::ReadFile(heard);
 }
 
+TEST_F(AccessibilityGuiTest, AScreenReaderHearsEveryKeyFirstAndMayTakeOne)
+{
+	StartPrograms();
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string heard = std::string(getenv("HOME")) + "/keys";
+	// It takes F10, the key that opens the menus, and leaves the others.
+	pid_t reader = gui::Spawn(
+		{"/bin/sh", "-c", "exec timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " keys 15 F10 >" + heard + " 2>&1"});
+	ASSERT_GT(reader, 0);
+	ASSERT_TRUE(gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout))
+		<< test::ReadFile(heard);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("a F10");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string keys = test::ReadFile(heard);
+		return keys.find("press\ta\n") != std::string::npos && keys.find("release\ta\n") != std::string::npos &&
+			keys.find("press\tF10\n") != std::string::npos;
+	})) << test::ReadFile(heard);
+	EXPECT_EQ(gui::OpenMenuOf(fInspector, 1000000), 0u) << "the window saw the key the screen reader took";
+
+	// A key it leaves works as before: Tab moves the focus, and F10 opens
+	// the menus once the reader is gone.
+	kill(reader, SIGTERM);
+	EXPECT_TRUE(Ended(reader, 5000000));
+	gui::PressKeys("F10");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u) << "F10 did nothing without the screen reader";
+	gui::PressKeys("Escape");
+}
+
 // Windows of the test's own process: one kept busy for a second delays
 // only its own answers.
 TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
@@ -380,6 +410,62 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
 	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
 	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";
+}
+
+// A window held for 10 s: a client new to the bus still hears the
+// application's name and reads another window's tree at once.
+TEST_F(AccessibilityGuiTest, ANewClientIsAnsweredWhileAWindowIsBusy)
+{
+	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
+	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
+	for (BWindow* window : {busy, calm}) {
+		BView* panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		for (int i = 0; i < 20; i++)
+			panel->AddChild(new BView(BRect(0, i * 5, 10, i * 5 + 4), "part", B_FOLLOW_NONE, 0));
+		window->AddChild(panel);
+		window->Show();
+	}
+	std::string program = program_invocation_short_name;
+	// Both windows on the bus before the one is held.
+	ASSERT_TRUE(gui::WaitUntil(
+		[&] { return Client("fresh " + program + " Calm").find("tree\t22") != std::string::npos; }, kTimeout))
+		<< Client("fresh " + program + " Calm");
+	std::atomic<bool> locked{false}, release{false};
+	std::thread holder([&] {
+		if (busy->Lock()) {
+			locked = true;
+			for (int i = 0; i < 1000 && !release; i++)
+				snooze(10000);
+			busy->Unlock();
+		}
+	});
+	while (!locked)
+		snooze(1000);
+	std::string answer = Client("fresh " + program + " Calm");
+	release = true;
+	holder.join();
+	for (BWindow* window : {busy, calm}) {
+		if (window->Lock())
+			window->Quit();
+	}
+	std::istringstream lines(answer);
+	std::string line;
+	std::map<std::string, int> took;
+	while (std::getline(lines, line)) {
+		std::vector<std::string> fields;
+		std::istringstream parts(line);
+		std::string field;
+		while (std::getline(parts, field, '\t'))
+			fields.push_back(field);
+		if (fields.size() == 3 && isdigit(uint8(fields[2][0])))
+			took[fields[0]] = std::stoi(fields[2]);
+	}
+	ASSERT_EQ(took.count("name"), 1u) << answer;
+	ASSERT_EQ(took.count("tree"), 1u) << answer;
+	EXPECT_NE(answer.find("name\t" + program), std::string::npos) << answer;
+	EXPECT_NE(answer.find("tree\t22\t"), std::string::npos) << "the other window's tree, whole: " << answer;
+	EXPECT_LT(took["name"], 1000) << answer;
+	EXPECT_LT(took["tree"], 1000) << answer;
 }
 
 // A session bus without the accessibility bus: the programs run as

@@ -746,7 +746,13 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 		if (character > 0 && character < 0x80 && bytes.size() == 1 && uint8(bytes[0]) >= 0x20)
 			rawChar = int32(character);
 	}
-	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat);
+	DisplayKeySource source;
+	char name[64] = "";
+	xkb_keysym_get_name(sym, name, sizeof(name));
+	source.symbol = sym;
+	source.code = code;
+	source.name = name;
+	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat, &source);
 }
 
 void X11Window::Map()

@@ -5,8 +5,8 @@
 #include <atk/atk.h>
 
 #include <functional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class BView;

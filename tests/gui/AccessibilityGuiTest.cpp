@@ -363,32 +363,51 @@ TEST_F(AccessibilityGuiTest, AScreenReaderHearsEveryKeyFirstAndMayTakeOne)
 }
 
 // Windows of the test's own process: one kept busy for a second delays
-// only its own answers.
+// only its own answers; one held for 10 s does not keep a client new to
+// the bus from the application's name and another window's tree. (One
+// test: the process's bridge stays on the first bus it found.)
 TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 {
 	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
 	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
 	for (BWindow* window : {busy, calm}) {
-		window->AddChild(new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW));
+		BView* panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		for (int i = 0; i < 20; i++)
+			panel->AddChild(new BView(BRect(0, i * 5, 10, i * 5 + 4), "part", B_FOLLOW_NONE, 0));
+		window->AddChild(panel);
 		window->Show();
 	}
 	std::string home = getenv("HOME");
+	std::string program = program_invocation_short_name;
 	std::string trigger = home + "/trigger", heard = home + "/timed";
-	gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + std::string(program_invocation_short_name) + " " +
-		trigger + " >" + heard + " 2>&1 &");
+	gui::Run(
+		"timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + program + " " + trigger + " >" + heard + " 2>&1 &");
 	bool ready = gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout);
-	std::atomic<bool> locked{false};
-	std::thread holder([&] {
-		if (busy->Lock()) {
-			locked = true;
-			snooze(1000000);
-			busy->Unlock();
-		}
-	});
+	std::atomic<bool> locked{false}, release{false};
+	auto hold = [&](int hundredths) {
+		return std::thread([&, hundredths] {
+			if (busy->Lock()) {
+				locked = true;
+				for (int i = 0; i < hundredths && !release; i++)
+					snooze(10000);
+				busy->Unlock();
+			}
+		});
+	};
+	std::thread holder = hold(100);
 	while (!locked)
 		snooze(1000);
 	std::ofstream(trigger) << "go";
 	bool timed = gui::WaitUntil([&] { return test::ReadFile(heard).find("1\t") != std::string::npos; }, kTimeout);
+	holder.join();
+
+	// Held for 10 s, and a new client.
+	locked = false;
+	holder = hold(1000);
+	while (!locked)
+		snooze(1000);
+	std::string answer = Client("fresh " + program + " Calm");
+	release = true;
 	holder.join();
 	for (BWindow* window : {busy, calm}) {
 		if (window->Lock())
@@ -410,62 +429,24 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
 	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
 	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";
-}
 
-// A window held for 10 s: a client new to the bus still hears the
-// application's name and reads another window's tree at once.
-TEST_F(AccessibilityGuiTest, ANewClientIsAnsweredWhileAWindowIsBusy)
-{
-	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
-	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
-	for (BWindow* window : {busy, calm}) {
-		BView* panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
-		for (int i = 0; i < 20; i++)
-			panel->AddChild(new BView(BRect(0, i * 5, 10, i * 5 + 4), "part", B_FOLLOW_NONE, 0));
-		window->AddChild(panel);
-		window->Show();
-	}
-	std::string program = program_invocation_short_name;
-	// Both windows on the bus before the one is held.
-	ASSERT_TRUE(gui::WaitUntil(
-		[&] { return Client("fresh " + program + " Calm").find("tree\t22") != std::string::npos; }, kTimeout))
-		<< Client("fresh " + program + " Calm");
-	std::atomic<bool> locked{false}, release{false};
-	std::thread holder([&] {
-		if (busy->Lock()) {
-			locked = true;
-			for (int i = 0; i < 1000 && !release; i++)
-				snooze(10000);
-			busy->Unlock();
-		}
-	});
-	while (!locked)
-		snooze(1000);
-	std::string answer = Client("fresh " + program + " Calm");
-	release = true;
-	holder.join();
-	for (BWindow* window : {busy, calm}) {
-		if (window->Lock())
-			window->Quit();
-	}
-	std::istringstream lines(answer);
-	std::string line;
-	std::map<std::string, int> took;
-	while (std::getline(lines, line)) {
+	std::map<std::string, int> fresh;
+	std::istringstream answers(answer);
+	while (std::getline(answers, line)) {
 		std::vector<std::string> fields;
 		std::istringstream parts(line);
 		std::string field;
 		while (std::getline(parts, field, '\t'))
 			fields.push_back(field);
-		if (fields.size() == 3 && isdigit(uint8(fields[2][0])))
-			took[fields[0]] = std::stoi(fields[2]);
+		if (fields.size() == 3 && !fields[2].empty() && isdigit(uint8(fields[2][0])))
+			fresh[fields[0]] = std::stoi(fields[2]);
 	}
-	ASSERT_EQ(took.count("name"), 1u) << answer;
-	ASSERT_EQ(took.count("tree"), 1u) << answer;
+	ASSERT_EQ(fresh.count("name"), 1u) << answer;
+	ASSERT_EQ(fresh.count("tree"), 1u) << answer;
 	EXPECT_NE(answer.find("name\t" + program), std::string::npos) << answer;
 	EXPECT_NE(answer.find("tree\t22\t"), std::string::npos) << "the other window's tree, whole: " << answer;
-	EXPECT_LT(took["name"], 1000) << answer;
-	EXPECT_LT(took["tree"], 1000) << answer;
+	EXPECT_LT(fresh["name"], 1000) << answer;
+	EXPECT_LT(fresh["tree"], 1000) << answer;
 }
 
 // A session bus without the accessibility bus: the programs run as

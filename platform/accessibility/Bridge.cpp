@@ -8,9 +8,11 @@
 #include <Control.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
+#include <ListItem.h>
 #include <ListView.h>
 #include <Looper.h>
 #include <Menu.h>
+#include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -54,7 +56,7 @@ std::unordered_map<const BView*, std::vector<NodeKey>>& sKeysOfView =
 	*new std::unordered_map<const BView*, std::vector<NodeKey>>;
 Accessible* sApplication = nullptr;
 
-GType sBaseType, sActionType, sSelectionType, sValueType, sFrameType;
+GType sBaseType, sTextType, sActionType, sComboType, sSelectionType, sValueType, sFrameType;
 
 Accessible* accessible_of(gpointer object)
 {
@@ -86,6 +88,11 @@ GType type_for(const NodeKey& key, AtkRole role)
 		case ATK_ROLE_PUSH_BUTTON:
 		case ATK_ROLE_MENU_ITEM:
 			return sActionType;
+		case ATK_ROLE_COMBO_BOX:
+			return sComboType;
+		case ATK_ROLE_LABEL:
+		case ATK_ROLE_LIST_ITEM:
+			return sTextType;
 		case ATK_ROLE_LIST:
 			return sSelectionType;
 		case ATK_ROLE_SCROLL_BAR:
@@ -321,6 +328,12 @@ private:
 		}
 		if (key.kind != NODE_VIEW)
 			return;
+		// A combo box opens as from the keyboard.
+		if (BMenuField* field = dynamic_cast<BMenuField*>(key.view); field != nullptr && action == ACTION_CLICK) {
+			const char space[] = {B_SPACE, '\0'};
+			field->KeyDown(space, 1);
+			return;
+		}
 		if (BControl* control = dynamic_cast<BControl*>(key.view); control != nullptr && action == ACTION_CLICK) {
 			if (control->IsEnabled())
 				control->Invoke();
@@ -408,9 +421,11 @@ gboolean action_do(AtkAction* action, gint index)
 	return post_action(*accessible->key, ACTION_CLICK);
 }
 
-const gchar* action_name(AtkAction*, gint index)
+const gchar* action_name(AtkAction* action, gint index)
 {
-	return index == 0 ? "click" : nullptr;
+	if (index != 0)
+		return nullptr;
+	return ATK_OBJECT(action)->role == ATK_ROLE_COMBO_BOX ? "press" : "click";
 }
 
 const gchar* action_keybinding(AtkAction* action, gint index)
@@ -500,7 +515,68 @@ void value_read(AtkValue* value, gdouble* current, gchar** text)
 	read_live(accessible_of(value), &info);
 	*current = info.value;
 	if (text != nullptr)
-		*text = nullptr;
+		*text = info.hasText ? g_strdup(info.text.c_str()) : nullptr;
+}
+
+// Text: what a label, a button, a list item or a combo box reads as.
+
+std::string text_of(gpointer object)
+{
+	NodeInfo info;
+	return read_live(accessible_of(object), &info) && info.hasText ? info.text : std::string();
+}
+
+gchar* text_get(AtkText* text, gint start, gint end)
+{
+	std::string whole = text_of(text);
+	glong length = g_utf8_strlen(whole.c_str(), -1);
+	if (end < 0 || end > length)
+		end = gint(length);
+	start = std::clamp(start, 0, end);
+	return g_utf8_substring(whole.c_str(), start, end);
+}
+
+gint text_count(AtkText* text)
+{
+	return gint(g_utf8_strlen(text_of(text).c_str(), -1));
+}
+
+gunichar text_character(AtkText* text, gint offset)
+{
+	std::string whole = text_of(text);
+	if (offset < 0 || offset >= g_utf8_strlen(whole.c_str(), -1))
+		return 0;
+	return g_utf8_get_char(g_utf8_offset_to_pointer(whole.c_str(), offset));
+}
+
+gint text_caret(AtkText*)
+{
+	return 0;
+}
+
+// Every text here is one line: anything but a character is all of it.
+gchar* text_string_at(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
+{
+	std::string whole = text_of(text);
+	gint length = gint(g_utf8_strlen(whole.c_str(), -1));
+	if (granularity == ATK_TEXT_GRANULARITY_CHAR && offset >= 0 && offset < length) {
+		*start = offset;
+		*end = offset + 1;
+	} else {
+		*start = 0;
+		*end = length;
+	}
+	return g_utf8_substring(whole.c_str(), *start, *end);
+}
+
+void text_init(gpointer iface, gpointer)
+{
+	AtkTextIface* text = static_cast<AtkTextIface*>(iface);
+	text->get_text = text_get;
+	text->get_character_count = text_count;
+	text->get_character_at_offset = text_character;
+	text->get_caret_offset = text_caret;
+	text->get_string_at_offset = text_string_at;
 }
 
 AtkRange* value_range(AtkValue* value)
@@ -712,7 +788,9 @@ enum event_kind {
 	EVENT_STATE,
 	EVENT_NAME,
 	EVENT_WINDOW,
-	EVENT_KEY
+	EVENT_KEY,
+	EVENT_VALUE,
+	EVENT_DESCENDANT
 };
 
 // What a hook saw, as keys made on the window's thread: this thread never
@@ -900,6 +978,29 @@ gboolean dispatch(gpointer data)
 		case EVENT_WINDOW:
 			report_children(sApplication, event->flag ? nullptr : &event->key);
 			break;
+		case EVENT_DESCENDANT: {
+			// A list's current item, where the keyboard is within it.
+			Accessible* list = existing(event->key);
+			Accessible* item = list != nullptr ? object_for(event->other) : nullptr;
+			if (item != nullptr) {
+				g_signal_emit_by_name(list, "active-descendant-changed", item);
+				report_states(item);
+				G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+				atk_focus_tracker_notify(ATK_OBJECT(item));
+				G_GNUC_END_IGNORE_DEPRECATIONS
+			}
+			break;
+		}
+		case EVENT_VALUE:
+			if (Accessible* accessible = existing(event->key)) {
+				NodeInfo info;
+				if (read_live(accessible, &info) && info.hasText) {
+					gint length = gint(g_utf8_strlen(info.text.c_str(), -1));
+					g_signal_emit_by_name(accessible, "text-changed::insert", 0, length);
+				}
+				g_object_notify(G_OBJECT(accessible), "accessible-value");
+			}
+			break;
 		case EVENT_KEY:
 			// What the screen reader leaves goes back to the window, in
 			// the order the keys came.
@@ -963,10 +1064,24 @@ void hook_children(BWindow* window, BView* parent)
 	queue_children(view_key(window, parent));
 }
 
+// A focused list's current item is told focused as it moves.
+void tell_current_item(BListView* list)
+{
+	if (!list->IsFocus() || list->Window() == nullptr)
+		return;
+	BListItem* item = list->ItemAt(list->CurrentSelection(0));
+	if (item == nullptr)
+		return;
+	NodeKey key = view_key(list->Window(), list);
+	queue(new Event(EVENT_DESCENDANT, key, NodeKey{NODE_LIST_ITEM, key.window, list, item}));
+}
+
 void hook_focus(BWindow* window, BView* from, BView* to)
 {
 	queue(new Event(EVENT_FOCUS, from != nullptr ? view_key(window, from) : NodeKey(),
 		to != nullptr ? view_key(window, to) : NodeKey()));
+	if (BListView* list = dynamic_cast<BListView*>(to))
+		tell_current_item(list);
 }
 
 void hook_activated(BWindow* window, bool active)
@@ -976,8 +1091,11 @@ void hook_activated(BWindow* window, bool active)
 
 void hook_state(BView* view)
 {
-	if (view->Window() != nullptr)
-		queue(new Event(EVENT_STATE, view_key(view->Window(), view)));
+	if (view->Window() == nullptr)
+		return;
+	queue(new Event(EVENT_STATE, view_key(view->Window(), view)));
+	if (BListView* list = dynamic_cast<BListView*>(view))
+		tell_current_item(list);
 }
 
 void hook_items(BListView* list)
@@ -1004,6 +1122,9 @@ void hook_item(BMenuItem* item)
 	NodeKey key{NODE_MENU_ITEM, token_of(view->Window()), view, item};
 	queue(new Event(EVENT_STATE, key));
 	queue(new Event(EVENT_NAME, key));
+	// A menu field's value is its marked item.
+	if (view != root)
+		queue(new Event(EVENT_VALUE, NodeKey{NODE_VIEW, key.window, view, nullptr}));
 }
 
 void hook_name(BWindow* window, BView* view)
@@ -1049,6 +1170,62 @@ void window_found_busy()
 		sBusyPoll = g_timeout_add(kReadTimeout / 1000, poll_busy, nullptr);
 }
 
+// The item highlighted in each menu, to tell when the highlight leaves it.
+std::map<const BMenu*, NodeKey>& sHighlighted = *new std::map<const BMenu*, NodeKey>;
+
+// An item's node: in an open menu's window the menu's own, else the one
+// below the bar or field at the top of its menus.
+NodeKey menu_item_key(BMenu* menu, BMenuItem* item)
+{
+	BWindow* window = menu->Window();
+	BView* parent = menu->Parent();
+	if (window != nullptr && parent != nullptr && parent->Parent() == nullptr &&
+		dynamic_cast<BMenuBar*>(menu) == nullptr) {
+		note_live_view(menu);
+		return NodeKey{NODE_MENU_ITEM, token_of(window), menu, item};
+	}
+	BMenu* root = menu;
+	while (root->Supermenu() != nullptr)
+		root = root->Supermenu();
+	BView* view = root;
+	if (BMenuField* field = dynamic_cast<BMenuField*>(root->Parent()))
+		view = field;
+	if (view->Window() == nullptr)
+		return NodeKey();
+	note_live_view(view);
+	return NodeKey{NODE_MENU_ITEM, token_of(view->Window()), view, item};
+}
+
+void hook_menu_selected(BMenu* menu, BMenuItem* item)
+{
+	NodeKey from, to;
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		auto found = sHighlighted.find(menu);
+		if (found != sHighlighted.end()) {
+			from = found->second;
+			sHighlighted.erase(found);
+		}
+	}
+	if (from.item != nullptr)
+		set_item_highlighted(from.item, false);
+	if (item != nullptr && menu->Window() != nullptr) {
+		set_item_highlighted(item, true);
+		to = menu_item_key(menu, item);
+		std::lock_guard<std::mutex> guard(sLock);
+		sHighlighted[menu] = to;
+	}
+	if (from.window >= 0 || to.window >= 0)
+		queue(new Event(EVENT_FOCUS, from, to));
+}
+
+void hook_menus_ended(BWindow* window)
+{
+	BView* focus = window->CurrentFocus();
+	if (focus != nullptr)
+		queue(new Event(EVENT_FOCUS, NodeKey(), view_key(window, focus)));
+}
+
 bool hook_offer_key(BWindow* window, const BMessage* key)
 {
 	// Without a screen reader's listener a key costs nothing.
@@ -1062,7 +1239,7 @@ bool hook_offer_key(BWindow* window, const BMessage* key)
 }
 
 const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items,
-	hook_item, hook_name, hook_window, hook_offer_key};
+	hook_item, hook_name, hook_window, hook_offer_key, hook_menu_selected, hook_menus_ended};
 
 // Only a bus that is there counts: asking for it by name would start it.
 // libdbus, which the bridge speaks anyway, leaves no thread behind when
@@ -1101,7 +1278,9 @@ extern "C" __attribute__((visibility("default"))) void replicants_accessibility_
 		return;
 
 	sBaseType = register_type("ReplicantsAccessible", ATK_TYPE_OBJECT, component_init, ATK_TYPE_COMPONENT);
-	sActionType = register_type("ReplicantsActionAccessible", sBaseType, action_init, ATK_TYPE_ACTION);
+	sTextType = register_type("ReplicantsTextAccessible", sBaseType, text_init, ATK_TYPE_TEXT);
+	sActionType = register_type("ReplicantsActionAccessible", sTextType, action_init, ATK_TYPE_ACTION);
+	sComboType = register_type("ReplicantsComboAccessible", sActionType, value_init, ATK_TYPE_VALUE);
 	sSelectionType = register_type("ReplicantsSelectionAccessible", sBaseType, selection_init, ATK_TYPE_SELECTION);
 	sValueType = register_type("ReplicantsValueAccessible", sBaseType, value_init, ATK_TYPE_VALUE);
 	sFrameType = register_type("ReplicantsFrameAccessible", sBaseType, window_init, ATK_TYPE_WINDOW);

@@ -57,6 +57,8 @@ constexpr guint64 bit(AtkStateType state)
 std::mutex& sLiveLock = *new std::mutex;
 std::unordered_set<const BView*>& sLiveViews = *new std::unordered_set<const BView*>;
 std::set<int32>& sBusy = *new std::set<int32>;
+// The menu items highlighted, as the menus tell.
+std::unordered_set<const void*>& sHighlighted = *new std::unordered_set<const void*>;
 // A replicant's number among those of its name on its shelf, until the
 // children of any view change.
 std::unordered_map<const BView*, std::string>& sOrdinals = *new std::unordered_map<const BView*, std::string>;
@@ -166,6 +168,21 @@ std::string replicant_kind(BView* view)
 	return view->Name() != nullptr ? view->Name() : "";
 }
 
+// The shortcut as the menu shows it: "Ctrl+A".
+std::string shortcut_label(BMenuItem* item)
+{
+	uint32 modifiers = 0;
+	char key = item->Shortcut(&modifiers);
+	if (key <= ' ' || key >= 127)
+		return std::string();
+	std::string text;
+	if ((modifiers & B_OPTION_KEY) != 0)
+		text += "Alt+";
+	if ((modifiers & B_SHIFT_KEY) != 0)
+		text += "Shift+";
+	return text + "Ctrl+" + char(toupper(uint8(key)));
+}
+
 // The replicant's name, when the view is one on a shelf; with its number
 // among those of the same name, when there are others and the read is
 // full.
@@ -209,9 +226,12 @@ std::string label_text(BView* view)
 	const char* text = nullptr;
 	if (BStringView* label = dynamic_cast<BStringView*>(view))
 		text = label->Text();
-	else if (BMenuField* field = dynamic_cast<BMenuField*>(view))
-		text = field->Label();
-	else if (BControl* control = dynamic_cast<BControl*>(view))
+	else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
+		// The spaces that pad the label on the screen are not read.
+		std::string padded = field->Label() != nullptr ? field->Label() : "";
+		padded.erase(padded.find_last_not_of(' ') + 1);
+		return padded;
+	} else if (BControl* control = dynamic_cast<BControl*>(view))
 		text = control->Label();
 	return text != nullptr ? text : "";
 }
@@ -252,7 +272,8 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
 	if ((view->Flags() & B_NAVIGABLE) != 0)
 		info->states |= bit(ATK_STATE_FOCUSABLE);
-	if (view->IsFocus())
+	// An inactive window's focus is not where the keyboard is.
+	if (view->IsFocus() && window->IsActive())
 		info->states |= bit(ATK_STATE_FOCUSED);
 
 	bool childViews = true;
@@ -261,12 +282,20 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 	if (alert != nullptr && view->Name() != nullptr && strcmp(view->Name(), kAlertTextName) == 0) {
 		info->role = ATK_ROLE_LABEL;
 		info->name = alert->Text() != nullptr ? alert->Text() : "";
+		info->hasText = true;
+		info->text = info->name;
 	} else if (replicant_name(view, depth, &replicant)) {
 		info->role = ATK_ROLE_PANEL;
 		info->name = replicant;
 	} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
 		info->role = ATK_ROLE_COMBO_BOX;
-		info->name = field->Label() != nullptr ? field->Label() : "";
+		info->name = label_text(field);
+		BMenuItem* marked = field->Menu() != nullptr ? field->Menu()->FindMarked() : nullptr;
+		info->hasText = true;
+		info->text = marked != nullptr && marked->Label() != nullptr ? marked->Label() : "";
+		info->value = marked != nullptr ? field->Menu()->IndexOf(marked) : -1;
+		info->maximum = field->Menu() != nullptr ? field->Menu()->CountItems() - 1 : 0;
+		info->clickable = true;
 		if (!field->IsEnabled())
 			info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
 		info->states |= bit(ATK_STATE_FOCUSABLE);
@@ -284,6 +313,8 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 		info->role = ATK_ROLE_PUSH_BUTTON;
 		info->name = button->Label() != nullptr ? button->Label() : "";
 		info->clickable = true;
+		info->hasText = true;
+		info->text = info->name;
 		if (button->IsDefault())
 			info->states |= bit(ATK_STATE_DEFAULT);
 	} else if (BControl* control = dynamic_cast<BControl*>(view)) {
@@ -317,6 +348,8 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 	} else if (BStringView* label = dynamic_cast<BStringView*>(view)) {
 		info->role = ATK_ROLE_LABEL;
 		info->name = label->Text() != nullptr ? label->Text() : "";
+		info->hasText = true;
+		info->text = info->name;
 	} else if (BBox* box = dynamic_cast<BBox*>(view)) {
 		info->role = ATK_ROLE_PANEL;
 		info->name = box->Label() != nullptr ? box->Label() : label_text(box->LabelView());
@@ -359,11 +392,14 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->name = item->Label() != nullptr ? item->Label() : "";
 		info->clickable = item->Submenu() == nullptr;
 		info->keybinding = shortcut_text(item);
-		info->description = info->keybinding;
+		info->description = shortcut_label(item);
 	}
 	info->states |= bit(ATK_STATE_SELECTABLE);
 	if (item->IsEnabled() && !is_separator(item))
-		info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+		info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_FOCUSABLE);
+	// The highlight of an open menu is where the keyboard is.
+	if (item_is_highlighted(item))
+		info->states |= bit(ATK_STATE_SELECTED) | bit(ATK_STATE_FOCUSED);
 	if (!window->IsHidden() && !key.view->IsHidden())
 		info->states |= bit(ATK_STATE_VISIBLE);
 	if (item->IsMarked())
@@ -406,14 +442,23 @@ void read_list_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 	BListItem* item = static_cast<BListItem*>(const_cast<void*>(key.item));
 	BListView* list = static_cast<BListView*>(key.view);
 	info->role = ATK_ROLE_LIST_ITEM;
-	info->screen = list->ConvertToScreen(list->ItemFrame(list->IndexOf(item)));
+	int32 index = list->IndexOf(item);
+	info->screen = list->ConvertToScreen(list->ItemFrame(index));
+	if (list->IsFocus() && window->IsActive() && list->CurrentSelection(0) == index)
+		info->states |= bit(ATK_STATE_FOCUSED);
 	if (BStringItem* string = dynamic_cast<BStringItem*>(item))
 		info->name = string->Text() != nullptr ? string->Text() : "";
+	info->hasText = true;
+	info->text = info->name;
 	info->states |= bit(ATK_STATE_SELECTABLE) | bit(ATK_STATE_FOCUSABLE);
 	if (item->IsEnabled())
 		info->states |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
-	if (!window->IsHidden() && !key.view->IsHidden())
-		info->states |= bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
+	if (!window->IsHidden() && !key.view->IsHidden()) {
+		info->states |= bit(ATK_STATE_VISIBLE);
+		// Only the items scrolled into view are showing.
+		if (list->ItemFrame(index).Intersects(list->Bounds()))
+			info->states |= bit(ATK_STATE_SHOWING);
+	}
 	if (item->IsSelected())
 		info->states |= bit(ATK_STATE_SELECTED);
 	info->parent = NodeKey{NODE_VIEW, key.window, key.view, nullptr};
@@ -528,6 +573,21 @@ void forget_live_view(const BView* view)
 	std::lock_guard<std::mutex> guard(sLiveLock);
 	sLiveViews.erase(view);
 	sOrdinals.clear();
+}
+
+void set_item_highlighted(const void* item, bool highlighted)
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	if (highlighted)
+		sHighlighted.insert(item);
+	else
+		sHighlighted.erase(item);
+}
+
+bool item_is_highlighted(const void* item)
+{
+	std::lock_guard<std::mutex> guard(sLiveLock);
+	return sHighlighted.count(item) != 0;
 }
 
 void forget_ordinals()

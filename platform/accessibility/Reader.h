@@ -22,8 +22,12 @@ struct NodeInfo {
 	std::vector<NodeKey> children;
 	NodeKey parent;
 	bool hasParent = false;
-	// A push button's or a menu item's "click".
+	// A push button's or a menu item's "click", a combo box's "press".
 	bool clickable = false;
+	// What it reads as text: a label's, a button's, a list item's words, a
+	// combo box's value.
+	bool hasText = false;
+	std::string text;
 	std::string keybinding;
 	// A scroll bar's.
 	double value = 0, minimum = 0, maximum = 0, step = 0;
@@ -50,6 +54,10 @@ bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth = READ_BRIEF
 // window's whole tree. Either side, with the view's window locked.
 void note_live_view(const BView* view);
 void forget_live_view(const BView* view);
+// The highlight of a menu moved onto or off the item.
+void set_item_highlighted(const void* item, bool highlighted);
+bool item_is_highlighted(const void* item);
+
 // Children changed somewhere: replicants are numbered afresh.
 void forget_ordinals();
 

@@ -4,6 +4,7 @@
 
 class BListView;
 class BMessage;
+class BMenu;
 class BMenuItem;
 class BView;
 class BWindow;
@@ -38,6 +39,11 @@ struct AccessibilityHooks {
 	// when the bridge took it, to hand it to the screen reader first and
 	// post it back to the window when the reader leaves it.
 	bool (*offerKey)(BWindow* window, const BMessage* key);
+	// The highlight of a menu moved to item (NULL: off every item), with
+	// the menu's window locked.
+	void (*menuSelected)(BMenu* menu, BMenuItem* item);
+	// The menus of the window closed: the focus is back where it was.
+	void (*menusEnded)(BWindow* window);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
@@ -801,4 +802,5 @@ void BMenu::_Select(int32 index)
 		item->fSelected = true;
 		Invalidate(item->fFrame);
 	}
+	B_ACCESSIBILITY_NOTIFY(menuSelected, this, item);
 }

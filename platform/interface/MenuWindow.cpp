@@ -7,6 +7,7 @@
 #include <MessageRunner.h>
 #include <Screen.h>
 
+#include "interface/Accessibility.h"
 #include "interface/WindowPrivate.h"
 
 #include <algorithm>
@@ -749,6 +750,8 @@ void MenuTracker::_End(BMenuItem* chosen)
 		if (window != NULL)
 			window->MenusEnded();
 	}
+	if (BWindow* window = fRoot->Window())
+		B_ACCESSIBILITY_NOTIFY(menusEnded, window);
 	if (chosen != NULL) {
 		BMenu* menu = chosen->Menu();
 		if (menu != NULL && menu->IsRadioMode())

@@ -366,7 +366,13 @@ void WindowData::DisplayActivated(bool isActive)
 	if (active == isActive)
 		return;
 	active = isActive;
+	// A screen reader tells where the keyboard is in the window: with no
+	// focus yet, the first control takes it.
+	if (isActive && fInput.Focus() == NULL && accessibility_hooks() != NULL)
+		fInput.MoveFocus(true);
 	B_ACCESSIBILITY_NOTIFY(windowActivated, window, isActive);
+	if (fInput.Focus() != NULL)
+		B_ACCESSIBILITY_NOTIFY(focusChanged, window, NULL, fInput.Focus());
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)

@@ -12,6 +12,10 @@
 #   fresh APP FRAME           as a client new to the bus: the milliseconds to
 #                             the application's name, then to the whole tree
 #                             of its window FRAME
+#   read APP ROLE NAME        the first node with that role and name, one
+#                             "field\tvalue" a line: description, text,
+#                             value, index (in its parent), of (its parent's
+#                             child count), states, actions
 #   keys SECONDS TAKE...      prints "ready", then each key a program offers
 #                             ("press" or "release", its name), taking those
 #                             named in TAKE so the program never sees them
@@ -92,6 +96,25 @@ def main():
         for _, node in walk(app):
             if node.getRoleName() == role and node.name == name:
                 print("done" if node.queryAction().doAction(0) else "refused")
+                return
+        sys.exit("no %s %s" % (role, name))
+    elif command == "read":
+        role, name = sys.argv[3], sys.argv[4]
+        for _, node in walk(app):
+            if node.getRoleName() == role and node.name == name:
+                print("description\t%s" % node.description)
+                try:
+                    text = node.queryText()
+                    print("text\t%s" % text.getText(0, -1))
+                except NotImplementedError:
+                    pass
+                try:
+                    print("value\t%g" % node.queryValue().currentValue)
+                except NotImplementedError:
+                    pass
+                print("index\t%d" % node.getIndexInParent())
+                print("of\t%d" % node.parent.childCount)
+                print(line(0, node))
                 return
         sys.exit("no %s %s" % (role, name))
     elif command == "select":

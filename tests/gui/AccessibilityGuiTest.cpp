@@ -196,12 +196,12 @@ TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
 	std::vector<Node> inspector = Tree("Skevo");
 	ASSERT_NE(Find(inspector, "frame", "Skevo"), nullptr);
 	EXPECT_NE(Find(inspector, "menu", "File"), nullptr);
-	EXPECT_NE(Find(inspector, "combo box", "Target Shelf:  "), nullptr);
+	EXPECT_NE(Find(inspector, "combo box", "Target Shelf:"), nullptr);
 	const Node* remove = Find(inspector, "push button", "Delete");
 	ASSERT_NE(remove, nullptr);
 	EXPECT_FALSE(remove->Has("enabled")) << "nothing is selected";
 	// The box is called by the menu field that is its label, right inside it.
-	const Node* box = Find(inspector, "panel", "Target Shelf:  ");
+	const Node* box = Find(inspector, "panel", "Target Shelf:");
 	ASSERT_NE(box, nullptr);
 	const Node* boxLabel = box + 1;
 	ASSERT_LT(boxLabel, inspector.data() + inspector.size());
@@ -360,6 +360,99 @@ TEST_F(AccessibilityGuiTest, AScreenReaderHearsEveryKeyFirstAndMayTakeOne)
 	gui::PressKeys("F10");
 	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u) << "F10 did nothing without the screen reader";
 	gui::PressKeys("Escape");
+}
+
+// What the client reads of one node, by field.
+std::map<std::string, std::string> Fields(const std::string& text)
+{
+	std::map<std::string, std::string> fields;
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		size_t tab = line.find('\t');
+		if (tab != std::string::npos && !isdigit(uint8(line[0])))
+			fields[line.substr(0, tab)] = line.substr(tab + 1);
+		else if (tab != std::string::npos)
+			fields["node"] = line;
+	}
+	return fields;
+}
+
+TEST_F(AccessibilityGuiTest, TheMenusHighlightIsHeardAsTheFocusMoves)
+{
+	StartPrograms();
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string heard = Watch("object:state-changed:focused");
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("F10");
+	ASSERT_NE(gui::OpenMenuOf(fInspector), 0u);
+	gui::PressKeys("Down Down");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = test::ReadFile(heard);
+		return events.find("object:state-changed:focused\tmenu item\tAbout…\t1") != std::string::npos &&
+			events.find("object:state-changed:focused\tmenu item\tAbout…\t0") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Closed, the focus is heard back on the window's control.
+	size_t before = test::ReadFile(heard).size();
+	gui::PressKeys("Escape Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = test::ReadFile(heard).substr(before);
+		return events.find("\t1\n") != std::string::npos && events.find("menu item") == std::string::npos;
+	})) << test::ReadFile(heard);
+	// A shortcut reads as the menu shows it.
+	EXPECT_EQ(Fields(Client("read Skevo 'menu item' Quit"))["description"], "Ctrl+Q");
+}
+
+TEST_F(AccessibilityGuiTest, ThePopUpReadsAsAComboBoxWithItsValue)
+{
+	StartPrograms();
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string read = Client("read Skevo 'combo box' 'Target Shelf:'");
+	std::map<std::string, std::string> combo = Fields(read);
+	EXPECT_EQ(combo["text"], "Holdra Window") << read;
+	// The value is the place of the chosen item among the pop-up's.
+	EXPECT_EQ(combo["value"], "0") << read;
+	EXPECT_NE(combo["node"].find("\tpress"), std::string::npos) << combo["node"];
+	std::string heard = Watch("object:property-change:accessible-value object:text-changed");
+	EXPECT_EQ(Client("click Skevo 'menu item' Deskbar"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil(
+		[&] { return Fields(Client("read Skevo 'combo box' 'Target Shelf:'"))["text"] == "Deskbar"; }, kTimeout));
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:property-change:accessible-value\tcombo box") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Its action opens the pop-up.
+	EXPECT_EQ(Client("click Skevo 'combo box' 'Target Shelf:'"), "done\n");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u);
+	gui::PressKeys("Escape");
+}
+
+TEST_F(AccessibilityGuiTest, AListsCurrentItemIsHeardWithItsPlace)
+{
+	StartPrograms();
+	for (const char* name : {"First", "Second", "Third"})
+		ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive(name), BPoint(4, 4)), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"First", "Second", "Third"}));
+	std::string heard = Watch("object:state-changed:focused object:active-descendant-changed");
+	EXPECT_EQ(Client("select Skevo 1 1"), "done\n");
+	std::map<std::string, std::string> second = Fields(Client("read Skevo 'list item' Second"));
+	EXPECT_EQ(second["index"], "1");
+	EXPECT_EQ(second["of"], "3");
+	EXPECT_EQ(second["text"], "Second");
+	// With the list focused, moving in it is heard.
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	std::vector<Node> tree = Tree("Skevo");
+	int32 tabs = 0;
+	for (int i = 0; i < 12 && !Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].empty() &&
+		 Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].find("focused") == std::string::npos;
+		 i++, tabs++)
+		gui::PressKeys("Tab");
+	gui::PressKeys("Down");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:state-changed:focused\tlist item\tThird\t1") != std::string::npos;
+	})) << test::ReadFile(heard)
+		<< " after " << tabs << " tabs";
 }
 
 // Windows of the test's own process: one kept busy for a second delays

@@ -144,21 +144,24 @@ void add_menu_items(const NodeKey& owner, BMenu* menu, NodeInfo* info)
 		info->children.push_back(NodeKey{NODE_MENU_ITEM, owner.window, owner.view, menu->ItemAt(i)});
 }
 
-std::string shortcut_text(BMenuItem* item)
+// A menu item's shortcut: as key bindings are written ("<Control>a"), or
+// as the menu shows it ("Ctrl+A"). The command key is Control here.
+enum shortcut_form { SHORTCUT_BINDING, SHORTCUT_LABEL };
+
+std::string shortcut_text(BMenuItem* item, shortcut_form form)
 {
 	uint32 modifiers = 0;
 	char key = item->Shortcut(&modifiers);
 	if (key <= ' ' || key >= 127)
 		return std::string();
+	bool binding = form == SHORTCUT_BINDING;
 	std::string text;
-	if ((modifiers & B_SHIFT_KEY) != 0)
-		text += "<Shift>";
 	if ((modifiers & B_OPTION_KEY) != 0)
-		text += "<Alt>";
-	// The command key is Control on this system.
-	text += "<Control>";
-	text += char(tolower(uint8(key)));
-	return text;
+		text += binding ? "<Alt>" : "Alt+";
+	if ((modifiers & B_SHIFT_KEY) != 0)
+		text += binding ? "<Shift>" : "Shift+";
+	text += binding ? "<Control>" : "Ctrl+";
+	return text + char(binding ? tolower(uint8(key)) : toupper(uint8(key)));
 }
 
 std::string replicant_kind(BView* view)
@@ -166,21 +169,6 @@ std::string replicant_kind(BView* view)
 	if (ZombieView* zombie = dynamic_cast<ZombieView*>(view))
 		return zombie->ClassName();
 	return view->Name() != nullptr ? view->Name() : "";
-}
-
-// The shortcut as the menu shows it: "Ctrl+A".
-std::string shortcut_label(BMenuItem* item)
-{
-	uint32 modifiers = 0;
-	char key = item->Shortcut(&modifiers);
-	if (key <= ' ' || key >= 127)
-		return std::string();
-	std::string text;
-	if ((modifiers & B_OPTION_KEY) != 0)
-		text += "Alt+";
-	if ((modifiers & B_SHIFT_KEY) != 0)
-		text += "Shift+";
-	return text + "Ctrl+" + char(toupper(uint8(key)));
 }
 
 // The replicant's name, when the view is one on a shelf; with its number
@@ -391,8 +379,8 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->role = item->Submenu() != nullptr ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
 		info->name = item->Label() != nullptr ? item->Label() : "";
 		info->clickable = item->Submenu() == nullptr;
-		info->keybinding = shortcut_text(item);
-		info->description = shortcut_label(item);
+		info->keybinding = shortcut_text(item, SHORTCUT_BINDING);
+		info->description = shortcut_text(item, SHORTCUT_LABEL);
 	}
 	info->states |= bit(ATK_STATE_SELECTABLE);
 	if (item->IsEnabled() && !is_separator(item))

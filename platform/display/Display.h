@@ -22,6 +22,11 @@ constexpr bigtime_t kDisplayRefresh = 16667;
 // interface/WindowPrivate.h.
 enum DisplayWindowRole { kNormalWindowRole, kDockWindowRole, kDesktopWindowRole };
 
+// The "key" a back end gives the context menu key, whose "bytes" are
+// B_FUNCTION_KEY as a function key's: it opens the menu of what has the
+// focus.
+constexpr int32 kContextMenuKey = 0x68;
+
 // Where a key came from on the display, for a screen reader that is
 // offered it: the display's own symbol, code and name of the key.
 struct DisplayKeySource {
@@ -117,6 +122,8 @@ public:
 	virtual void Minimize(bool minimize) = 0;
 	// Sends all pointer events to this window until released.
 	virtual status_t GrabPointer(bool grab) = 0;
+	// Sends all key events to this window until released.
+	virtual status_t GrabKeyboard(bool grab) = 0;
 	virtual BRect ScreenFrame() const = 0;
 	virtual uint32 NativeWindow() const = 0;
 	// Pointer position in screen coordinates and buttons held, as of now.

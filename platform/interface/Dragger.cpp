@@ -10,7 +10,10 @@
 #include <Shelf.h>
 #include <Window.h>
 
+#include "interface/ControlLook.h"
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/ViewPrivate.h"
+#include "interface/WindowPrivate.h"
 
 #include <string>
 
@@ -29,12 +32,15 @@ std::atomic<bool> sDraggersDrawn{true};
 
 } // namespace
 
+// A handle is reached with Tab, so that its menu opens from the keyboard.
 BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags)
-	: BView(frame, "_dragger_", resizingMode, flags), fTarget(target), fPressed(false), fHoldRunner(NULL)
+	: BView(frame, "_dragger_", resizingMode, flags | B_NAVIGABLE), fTarget(target), fPressed(false), fHoldRunner(NULL)
 {}
 
 BDragger::BDragger(BMessage* archive) : BView(archive), fTarget(NULL), fPressed(false), fHoldRunner(NULL)
-{}
+{
+	SetFlags(Flags() | B_NAVIGABLE);
+}
 
 BDragger::~BDragger()
 {
@@ -88,6 +94,40 @@ void BDragger::Draw(BRect)
 	}
 	SetHighColor(0, 0, 0);
 	StrokeRect(bounds);
+	if (IsFocus() && Window() != NULL && Window()->IsActive())
+		BPrivate::ControlLook::DrawFocusFrame(this, bounds);
+}
+
+void BDragger::MakeFocus(bool focus)
+{
+	// A handle that is not drawn takes no focus.
+	if (focus && !sDraggersDrawn)
+		return;
+	BView::MakeFocus(focus);
+	Invalidate();
+}
+
+void BDragger::WindowActivated(bool active)
+{
+	if (IsFocus())
+		Invalidate();
+	BView::WindowActivated(active);
+}
+
+void BDragger::KeyDown(const char* bytes, int32 numBytes)
+{
+	// Shift+F10 or the context menu key opens the menu a right click does,
+	// under the handle.
+	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
+	if (current != NULL && numBytes == 1 && bytes[0] == B_FUNCTION_KEY) {
+		int32 key = current->GetInt32("key", 0);
+		uint32 held = uint32(current->GetInt32("modifiers", 0)) & BPrivate::kShortcutModifiers;
+		if ((key == B_F10_KEY && held == B_SHIFT_KEY) || key == BPrivate::kContextMenuKey) {
+			_ShowMenu(Bounds().LeftBottom() + BPoint(0, 1));
+			return;
+		}
+	}
+	BView::KeyDown(bytes, numBytes);
 }
 
 void BDragger::MouseDown(BPoint where)

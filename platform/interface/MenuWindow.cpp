@@ -39,17 +39,17 @@ constexpr uint32 kMenuWindowFlags = B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMA
 
 } // namespace
 
-MenuWindow::MenuWindow(BMenu* menu, bool grab)
+MenuWindow::MenuWindow(BMenu* menu, uint32 grabs)
 	: BWindow(BRect(0, 0, 10, 10), menu != NULL ? menu->Name() : "menu", B_NO_BORDER_WINDOW_LOOK,
 		  B_FLOATING_ALL_WINDOW_FEEL, kMenuWindowFlags),
 	  fMenu(menu),
-	  fGrab(grab),
+	  fGrabs(grabs),
 	  fGrabTries(0)
 {
 	WindowAccess::SetPopup(this, true);
 	// Keys typed while a menu is open are the tracker's.
 	RemoveShortcut('q', 0);
-	if (fGrab)
+	if (fGrabs != kGrabsNothing)
 		PostMessage(B_MENU_GRAB);
 }
 
@@ -68,7 +68,13 @@ void MenuWindow::MessageReceived(BMessage* message)
 	}
 	if (fMenu == NULL || WindowAccess::IsOffscreen(this))
 		return;
-	if (WindowAccess::GrabPointer(this, true) == B_OK || ++fGrabTries >= kGrabTries)
+	// Each is taken once; what another client still holds is asked for
+	// again.
+	if ((fGrabs & kGrabsPointer) != 0 && WindowAccess::GrabPointer(this, true) == B_OK)
+		fGrabs &= ~uint32(kGrabsPointer);
+	if ((fGrabs & kGrabsKeyboard) != 0 && WindowAccess::GrabKeyboard(this, true) == B_OK)
+		fGrabs &= ~uint32(kGrabsKeyboard);
+	if (fGrabs == kGrabsNothing || ++fGrabTries >= kGrabTries)
 		return;
 	snooze(kGrabRetryDelay);
 	PostMessage(B_MENU_GRAB);
@@ -563,9 +569,14 @@ MenuTracker::Placement MenuTracker::_PlaceOverField(BMenu* menu, BRect barFrame)
 
 void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement)
 {
-	// The first menu window takes the pointer for all of them.
-	bool grab = fLevels.empty() || (fRootIsBar && fLevels.size() == 1);
-	MenuWindow* window = new MenuWindow(menu, grab);
+	// The first menu window takes the pointer for all of them; a pop-up's,
+	// which no bar in a window forwards keys to, the keyboard too.
+	uint32 grabs = MenuWindow::kGrabsNothing;
+	if (fLevels.empty() || (fRootIsBar && fLevels.size() == 1))
+		grabs |= MenuWindow::kGrabsPointer;
+	if (fLevels.empty() && !fRootIsBar)
+		grabs |= MenuWindow::kGrabsKeyboard;
+	MenuWindow* window = new MenuWindow(menu, grabs);
 	menu->fTracker = BMessenger(fHost);
 	menu->fSession = fSession;
 	BRect frame = placement.frame;

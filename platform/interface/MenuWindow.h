@@ -38,8 +38,11 @@ constexpr float kMenuScrollArrowHeight = 14;
 // while it is open and goes back to its item when it closes.
 class MenuWindow : public BWindow {
 public:
-	// grab: this window takes the pointer for the whole menu tree.
-	MenuWindow(BMenu* menu, bool grab);
+	// What the window takes for the whole menu tree while it is open: the
+	// pointer, and for a pop-up menu whose keys no bar forwards, the
+	// keyboard.
+	enum { kGrabsNothing = 0, kGrabsPointer = 1, kGrabsKeyboard = 2 };
+	MenuWindow(BMenu* menu, uint32 grabs);
 	virtual ~MenuWindow();
 
 	virtual void MessageReceived(BMessage* message);
@@ -52,7 +55,7 @@ public:
 
 private:
 	BMenu* fMenu;
-	bool fGrab;
+	uint32 fGrabs;
 	int32 fGrabTries;
 };
 

@@ -260,8 +260,15 @@ void BView::MouseUp(BPoint)
 void BView::MouseMoved(BPoint, uint32, const BMessage*)
 {}
 
-void BView::KeyDown(const char*, int32)
-{}
+void BView::KeyDown(const char* bytes, int32 numBytes)
+{
+	// Tab moves the focus on, unless the view takes the key itself.
+	if (fWindow == NULL || bytes == NULL || numBytes < 1 || bytes[0] != B_TAB)
+		return;
+	BMessage* current = fWindow->CurrentMessage();
+	if (BPrivate::InputRouter::IsNavigationKey(current))
+		fWindow->fData->Input().MoveFocus((uint32(current->GetInt32("modifiers", 0)) & B_SHIFT_KEY) == 0);
+}
 
 void BView::KeyUp(const char*, int32)
 {}

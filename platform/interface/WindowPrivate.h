@@ -80,6 +80,9 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// All pointer events go to this window, wherever the pointer is, until
 	// released; a menu holds it while open.
 	static status_t GrabPointer(BWindow* window, bool grab);
+	// All key events go to this window until released: a pop-up menu no
+	// window's bar forwards keys to holds it while open.
+	static status_t GrabKeyboard(BWindow* window, bool grab);
 	// Hands the pointer capture of one view to another (a menu bar to the
 	// menu it opened, say); NULL ends it.
 	static void SetCapture(BWindow* window, BView* view, bool untilMouseUp);

@@ -41,15 +41,34 @@ float scaled(double factor, float coordinate)
 
 } // namespace
 
-IEWindow::IEWindow(char* name) : BWindow(std::unique_ptr<BMessage>(FindWindowResource(name)).get())
+IEWindow::IEWindow(char* name) : BWindow(std::unique_ptr<BMessage>(_LayoutFor(name)).get())
 {
 	_Init(name);
 }
 
-IEWindow::IEWindow(const char* name)
-	: BWindow(std::unique_ptr<BMessage>(FindWindowResource(const_cast<char*>(name))).get())
+IEWindow::IEWindow(const char* name) : BWindow(std::unique_ptr<BMessage>(_LayoutFor(name)).get())
 {
 	_Init(name);
+}
+
+// A window grows with the font as its views do: limits that held it at its
+// designed size would cut off what the larger views show.
+BMessage* IEWindow::_LayoutFor(const char* name)
+{
+	BMessage* archive = FindWindowResource(const_cast<char*>(name));
+	float factor = _LayoutFactor(archive);
+	float limit;
+	for (int32 i = 0; factor != 1 && archive->FindFloat("_sizel", i, &limit) == B_OK; i++)
+		archive->ReplaceFloat("_sizel", i, limit * factor);
+	return archive;
+}
+
+float IEWindow::_LayoutFactor(const BMessage* archive)
+{
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	float factor = RescaleFactor(height, archive);
+	return factor != 0 ? factor : 1;
 }
 
 void IEWindow::_Init(const char* name)
@@ -72,8 +91,9 @@ void IEWindow::_Init(const char* name)
 				((screen.bottom - screen.top) - (frame.bottom - frame.top)) * 0.5f);
 		}
 		if (archive->HasFloat("minWidth")) {
-			SetSizeLimits(archive->FindFloat("minWidth"), archive->FindFloat("maxWidth"),
-				archive->FindFloat("minHeight"), archive->FindFloat("maxHeight"));
+			float factor = _LayoutFactor(archive.get());
+			SetSizeLimits(archive->FindFloat("minWidth") * factor, archive->FindFloat("maxWidth") * factor,
+				archive->FindFloat("minHeight") * factor, archive->FindFloat("maxHeight") * factor);
 		}
 		Unlock();
 	}

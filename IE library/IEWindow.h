@@ -40,6 +40,11 @@ public:
 	static float RescaleFactor(const font_height& height, const BMessage* archive);
 
 private:
+	// The layout the window is built from: the rescaled one, with the
+	// platform's archived size limits taken by the same factor.
+	static BMessage* _LayoutFor(const char* name);
+	// The factor the layout was rescaled by, 1 when it was left alone.
+	static float _LayoutFactor(const BMessage* archive);
 	void _Init(const char* name);
 	// The by-name operations share their lookup.
 	class IEVariableHandler* _HandlerNamed(const char* name);

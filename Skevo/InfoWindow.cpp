@@ -171,6 +171,10 @@ void InfoWindow::CreateViews()
 {
 	BMessage* archive = ReadMessageFromResource("PopUpMenu");
 	if (archive != NULL) {
+		// At the font it was drawn for it is left as it is; with a larger
+		// one it grows as the window's views do, or its label and menu
+		// would not fit it.
+		RescaleArchive(archive, 0);
 		fTargetMenu = new BMenuField(archive);
 		delete archive;
 	}

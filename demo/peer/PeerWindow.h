@@ -21,9 +21,20 @@ public:
 
 	// Deletes the shelf, which writes the store; always true.
 	virtual bool QuitRequested();
+	// After each message, a desk bar lays its replicants out again where
+	// they came, went or moved.
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 private:
 	void _Place(BPrivate::window_role role);
+	// A desk bar's replicants stand in rows in the order they came, a small
+	// gap apart, and the bar is as large as they need within the screen's
+	// width, never smaller than its layout; it stays at the top right.
+	void _LayOutRow();
 
 	BShelf* fShelf;
+	BPrivate::window_role fRole;
+	// The size the layout gives the window.
+	float fLayoutWidth;
+	float fLayoutHeight;
 };

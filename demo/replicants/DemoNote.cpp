@@ -3,11 +3,18 @@
 #include "DemoSignature.h"
 
 #include <Dragger.h>
+#include <Font.h>
 #include <Message.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace {
 
 const float kDraggerSize = 7;
+// Between the note's edges and its text.
+const float kTextInset = 6;
 
 } // namespace
 
@@ -49,7 +56,28 @@ void DemoNote::Draw(BRect)
 	BRect bounds = Bounds();
 	SetHighColor(60, 50, 0);
 	SetLowColor(ViewColor());
-	DrawString(fText.c_str(), BPoint(bounds.left + 6, bounds.top + 16));
+	// Word by word, a new line where the next would not fit: a larger font
+	// takes more lines.
+	font_height height;
+	GetFontHeight(&height);
+	float lineHeight = ceilf(height.ascent + height.descent + height.leading);
+	float room = bounds.Width() - 2 * kTextInset;
+	BPoint where(bounds.left + kTextInset, bounds.top + 16);
+	std::string line;
+	size_t start = 0;
+	while (start <= fText.size()) {
+		size_t end = std::min(fText.find(' ', start), fText.size());
+		std::string word = fText.substr(start, end - start);
+		std::string longer = line.empty() ? word : line + " " + word;
+		if (!line.empty() && StringWidth(longer.c_str()) > room) {
+			DrawString(line.c_str(), where);
+			where.y += lineHeight;
+			longer = word;
+		}
+		line = longer;
+		start = end + 1;
+	}
+	DrawString(line.c_str(), where);
 	SetHighColor(200, 180, 60);
 	StrokeRect(bounds);
 }

@@ -70,9 +70,14 @@ instantiation_func find_instantiation_func(const char* className)
 	std::string symbol;
 	if (!mangled_instantiate_name(className, &symbol))
 		return NULL;
+	// The add-on whose code is making objects now first: its own classes,
+	// where another image has one of the same name.
+	image_id preferred = BPrivate::PreferredImage::Current();
+	void* function = preferred >= 0 ? BPrivate::find_add_on_symbol_in(preferred, symbol.c_str()) : NULL;
 	// Every image loaded into the team, the executable included (it exports
 	// its symbols), is searched.
-	void* function = dlsym(RTLD_DEFAULT, symbol.c_str());
+	if (function == NULL)
+		function = dlsym(RTLD_DEFAULT, symbol.c_str());
 	// Add-ons are loaded with local symbols, so they are searched one by one.
 	if (function == NULL)
 		function = BPrivate::find_add_on_symbol(symbol.c_str(), NULL);
@@ -108,18 +113,19 @@ BArchivable* instantiate_object(BMessage* from, int32* id)
 {
 	if (id != NULL)
 		*id = -1;
-	instantiation_func function = find_instantiation_func(from);
 	// The class may live in the replicant library of the application that
-	// made the archive; only that application's own folder is looked in.
-	const char* signature;
-	if (function == NULL && from != NULL && from->FindString("add_on", &signature) == B_OK &&
-		BPrivate::ReplicantLoader::LoadLibraryFor(signature) == B_OK)
-		function = find_instantiation_func(from);
+	// made the archive; only that application's own folder is looked in,
+	// and that library first.
+	image_id image = -1;
+	instantiation_func function = BPrivate::ReplicantLoader::FindInstantiation(from, &image);
 	if (function == NULL)
 		return NULL;
+	BArchivable* object;
+	{
+		BPrivate::PreferredImage preferred(image);
+		object = function(from);
+	}
 	// Objects made by an add-on's code keep it from being unloaded on request.
-	image_id image = BPrivate::add_on_for_address(reinterpret_cast<const void*>(function));
-	BArchivable* object = function(from);
 	if (object != NULL && image >= 0)
 		BPrivate::note_object_from_add_on(object, image);
 	if (id != NULL)

@@ -722,6 +722,15 @@ status_t Registry::FindExecutable(const char* signature, std::string* path)
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;
 }
 
+std::string Registry::SearchedPlaces()
+{
+	std::string places = "the running programs";
+	std::string own = own_folder();
+	if (!own.empty())
+		places += ", " + own;
+	return places + ", the launch hints, " REPLICANTS_INSTALL_BINDIR " and the folders of PATH";
+}
+
 bool Registry::CarriesSignature(const std::string& path, const char* signature)
 {
 	return carries_signature(path, signature);

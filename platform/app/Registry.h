@@ -85,6 +85,8 @@ public:
 	// launch hint, the install folder, then PATH; a candidate counts only if
 	// it carries the signature.
 	static status_t FindExecutable(const char* signature, std::string* path);
+	// Where FindExecutable looks, in words, for a user told it found nothing.
+	static std::string SearchedPlaces();
 	static uint32 ReadLaunchFlags(const char* executable);
 
 	// The launch hints: the executable each signature last ran from, kept in

@@ -12,6 +12,14 @@
 
 namespace BPrivate {
 
+// A place of a drop target that takes the drag, in screen coordinates: a
+// drop there moves what is dragged (within where it came from) or copies
+// it.
+struct DisplayDropZone {
+	BRect frame;
+	bool move;
+};
+
 // What a drag carries and shows under the pointer.
 struct DisplayDrag {
 	// The dragged rectangle, in the source's coordinates: an outline of its
@@ -24,13 +32,21 @@ struct DisplayDrag {
 	// The dragged message, flattened: the back end carries it and never
 	// reads it.
 	std::string message;
+	// The window the drag started in (the back end's id, 0 for none): while
+	// the button that started it is held, its pointer is the one shown.
+	uint32 sourceWindow = 0;
+	// Where the drop target of an address would take the drag, asked on the
+	// drag's thread once for each target it passes over; no zones: none.
+	// Unset, every target takes it everywhere, as a copy.
+	std::function<std::vector<DisplayDropZone>(const std::string& address)> zonesOf;
 };
 
 // Where a drag ended.
 struct DisplayDrop {
 	// The release point, in screen coordinates.
 	BPoint where;
-	// The address the drop target there published, "" when none is there.
+	// The address the drop target there published, "" when none is there
+	// or the place takes no drop: the dragged image went back.
 	std::string target;
 };
 

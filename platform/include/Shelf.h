@@ -14,6 +14,8 @@ class BView;
 class BMessageRunner;
 
 namespace BPrivate {
+class SetAsideNotes;
+struct SetAsideNote;
 struct ShelfAccess;
 struct ShelfReplicant;
 } // namespace BPrivate
@@ -35,10 +37,26 @@ struct ShelfReplicant;
 //   "be:unreadable"  raw, optional: bytes the shelf found and could not read,
 //                    a foreign or damaged stream or entry, kept to be written
 //                    back as they came
+//   "be:location"    point, one a replicant: where it stands
+//   "be:key"         int64, one a replicant: what the shelf knows it by from
+//                    one run to the next
+//   "be:set_aside"   int32, one a replicant: 0, or why it is set aside (a
+//                    signal number for a crash, -1 for a hang)
 //   any other field  kept as it came and written back byte for byte
 // A replicant whose code cannot be found or whose archive cannot be made
-// into a view is a zombie: shown as a placeholder when the shelf displays
-// zombies, hidden otherwise, and its archive is written back byte for byte.
+// into a view is a zombie: shown as a placeholder that says why when the
+// shelf displays zombies, hidden otherwise, and its archive is written back
+// byte for byte. Its "Status" says why ("zombie: ..."; "live" for a live
+// one), and standard error says it once.
+//
+// A replicant is other programs' code. While the platform calls into it
+// (its Instantiate, its hooks, its messages, on it and its children), the
+// shelf notes which replicant runs. Should the process die of a crash there,
+// the replicant is noted in "<store>.set-aside" beside a store file, and the
+// next start restores it as a zombie set aside, which its handle's menu can
+// "Try again"; a window's thread that stays in one replicant's code for 5
+// seconds brings up an alert that waits, or sets the replicant aside and
+// quits. A crash in the host's own code sets nothing aside.
 // Nothing the stream held is dropped: the shelf writes back what it read.
 // The message stays within B_MESSAGE_MAX_FLATTENED_SIZE, so it can always be
 // read back: a replicant that would take it past that is refused. A damaged
@@ -115,6 +133,8 @@ private:
 
 	void _Init(BView* view, bool allowDrags);
 	void _Restore();
+	// The replicants the stream holds, those the notes name set aside.
+	void _ReadStore(const std::vector<BPrivate::SetAsideNote>& notes);
 	status_t _FlattenStore(bool current, std::vector<char>* bytes) const;
 	size_t _StoreSize() const;
 	status_t _WriteStore();
@@ -122,6 +142,11 @@ private:
 	void _StoreChanged();
 	void _Report(status_t status);
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
+	// Instantiates it, or makes it a zombie with its reason; stored tells
+	// whether the store holds it already.
+	status_t _BringToLife(BPrivate::ShelfReplicant* replicant, const BPoint* location, bool stored);
+	status_t _TryAgain(int32 index);
+	void _Stored();
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
 	// Where the replicant stands, or stood when last shown.
 	BPoint _LocationOf(const BPrivate::ShelfReplicant* replicant) const;
@@ -142,6 +167,9 @@ private:
 	std::string fStorePath;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
+	// Where a crash or a hang of a replicant is noted; NULL without a store
+	// file.
+	BPrivate::SetAsideNotes* fNotes;
 	// Standard error has told of a write that failed.
 	bool fToldFailure;
 	uint32 fNextID;

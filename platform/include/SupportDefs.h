@@ -6,6 +6,7 @@
 
 #include <Errors.h>
 #include <PlatformExport.h>
+#include <PlatformVersion.h>
 
 typedef int8_t int8;
 typedef uint8_t uint8;

@@ -7,7 +7,10 @@
 #include <Screen.h>
 
 #include "interface/AlertIcons.h"
+#include "interface/FontPrivate.h"
+#include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
+#include "kernel/ImageList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,6 +247,11 @@ void BAlert::_InitAlert(const char* text, const char* button1, const char* butto
 	}
 	RemoveShortcut('w', 0);
 	WindowAccess::SetTransientFor(this, NULL);
+	// An alert without a title of its own says whose it is.
+	if (Title() == NULL || Title()[0] == '\0') {
+		std::string path = BPrivate::own_executable();
+		SetTitle(path.empty() ? program_invocation_short_name : path.substr(path.rfind('/') + 1).c_str());
+	}
 
 	fBackground = new AlertIconView(Bounds(), type);
 	AddChild(fBackground);
@@ -314,17 +322,19 @@ void BAlert::_Layout()
 		if (fButtonWidth == B_WIDTH_FROM_WIDEST)
 			widths[i] = widest;
 		else if (fButtonWidth == B_WIDTH_AS_USUAL)
-			widths[i] = std::max(widths[i], kUsualButtonWidth);
+			widths[i] = std::max(widths[i], roundf(kUsualButtonWidth * BPrivate::font_scale()));
 		total += widths[i];
 	}
 	float gaps = kButtonSpacing * float(fButtonCount - 1);
 	if (fSpacing == B_OFFSET_SPACING && fButtonCount > 1)
 		gaps += kOffsetSpacing - kButtonSpacing;
 
+	// Sizes made for the default font grow with the user's.
+	float scale = BPrivate::font_scale();
 	float textLeft = AlertIconView::ContentLeft(fType);
-	float windowWidth = std::max(kAlertWidth, textLeft + total + gaps + kMargin);
+	float windowWidth = std::max(roundf(kAlertWidth * scale), textLeft + total + gaps + kMargin);
 	float textWidth = windowWidth - textLeft - kMargin;
-	float textHeight = std::max(fTextView->HeightFor(textWidth), kMinTextHeight);
+	float textHeight = std::max(fTextView->HeightFor(textWidth), roundf(kMinTextHeight * scale));
 	float buttonsTop = kMargin + textHeight + kMargin;
 	float windowHeight = buttonsTop + buttonHeight + kMargin;
 	// The window first: the text follows its sides, and would take the
@@ -441,11 +451,19 @@ status_t BAlert::Go(BInvoker* invoker)
 
 void BAlert::_Place()
 {
-	// A little above the middle of the screen, where the eye goes first.
+	// Centred over the window of the program it belongs to, and above it;
+	// centred on the screen when the program shows no window. Always all
+	// on the screen.
 	BRect screen = BScreen(this).Frame();
 	BRect frame = Frame();
-	MoveTo(roundf(screen.left + (screen.Width() - frame.Width()) / 2),
-		roundf(screen.top + (screen.Height() - frame.Height()) / 3));
+	BRect owner = screen;
+	uint32 native = WindowAccess::DialogOwner(this, &owner);
+	WindowAccess::Data(this)->transientNative = native;
+	float left = owner.left + (owner.Width() - frame.Width()) / 2;
+	float top = owner.top + (owner.Height() - frame.Height()) / 2;
+	left = std::max(screen.left, std::min(left, screen.right - frame.Width()));
+	top = std::max(screen.top, std::min(top, screen.bottom - frame.Height()));
+	MoveTo(roundf(left), roundf(top));
 }
 
 void BAlert::SetShortcut(int32 index, char key)

@@ -1,8 +1,11 @@
 #include "interface/DragSession.h"
 
+#include <AppDefs.h>
 #include <Bitmap.h>
+#include <Handler.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <Shelf.h>
 #include <View.h>
 #include <Window.h>
 
@@ -11,6 +14,8 @@
 #include "display/Display.h"
 #include "display/DisplayDriver.h"
 #include "interface/CairoImage.h"
+#include "interface/ShelfPrivate.h"
+#include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -88,6 +93,73 @@ void Deliver(const DisplayDrag& drag, const DisplayDrop& drop, const BMessenger&
 	target.SendMessage(&message, replyTo, kDropTimeout);
 }
 
+// What a window answers a drag's question of where it takes the drag.
+enum { B_DROP_ZONES_REQUESTED = '_DZQ' };
+// A target busy longer than this takes nothing of the drag for now.
+const bigtime_t kZonesTimeout = 500000;
+
+// On the drag's thread: where the window at the address takes a drag of a
+// message of that kind, dragged from that shelf (or none).
+std::vector<DisplayDropZone> ZonesOf(const std::string& address, uint32 what, const BMessenger& fromShelf)
+{
+	std::vector<DisplayDropZone> zones;
+	BMessenger target;
+	if (!ParseAddress(address, &target))
+		return zones;
+	BMessage request(B_DROP_ZONES_REQUESTED);
+	request.AddInt32("be:what", int32(what));
+	if (fromShelf.IsValid())
+		request.AddMessenger("be:from_shelf", fromShelf);
+	BMessage reply;
+	if (target.SendMessage(&request, &reply, kZonesTimeout, kZonesTimeout) != B_OK)
+		return zones;
+	BRect frame;
+	for (int32 i = 0; reply.FindRect("zone", i, &frame) == B_OK; i++) {
+		bool move = false;
+		reply.FindBool("move", i, &move);
+		zones.push_back({frame, move});
+	}
+	return zones;
+}
+
+// The view of the window that a replicant dropped there goes to: the
+// nearest that carries a shelf, from the deepest view under the point.
+BView* ShelfViewAt(BWindow* window, BPoint where)
+{
+	for (BView* view = window->FindView(where); view != NULL; view = view->Parent()) {
+		if (ViewAccess::Shelf(view) != NULL)
+			return view;
+	}
+	return NULL;
+}
+
+// On the window's thread: every shelf's view takes a dragged replicant, a
+// move where it came from and a copy elsewhere; any other message the whole
+// window takes.
+void AnswerZones(BWindow* window, BMessage* request)
+{
+	BMessage reply(B_REPLY);
+	BRect frame = window->Frame();
+	if (request->GetInt32("be:what", 0) != int32(B_ARCHIVED_OBJECT)) {
+		reply.AddRect("zone", frame);
+		reply.AddBool("move", false);
+	} else {
+		BMessenger fromShelf;
+		request->FindMessenger("be:from_shelf", &fromShelf);
+		for (BView* view : ViewAccess::Tree(WindowAccess::TopView(window))) {
+			BShelf* shelf = ViewAccess::Shelf(view);
+			if (shelf == NULL || view->IsHidden())
+				continue;
+			BRect zone = view->ConvertToScreen(view->Bounds()) & frame;
+			if (!zone.IsValid())
+				continue;
+			reply.AddRect("zone", zone);
+			reply.AddBool("move", fromShelf.IsValid() && fromShelf == BMessenger(shelf));
+		}
+	}
+	request->SendReply(&reply);
+}
+
 } // namespace
 
 status_t DragSession::Start(
@@ -121,6 +193,12 @@ status_t DragSession::Start(
 	status_t status = message->Flatten(drag.message.data(), size);
 	if (status != B_OK)
 		return status;
+	drag.sourceWindow = WindowAccess::NativeWindow(window);
+	// Where it may land is asked of each window it passes over.
+	uint32 what = message->what;
+	BMessenger fromShelf;
+	message->FindMessenger(kDraggedFromShelfField, &fromShelf);
+	drag.zonesOf = [what, fromShelf](const std::string& address) { return ZonesOf(address, what, fromShelf); };
 	BMessenger reply(replyTo != NULL ? replyTo : source, window);
 	// The driver runs the drag on a thread of its own, so the source window
 	// keeps running.
@@ -140,6 +218,10 @@ void DragSession::Publish(BWindow* window)
 
 bool DragSession::RouteDrop(BWindow* window, BMessage* message, BHandler** handler)
 {
+	if (message->what == B_DROP_ZONES_REQUESTED && !message->WasDropped()) {
+		AnswerZones(window, message);
+		return false;
+	}
 	if (!message->WasDropped())
 		return true;
 	if (*handler != window && *handler != WindowAccess::TopView(window))
@@ -147,7 +229,11 @@ bool DragSession::RouteDrop(BWindow* window, BMessage* message, BHandler** handl
 	BPoint where = window->ConvertFromScreen(message->DropPoint());
 	if (!window->Bounds().Contains(where))
 		return false;
-	BView* view = window->FindView(where);
+	// A replicant goes to the shelf it was let go over, over one of the
+	// shelf's replicants too.
+	BView* view = message->what == B_ARCHIVED_OBJECT ? ShelfViewAt(window, where) : NULL;
+	if (view == NULL)
+		view = window->FindView(where);
 	if (view == NULL)
 		return false;
 	*handler = view;

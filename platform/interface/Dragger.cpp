@@ -12,8 +12,10 @@
 
 #include "interface/ControlLook.h"
 #include "interface/InterfaceDefsPrivate.h"
+#include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowPrivate.h"
+#include "interface/ZombieView.h"
 
 #include <string>
 
@@ -181,15 +183,28 @@ void BDragger::_ShowMenu(BPoint where)
 	BMenuItem* remove = new BMenuItem("Remove replicant", NULL);
 	menu->AddItem(about);
 	menu->AddSeparatorItem();
+	// A replicant that could not come to life may come now: its code is
+	// there since, or it was set aside after a crash.
+	BMenuItem* tryAgain = NULL;
+	if (dynamic_cast<BPrivate::ZombieView*>(fTarget) != NULL) {
+		tryAgain = new BMenuItem("Try again", NULL);
+		menu->AddItem(tryAgain);
+		tryAgain->SetEnabled(_Shelf() != NULL);
+	}
 	menu->AddItem(remove);
 	remove->SetEnabled(_Shelf() != NULL);
 	BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true);
 	bool aboutChosen = chosen != NULL && chosen == about;
+	bool tryAgainChosen = chosen != NULL && chosen == tryAgain;
 	bool removeChosen = chosen != NULL && chosen == remove;
 	delete menu;
 	if (aboutChosen) {
 		BMessage request(B_ABOUT_REQUESTED);
 		Looper()->PostMessage(&request, fTarget);
+	} else if (tryAgainChosen && _Shelf() != NULL) {
+		// The zombie and this dragger go; what comes in their place is the
+		// replicant, or a zombie again.
+		BPrivate::ShelfAccess::TryAgain(_Shelf(), fTarget);
 	} else if (removeChosen && _Shelf() != NULL) {
 		// The shelf's own deletion, as a scripted delete takes it; this
 		// dragger goes with its replicant.

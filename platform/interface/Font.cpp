@@ -47,8 +47,10 @@ namespace {
 
 // Constant initialised: valid before any constructor of the program runs and
 // after every destructor.
-constinit BFont sPlainFont = FontAccess::Make("Liberation Sans", "Regular", 10, B_REGULAR_FACE);
-constinit BFont sBoldFont = FontAccess::Make("Liberation Sans", "Bold", 10, B_BOLD_FACE);
+constexpr float kDefaultPlainSize = 10;
+
+constinit BFont sPlainFont = FontAccess::Make("Liberation Sans", "Regular", kDefaultPlainSize, B_REGULAR_FACE);
+constinit BFont sBoldFont = FontAccess::Make("Liberation Sans", "Bold", kDefaultPlainSize, B_BOLD_FACE);
 constinit BFont sFixedFont = FontAccess::Make("Liberation Mono", "Regular", 12, B_REGULAR_FACE);
 
 const float kMinSize = 0.1f;
@@ -67,8 +69,8 @@ bool ConfigurePlainFontSize()
 	char* end = NULL;
 	float size = strtof(value, &end);
 	if (end == value || *end != '\0' || !(size >= kMinConfiguredSize && size <= kMaxConfiguredSize)) {
-		fprintf(stderr, "REPLICANTS_PLAIN_FONT_SIZE: \"%s\" is not a size from %g to %g; 10 is used\n", value,
-			kMinConfiguredSize, kMaxConfiguredSize);
+		fprintf(stderr, "REPLICANTS_PLAIN_FONT_SIZE: \"%s\" is not a size from %g to %g; %g is used\n", value,
+			kMinConfiguredSize, kMaxConfiguredSize, kDefaultPlainSize);
 		return false;
 	}
 	sPlainFont.SetSize(size);
@@ -144,6 +146,15 @@ std::string ValidUTF8(const char* string, int32 length)
 }
 
 } // namespace
+
+namespace BPrivate {
+
+float font_scale()
+{
+	return sPlainFont.Size() / kDefaultPlainSize;
+}
+
+} // namespace BPrivate
 
 const BFont* be_plain_font = &sPlainFont;
 const BFont* be_bold_font = &sBoldFont;

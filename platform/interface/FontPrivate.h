@@ -36,6 +36,13 @@ B_PRIVATE_EXPORT void show_string(cairo_t* cr, const BFont& font, const char* st
 void font_height_of(const BFont& font, font_height* height);
 float string_width(const BFont& font, const char* string, int32 length);
 
+// The plain font's size over the one it has by default (10): 1 unless the
+// user set REPLICANTS_PLAIN_FONT_SIZE. Every size the platform chose for
+// that default, and every font size an archive holds, is taken times this,
+// so all text follows the setting; an archive is written with sizes divided
+// by it, and so reads back the same.
+B_PRIVATE_EXPORT float font_scale();
+
 // The file and face index the font resolved to ("" when none), for tests.
 B_PRIVATE_EXPORT const char* font_file(const BFont& font, int32* index = NULL);
 

@@ -9,6 +9,7 @@
 #include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
+#include "interface/ReplicantScope.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowPrivate.h"
 
@@ -182,6 +183,7 @@ void InputRouter::RouteMouse(BMessage* message)
 				return;
 			BPoint local = ViewAccess::ConvertFromWindow(target, where);
 			message->AddPoint("be:view_where", local);
+			ReplicantScope scope(target);
 			if (up)
 				target->MouseUp(local);
 			else
@@ -197,7 +199,7 @@ void InputRouter::RouteMouse(BMessage* message)
 										: (fCaptureInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
 				fCaptureInside = inside;
 				message->AddPoint("be:view_where", local);
-				target->MouseMoved(local, transit, NULL);
+				call_view(target, [&] { target->MouseMoved(local, transit, NULL); });
 				if (fCaptureUntilUp)
 					break;
 				if (under == target)
@@ -207,7 +209,8 @@ void InputRouter::RouteMouse(BMessage* message)
 				BView* left = fLastMouseView;
 				fLastMouseView = NULL;
 				if (left != fCapture)
-					left->MouseMoved(ViewAccess::ConvertFromWindow(left, where), B_EXITED_VIEW, NULL);
+					call_view(left,
+						[&] { left->MouseMoved(ViewAccess::ConvertFromWindow(left, where), B_EXITED_VIEW, NULL); });
 			}
 			// The exit hook may have removed the view: look it up again.
 			if (under != NULL && under == ViewAt(where)) {
@@ -217,7 +220,7 @@ void InputRouter::RouteMouse(BMessage* message)
 					BPoint local = ViewAccess::ConvertFromWindow(under, where);
 					if (!message->HasPoint("be:view_where"))
 						message->AddPoint("be:view_where", local);
-					under->MouseMoved(local, transit, NULL);
+					call_view(under, [&] { under->MouseMoved(local, transit, NULL); });
 				}
 			}
 			break;
@@ -231,7 +234,7 @@ void InputRouter::RouteWheel(BMessage* message)
 {
 	BView* view = fLastMouseView != NULL ? fLastMouseView : fFocus;
 	if (view != NULL)
-		view->MessageReceived(message);
+		call_view(view, [view, message] { view->MessageReceived(message); });
 }
 
 bool InputRouter::_RouteShortcut(uint32 key)
@@ -270,7 +273,7 @@ void InputRouter::RouteKey(BMessage* message)
 
 	if (message->what == B_KEY_UP || message->what == B_UNMAPPED_KEY_UP) {
 		if (fFocus != NULL && length > 0)
-			fFocus->KeyUp(bytes, length);
+			call_view(fFocus, [&] { fFocus->KeyUp(bytes, length); });
 		return;
 	}
 	if (message->what != B_KEY_DOWN || length == 0)
@@ -304,7 +307,7 @@ void InputRouter::RouteKey(BMessage* message)
 		return;
 	}
 	if (fFocus != NULL)
-		fFocus->KeyDown(bytes, length);
+		call_view(fFocus, [&] { fFocus->KeyDown(bytes, length); });
 }
 
 bool InputRouter::IsNavigationKey(const BMessage* message)
@@ -368,7 +371,7 @@ void InputRouter::MoveFocus(bool forward)
 		BView* next = navigable[size_t(current)];
 		if (next == fFocus)
 			return;
-		next->MakeFocus(true);
+		call_view(next, [next] { next->MakeFocus(true); });
 		if (fFocus == next)
 			return;
 	}

@@ -7,6 +7,7 @@
 #include <Window.h>
 
 #include "interface/Accessibility.h"
+#include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
@@ -48,7 +49,7 @@ BMenu::BMenu(const char* name, menu_layout layout)
 {
 	_InitMenu(layout, true);
 	BFont font(be_plain_font);
-	font.SetSize(kMenuFontSize);
+	font.SetSize(kMenuFontSize * BPrivate::font_scale());
 	BView::SetFont(&font);
 }
 
@@ -57,7 +58,7 @@ BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, m
 {
 	_InitMenu(layout, resizeToFit);
 	BFont font(be_plain_font);
-	font.SetSize(kMenuFontSize);
+	font.SetSize(kMenuFontSize * BPrivate::font_scale());
 	BView::SetFont(&font);
 }
 
@@ -87,7 +88,7 @@ BMenu::BMenu(BMessage* archive) : BView(archive)
 	}
 	if (archive == NULL || !archive->HasFloat("_fflt")) {
 		BFont font(be_plain_font);
-		font.SetSize(kMenuFontSize);
+		font.SetSize(kMenuFontSize * BPrivate::font_scale());
 		BView::SetFont(&font);
 	}
 	if (archive == NULL)
@@ -377,8 +378,12 @@ void BMenu::DoLayout()
 		}
 		if (fResizeToFit) {
 			// A bar is as tall as the layouts were drawn with: the font's
-			// height to the nearest pixel, and its padding.
+			// height to the nearest pixel, and its padding. One that a
+			// layout rescaled for a larger font made taller keeps that
+			// height, so nothing shows between it and the views below.
 			float wanted = roundf(metrics.ascent + metrics.descent) + 2 * kBarPadY;
+			if (BPrivate::font_scale() != 1)
+				wanted = std::max(wanted, Bounds().Height() + 1);
 			if (Bounds().Height() + 1 != wanted) {
 				ResizeTo(Bounds().Width(), wanted - 1);
 				for (BMenuItem* item : fItems)

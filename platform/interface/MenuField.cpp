@@ -10,6 +10,7 @@
 
 #include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
+#include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
 
@@ -80,9 +81,10 @@ BMenuField::BMenuField(BMessage* archive) : BView(archive)
 	fDivider = ceilf(StringWidth(fLabel)) + kLabelGap;
 	if (archive != NULL) {
 		float divider;
+		// Where the label ends, for its archived font: it follows the font.
 		if (archive->FindFloat("_divide", &divider) == B_OK && std::isfinite(divider) && divider >= 0 &&
 			divider < 100000)
-			fDivider = divider;
+			fDivider = roundf(divider * BPrivate::font_scale());
 		int32 align = B_ALIGN_LEFT;
 		if (archive->FindInt32("_align", &align) == B_OK && align >= B_ALIGN_LEFT && align <= B_ALIGN_CENTER)
 			fAlign = alignment(align);
@@ -141,7 +143,7 @@ status_t BMenuField::Archive(BMessage* into, bool deep) const
 	if (status != B_OK)
 		return status;
 	into->AddString("_label", fLabel);
-	into->AddFloat("_divide", fDivider);
+	into->AddFloat("_divide", fDivider / BPrivate::font_scale());
 	if (fAlign != B_ALIGN_LEFT)
 		into->AddInt32("_align", fAlign);
 	if (!fEnabled)

@@ -14,6 +14,10 @@
 
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
+#include "interface/ReplicantScope.h"
+#include "interface/ReplicantWatch.h"
+#include "interface/RunningReplicant.h"
+#include "interface/SetAsideNotes.h"
 #include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
@@ -22,9 +26,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/random.h>
 
 namespace BPrivate {
 
@@ -37,6 +45,14 @@ struct ShelfReplicant {
 	BView* view = NULL;
 	bool zombie = false;
 	status_t loadStatus = B_OK;
+	// Why a zombie is one, as it is said and answered.
+	std::string reason;
+	// What the store knows it by from one run to the next.
+	uint64 key = 0;
+	// A signal, kNotResponding, or kNotSetAside.
+	int32 setAside = kNotSetAside;
+	// A live one's, while its code may run.
+	RunningReplicant* running = NULL;
 	// Where a zombie stands when it was put somewhere: its archive keeps
 	// its own frame, untouched.
 	bool placed = false;
@@ -45,7 +61,12 @@ struct ShelfReplicant {
 
 } // namespace BPrivate
 
+using BPrivate::kNotResponding;
+using BPrivate::kNotSetAside;
 using BPrivate::ReplicantLoader;
+using BPrivate::ReplicantScope;
+using BPrivate::RunningReplicant;
+using BPrivate::SetAsideNote;
 using BPrivate::ShelfReplicant;
 using BPrivate::ZombieView;
 
@@ -58,6 +79,10 @@ const char* const kReplicantField = "be:replicant";
 const char* const kUnreadableField = "be:unreadable";
 // Where each replicant of kReplicantField stands, in the same order.
 const char* const kLocationField = "be:location";
+// Each replicant's key and whether it is set aside (int32: 0, a signal for
+// a crash, -1 for a hang), in the same order.
+const char* const kKeyField = "be:key";
+const char* const kSetAsideField = "be:set_aside";
 // The store's header and the headers of its own fields, with room to spare.
 constexpr size_t kStoreOverhead = 256;
 // The shelf's own reminder that its store is due.
@@ -72,7 +97,7 @@ constexpr float kMaxCoordinate = 100000.0f;
 const BRect kZombieFrame(0, 0, 119, 23);
 
 // What each table entry answers, in its extra_data.
-enum { kReplicantByIndex = 1, kCountReplicants, kCreateReplicant, kReplicantID, kReplicantName };
+enum { kReplicantByIndex = 1, kCountReplicants, kCreateReplicant, kReplicantID, kReplicantName, kReplicantStatus };
 
 property_info kShelfProperties[] = {
 	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
@@ -85,6 +110,9 @@ property_info kShelfProperties[] = {
 		"Instantiates the archive in \"data\" at the point \"location\".", kCreateReplicant, {}, {}, {}},
 	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", kReplicantID, {B_INT32_TYPE}, {}, {}},
 	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", kReplicantName, {B_STRING_TYPE}, {}, {}},
+	{"Status", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		"\"live\", or \"zombie: \" and why the replicant could not be brought to life.", kReplicantStatus,
+		{B_STRING_TYPE}, {}, {}},
 	{}};
 
 bool sane_rect(BRect rect)
@@ -129,7 +157,11 @@ status_t current_archive(const ShelfReplicant* replicant, BMessage* archive)
 		return B_OK;
 	}
 	BMessage fresh;
-	status_t status = replicant->view->Archive(&fresh, true);
+	status_t status;
+	{
+		ReplicantScope scope(replicant->running);
+		status = replicant->view->Archive(&fresh, true);
+	}
 	if (status != B_OK) {
 		*archive = replicant->archive;
 		return B_OK;
@@ -151,6 +183,85 @@ std::string replicant_name(const ShelfReplicant* replicant)
 	if (replicant->archive.FindString("class", &name) == B_OK)
 		return name;
 	return std::string();
+}
+
+std::string signal_text(int32 signal)
+{
+	const char* name = signal > 0 ? sigabbrev_np(signal) : NULL;
+	return name != NULL ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+std::string set_aside_reason(int32 setAside)
+{
+	if (setAside == kNotResponding)
+		return "set aside after it stopped answering";
+	return "set aside after it crashed (" + signal_text(setAside) + ")";
+}
+
+// What the shelf answers for a replicant's "Status".
+std::string status_text(const ShelfReplicant* replicant)
+{
+	return replicant->zombie ? "zombie: " + replicant->reason : "live";
+}
+
+uint64 new_key()
+{
+	uint64 key = 0;
+	while (key == 0) {
+		if (getrandom(&key, sizeof(key), 0) != ssize_t(sizeof(key)))
+			key = uint64(system_time()) ^ (uint64(getpid()) << 40) ^ uint64(rand());
+	}
+	return key;
+}
+
+// Said once on standard error: each zombie, or for many alike the first and
+// how many more; a replicant set aside with its library.
+void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
+{
+	std::map<std::string, std::pair<std::string, size_t>> byReason;
+	std::vector<std::string> order;
+	for (const ShelfReplicant* replicant : zombies) {
+		std::string name = replicant_name(replicant);
+		if (name.empty())
+			name = "a replicant";
+		if (replicant->setAside != kNotSetAside) {
+			std::string library;
+			const char* signature = replicant->archive.GetString("add_on", NULL);
+			if (signature != NULL)
+				ReplicantLoader::FindLibrary(signature, &library);
+			fprintf(stderr, "shelf: %s%s is %s; \"Try again\" in its handle's menu brings it back\n", name.c_str(),
+				library.empty() ? "" : (" (" + library + ")").c_str(), replicant->reason.c_str());
+			continue;
+		}
+		std::pair<std::string, size_t>& entry = byReason[replicant->reason];
+		if (entry.second++ == 0) {
+			entry.first = name;
+			order.push_back(replicant->reason);
+		}
+	}
+	for (const std::string& reason : order) {
+		const std::pair<std::string, size_t>& entry = byReason[reason];
+		if (entry.second == 1)
+			fprintf(stderr, "shelf: %s is a zombie: %s\n", entry.first.c_str(), reason.c_str());
+		else
+			fprintf(stderr, "shelf: %s and %zu more are zombies: %s\n", entry.first.c_str(), entry.second - 1,
+				reason.c_str());
+	}
+}
+
+// Gone with its view: what runs of it no longer counts as its own.
+void delete_view(ShelfReplicant* replicant)
+{
+	if (replicant->view != NULL) {
+		ReplicantScope scope(replicant->running);
+		replicant->view->RemoveSelf();
+		delete replicant->view;
+		replicant->view = NULL;
+	}
+	if (replicant->running != NULL) {
+		replicant->running->Release();
+		replicant->running = NULL;
+	}
 }
 
 } // namespace
@@ -190,6 +301,12 @@ void BShelf::_Init(BView* view, bool allowDrags)
 				fStorePath.empty() ? "(unnamed)" : fStorePath.c_str());
 		}
 	}
+	fNotes = NULL;
+	// A crash or a hang of a replicant is noted beside a store it can be
+	// written back into.
+	if (!fStorePath.empty() && fWriteStatus == B_OK)
+		fNotes = new BPrivate::SetAsideNotes(fStorePath);
+	BPrivate::ReplicantWatch::Start();
 	fNextID = 1;
 	fDisplaysZombies = false;
 	fAllowsDragging = allowDrags;
@@ -210,13 +327,11 @@ BShelf::~BShelf()
 	_Report(fStream != NULL ? _WriteStore() : B_OK);
 	delete fKeptFields;
 	for (ShelfReplicant* replicant : fReplicants) {
-		if (replicant->view != NULL) {
-			replicant->view->RemoveSelf();
-			delete replicant->view;
-		}
+		delete_view(replicant);
 		delete replicant;
 	}
 	fReplicants.clear();
+	delete fNotes;
 	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
 		BPrivate::ViewAccess::SetShelf(fView, NULL);
 	if (Looper() != NULL)
@@ -227,6 +342,51 @@ void BShelf::_Restore()
 {
 	if (fStream == NULL)
 		return;
+	// What the last runs set aside, by key.
+	std::vector<SetAsideNote> notes;
+	if (fNotes != NULL)
+		fNotes->Read(&notes);
+	_ReadStore(notes);
+
+	// A replicant that crashed its host before the store held it is there
+	// too, from its note.
+	std::set<uint64> keys;
+	for (const ShelfReplicant* replicant : fReplicants)
+		keys.insert(replicant->key);
+	for (const SetAsideNote& note : notes) {
+		if (note.archive.empty() || !keys.insert(note.key).second)
+			continue;
+		ShelfReplicant* replicant = new ShelfReplicant;
+		replicant->flat = note.archive;
+		if (replicant->archive.Unflatten(replicant->flat.data(), ssize_t(replicant->flat.size())) != B_OK) {
+			delete replicant;
+			continue;
+		}
+		replicant->key = note.key;
+		replicant->setAside = note.reason;
+		_AddReplicant(replicant, true, &note.location);
+	}
+
+	std::vector<const ShelfReplicant*> zombies;
+	for (const ShelfReplicant* replicant : fReplicants) {
+		if (replicant->zombie)
+			zombies.push_back(replicant);
+	}
+	tell_zombies(zombies);
+	// What the notes set aside is kept in the store before they go.
+	if (!notes.empty()) {
+		off_t position = fStream->Position();
+		fStream->Seek(fStreamStart, SEEK_SET);
+		status_t saved = Save();
+		fStream->Seek(position, SEEK_SET);
+		if (saved == B_OK)
+			fNotes->Clear();
+		_Report(saved);
+	}
+}
+
+void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
+{
 	BMessage store;
 	status_t status = store.Unflatten(fStream);
 	type_code type;
@@ -239,6 +399,9 @@ void BShelf::_Restore()
 	if (known) {
 		const void* data;
 		ssize_t size;
+		std::map<uint64, const SetAsideNote*> noted;
+		for (const SetAsideNote& note : notes)
+			noted[note.key] = &note;
 		for (int32 i = 0; store.FindData(kReplicantField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 			ShelfReplicant* replicant = new ShelfReplicant;
 			const char* bytes = static_cast<const char*>(data);
@@ -249,9 +412,17 @@ void BShelf::_Restore()
 				delete replicant;
 				continue;
 			}
-			// A store written before locations were kept has none.
+			// A store written before locations, keys or setting aside were
+			// kept has none.
 			BPoint location;
 			bool located = store.FindPoint(kLocationField, i, &location) == B_OK;
+			int64 key = 0;
+			if (store.FindInt64(kKeyField, i, &key) == B_OK)
+				replicant->key = uint64(key);
+			store.FindInt32(kSetAsideField, i, &replicant->setAside);
+			auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
+			if (found != noted.end())
+				replicant->setAside = found->second->reason;
 			_AddReplicant(replicant, true, located ? &location : NULL);
 		}
 		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
@@ -259,7 +430,8 @@ void BShelf::_Restore()
 			fUnreadable.emplace_back(bytes, bytes + size);
 		}
 		*fKeptFields = store;
-		for (const char* field : {kFormatField, kReplicantField, kUnreadableField, kLocationField})
+		for (const char* field :
+			{kFormatField, kReplicantField, kUnreadableField, kLocationField, kKeyField, kSetAsideField})
 			fKeptFields->RemoveName(field);
 		return;
 	}
@@ -312,6 +484,10 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
 		if (status == B_OK)
 			status = store.AddPoint(kLocationField, _LocationOf(replicant));
+		if (status == B_OK)
+			status = store.AddInt64(kKeyField, int64(replicant->key));
+		if (status == B_OK)
+			status = store.AddInt32(kSetAsideField, replicant->setAside);
 	}
 	for (const std::vector<char>& bytes : fUnreadable) {
 		if (status != B_OK)
@@ -331,7 +507,7 @@ size_t BShelf::_StoreSize() const
 {
 	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
 	for (const ShelfReplicant* replicant : fReplicants)
-		size += sizeof(uint32) + sizeof(BPoint) + replicant->flat.size();
+		size += sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + replicant->flat.size();
 	for (const std::vector<char>& bytes : fUnreadable)
 		size += sizeof(uint32) + bytes.size();
 	return size;
@@ -355,8 +531,10 @@ status_t BShelf::_WriteStore()
 		return B_IO_ERROR;
 	if (!fStorePath.empty()) {
 		status = BPrivate::replace_file(static_cast<BFile*>(fStream), fStorePath, start, bytes.data(), bytes.size());
-		if (status == B_OK)
+		if (status == B_OK) {
 			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
+			_Stored();
+		}
 		// A folder that takes no new file leaves writing in place.
 		if (status != B_PERMISSION_DENIED)
 			return status;
@@ -381,7 +559,17 @@ status_t BShelf::_WriteStore()
 	if (written < 0 || size_t(written) != inPlace)
 		return written < 0 ? status_t(written) : B_IO_ERROR;
 	fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
+	_Stored();
 	return B_OK;
+}
+
+// The store holds every replicant now: a note names one by its key alone.
+void BShelf::_Stored()
+{
+	for (ShelfReplicant* replicant : fReplicants) {
+		if (replicant->running != NULL)
+			replicant->running->SetStored();
+	}
 }
 
 status_t BShelf::Save()
@@ -419,39 +607,94 @@ void BShelf::_Report(status_t status)
 status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const BPoint* location)
 {
 	replicant->id = fNextID++;
-	status_t status = sane_frames(replicant->archive) ? B_OK : B_BAD_VALUE;
-	if (status != B_OK && !fromStore) {
+	if (replicant->key == 0)
+		replicant->key = new_key();
+	// What has no frame a screen could show, or is no view, is refused when
+	// it comes; from the store it is kept as a zombie, so its bytes are
+	// written back.
+	if (!fromStore && !sane_frames(replicant->archive)) {
 		delete replicant;
-		return status;
+		return B_BAD_VALUE;
 	}
-	BView* view = NULL;
-	if (status == B_OK)
-		status = ReplicantLoader::Instantiate(&replicant->archive, &view);
-	// What is no view is refused when it comes; from the store it is kept
-	// as a zombie, so its bytes are written back.
+	status_t status = _BringToLife(replicant, location, fromStore);
 	if (status == B_BAD_TYPE && !fromStore) {
 		delete replicant;
 		return status;
 	}
-	if (status == B_OK && fView != NULL) {
-		if (location != NULL)
-			view->MoveTo(*location);
-		fView->AddChild(view);
-		replicant->view = view;
-	} else {
-		delete view;
-		replicant->zombie = true;
-		replicant->placed = location != NULL;
-		if (location != NULL)
-			replicant->location = *location;
-		replicant->loadStatus = status != B_OK ? status : B_NO_INIT;
-		if (fDisplaysZombies)
-			_ShowZombie(replicant);
-	}
+	if (replicant->zombie && fDisplaysZombies)
+		_ShowZombie(replicant);
 	fReplicants.push_back(replicant);
 	if (!fromStore)
 		_StoreChanged();
 	return B_OK;
+}
+
+status_t BShelf::_BringToLife(ShelfReplicant* replicant, const BPoint* location, bool stored)
+{
+	std::string reason;
+	status_t status;
+	BView* view = NULL;
+	if (!sane_frames(replicant->archive)) {
+		status = B_BAD_VALUE;
+		reason = "its frame is none a screen could show";
+	} else if (replicant->setAside != kNotSetAside) {
+		status = B_NOT_ALLOWED;
+		reason = set_aside_reason(replicant->setAside);
+	} else if (fView == NULL) {
+		status = B_NO_INIT;
+		reason = "the shelf has no view to show it in";
+	} else {
+		RunningReplicant* running = new RunningReplicant(fNotes != NULL ? fNotes->FD() : -1, replicant->key,
+			replicant_name(replicant), replicant->archive.GetString("add_on", ""));
+		if (!stored)
+			running->SetUnstored(replicant->flat, location != NULL ? *location : BPoint(0, 0));
+		{
+			ReplicantScope scope(running);
+			status = ReplicantLoader::Instantiate(&replicant->archive, &view, &reason);
+		}
+		if (status == B_OK) {
+			if (location != NULL)
+				view->MoveTo(*location);
+			// From here on its hooks are its code, however they are called.
+			BPrivate::ViewAccess::SetReplicant(view, running);
+			replicant->running = running;
+			replicant->view = view;
+			replicant->zombie = false;
+			replicant->reason.clear();
+			replicant->loadStatus = B_OK;
+			fView->AddChild(view);
+			return B_OK;
+		}
+		running->Release();
+	}
+	replicant->zombie = true;
+	replicant->placed = location != NULL;
+	if (location != NULL)
+		replicant->location = *location;
+	replicant->loadStatus = status;
+	replicant->reason = reason.empty() ? BPrivate::status_name(status) : reason;
+	return status;
+}
+
+status_t BShelf::_TryAgain(int32 index)
+{
+	if (index < 0 || index >= CountReplicants())
+		return B_BAD_INDEX;
+	ShelfReplicant* replicant = fReplicants[size_t(index)];
+	if (!replicant->zombie)
+		return B_OK;
+	BPoint location = _LocationOf(replicant);
+	delete_view(replicant);
+	replicant->setAside = kNotSetAside;
+	// The store holds it, by its key: a crash now sets it aside again.
+	status_t status = _BringToLife(replicant, &location, true);
+	if (replicant->zombie) {
+		tell_zombies({replicant});
+		if (fDisplaysZombies)
+			_ShowZombie(replicant);
+	}
+	_StoreChanged();
+	return status;
 }
 
 void BShelf::_ShowZombie(ShelfReplicant* replicant)
@@ -467,7 +710,8 @@ void BShelf::_ShowZombie(ShelfReplicant* replicant)
 		frame.bottom = frame.top + kZombieFrame.Height();
 	if (replicant->placed)
 		frame.OffsetTo(replicant->location);
-	replicant->view = new ZombieView(frame, replicant->archive.GetString("class", NULL));
+	replicant->view = new ZombieView(frame, replicant_name(replicant).c_str(),
+		replicant->archive.GetString("class", NULL), replicant->reason, &replicant->archive);
 	fView->AddChild(replicant->view);
 }
 
@@ -497,9 +741,7 @@ void BShelf::SetDisplaysZombies(bool displays)
 		else if (replicant->view != NULL) {
 			replicant->location = _LocationOf(replicant);
 			replicant->placed = true;
-			replicant->view->RemoveSelf();
-			delete replicant->view;
-			replicant->view = NULL;
+			delete_view(replicant);
 		}
 	}
 }
@@ -527,17 +769,17 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 		delete replicant;
 		return B_NO_MEMORY;
 	}
-	return _AddReplicant(replicant, false, &location);
+	status_t status = _AddReplicant(replicant, false, &location);
+	if (status == B_OK && fReplicants.back()->zombie)
+		tell_zombies({fReplicants.back()});
+	return status;
 }
 
 void BShelf::_RemoveAt(int32 index)
 {
 	ShelfReplicant* replicant = fReplicants[size_t(index)];
 	fReplicants.erase(fReplicants.begin() + index);
-	if (replicant->view != NULL) {
-		replicant->view->RemoveSelf();
-		delete replicant->view;
-	}
+	delete_view(replicant);
 	delete replicant;
 	_StoreChanged();
 }
@@ -747,6 +989,9 @@ bool BShelf::_AnswerRequest(BMessage* message)
 			return true;
 		}
 		reply.AddInt32("error", B_OK);
+		// A replicant that came as a zombie is still added; the reply says
+		// what it is.
+		reply.AddString("status", status_text(fReplicants.back()));
 		BPrivate::send_scripting_reply(message, &reply);
 		return true;
 	}
@@ -798,6 +1043,11 @@ bool BShelf::_AnswerRequest(BMessage* message)
 			BPrivate::send_scripting_reply(message, &reply);
 			return true;
 		}
+		if (strcmp(inner, "Status") == 0) {
+			reply.AddString("result", status_text(replicant));
+			BPrivate::send_scripting_reply(message, &reply);
+			return true;
+		}
 	}
 	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
 		(inner != NULL ? inner : "") + "\" for this request";
@@ -806,6 +1056,11 @@ bool BShelf::_AnswerRequest(BMessage* message)
 }
 
 namespace BPrivate {
+
+status_t ShelfAccess::TryAgain(BShelf* shelf, BView* zombie)
+{
+	return shelf != NULL ? shelf->_TryAgain(shelf->IndexOf(zombie)) : B_BAD_VALUE;
+}
 
 void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)
 {

@@ -9,6 +9,9 @@ namespace BPrivate {
 struct ShelfAccess {
 	// A child of the shelf's view moved; a replicant's move is kept.
 	static void ViewMoved(BShelf* shelf, BView* view);
+	// Instantiates a zombie again, in its place; a replicant set aside is
+	// no longer. The zombie's view is deleted.
+	static status_t TryAgain(BShelf* shelf, BView* zombie);
 };
 
 } // namespace BPrivate

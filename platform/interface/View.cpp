@@ -11,6 +11,8 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/FontPrivate.h"
+#include "interface/ReplicantScope.h"
 #include "interface/ScrollBarPrivate.h"
 #include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
@@ -83,7 +85,7 @@ BView::BView(BMessage* archive) : BHandler(archive)
 		fState->font.SetFamilyAndStyle(family, style);
 	float fontSize;
 	if (archive->FindFloat("_fflt", &fontSize) == B_OK && fontSize > 0 && fontSize < 1000)
-		fState->font.SetSize(fontSize);
+		fState->font.SetSize(fontSize * BPrivate::font_scale());
 	bool hidden;
 	if (archive->FindBool("_hidden", &hidden) == B_OK && hidden)
 		fHideLevel = 1;
@@ -161,7 +163,7 @@ status_t BView::Archive(BMessage* into, bool deep) const
 	fState->font.GetFamilyAndStyle(&family, &style);
 	into->AddString("_fname", family);
 	into->AddString("_fname", style);
-	into->AddFloat("_fflt", fState->font.Size());
+	into->AddFloat("_fflt", fState->font.Size() / BPrivate::font_scale());
 	into->AddData("_color", B_RGB_COLOR_TYPE, &fViewColor, sizeof(rgb_color));
 	into->AddData("_lcolor", B_RGB_COLOR_TYPE, &fState->lowColor, sizeof(rgb_color));
 	into->AddData("_hcolor", B_RGB_COLOR_TYPE, &fState->highColor, sizeof(rgb_color));
@@ -314,7 +316,7 @@ void BView::MakeFocus(bool focus)
 		// The view that had the focus hears that it lost it.
 		BView* old = input.SetFocus(this);
 		if (old != NULL)
-			old->MakeFocus(false);
+			BPrivate::call_view(old, [old] { old->MakeFocus(false); });
 	} else if (input.Focus() == this) {
 		input.SetFocus(NULL);
 	}
@@ -353,7 +355,7 @@ void BView::Hide()
 			// A hidden view takes no input.
 			BView* focus = fWindow->fData->Input().Focus();
 			if (focus != NULL && (focus == this || _IsAncestorOf(focus)))
-				focus->MakeFocus(false);
+				BPrivate::call_view(focus, [focus] { focus->MakeFocus(false); });
 		}
 	}
 }
@@ -478,7 +480,7 @@ void BView::_Attach(BWindow* window)
 	window->AddHandler(this);
 	// The window's views pass what they do not handle to the window.
 	SetNextHandler(fParent != NULL ? static_cast<BHandler*>(fParent) : static_cast<BHandler*>(window));
-	AttachedToWindow();
+	BPrivate::call_view(this, [this] { AttachedToWindow(); });
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_Attach(window);
 	if ((fFlags & B_PULSE_NEEDED) != 0)
@@ -489,14 +491,14 @@ void BView::_CallAllAttached()
 {
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_CallAllAttached();
-	AllAttached();
+	BPrivate::call_view(this, [this] { AllAttached(); });
 }
 
 void BView::_Detach()
 {
 	if (fWindow == NULL)
 		return;
-	DetachedFromWindow();
+	BPrivate::call_view(this, [this] { DetachedFromWindow(); });
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_Detach();
 	B_ACCESSIBILITY_NOTIFY(forgetView, this);
@@ -508,7 +510,7 @@ void BView::_CallAllDetached()
 {
 	for (size_t i = 0; i < fChildren.size(); i++)
 		fChildren[i]->_CallAllDetached();
-	AllDetached();
+	BPrivate::call_view(this, [this] { AllDetached(); });
 	fWindow = NULL;
 }
 
@@ -572,6 +574,7 @@ void BView::_MoveResize(BRect newFrame)
 		BPrivate::ShelfAccess::ViewMoved(BPrivate::ViewAccess::Shelf(fParent), this);
 	if (fWindow == NULL || (fFlags & B_FRAME_EVENTS) == 0)
 		return;
+	BPrivate::ReplicantScope scope(this);
 	if (old.LeftTop() != newFrame.LeftTop())
 		FrameMoved(newFrame.LeftTop());
 	if (dw != 0 || dh != 0)
@@ -876,7 +879,7 @@ void BView::_Draw(cairo_region_t* region)
 	_DrawBackground(cr, updateRect);
 	BPrivate::BackingStore::Drawing previous = store.BeginDrawing(this, cr);
 	if ((fFlags & B_WILL_DRAW) != 0)
-		Draw(updateRect);
+		BPrivate::call_view(this, [&] { Draw(updateRect); });
 	cairo_destroy(cr);
 	store.EndDrawing(previous);
 
@@ -887,7 +890,7 @@ void BView::_Draw(cairo_region_t* region)
 	if ((fFlags & B_DRAW_ON_CHILDREN) != 0 && fWindow != NULL) {
 		cr = makeContext();
 		previous = store.BeginDrawing(this, cr);
-		DrawAfterChildren(updateRect);
+		BPrivate::call_view(this, [&] { DrawAfterChildren(updateRect); });
 		cairo_destroy(cr);
 		store.EndDrawing(previous);
 	}
@@ -972,6 +975,25 @@ void BView::DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset, BHand
 }
 
 namespace BPrivate {
+
+void ViewAccess::SetReplicant(BView* view, RunningReplicant* replicant)
+{
+	view->fState->replicant = replicant;
+}
+
+RunningReplicant* replicant_of(const BView* view)
+{
+	return ViewAccess::ReplicantOf(view);
+}
+
+RunningReplicant* ViewAccess::ReplicantOf(const BView* view)
+{
+	for (; view != NULL; view = view->fParent) {
+		if (view->fState->replicant != NULL)
+			return view->fState->replicant;
+	}
+	return NULL;
+}
 
 void ViewAccess::SetShelf(BView* view, BShelf* shelf)
 {

@@ -17,6 +17,8 @@ typedef struct _cairo_region cairo_region_t;
 
 namespace BPrivate {
 
+class RunningReplicant;
+
 // What a dragger adds to the archive it drags from a shelf: the shelf and
 // the replicant's id there, so that dropped on the same shelf it is moved,
 // not copied. The shelf takes them out before it keeps an archive.
@@ -43,6 +45,9 @@ struct DrawingState {
 struct ViewState : DrawingState {
 	// Takes the archives dropped on the view and answers for its "Shelf".
 	BShelf* shelf = NULL;
+	// Set on a replicant's own view by its shelf: what runs in it and in its
+	// children is that replicant's code.
+	RunningReplicant* replicant = NULL;
 };
 
 struct B_PRIVATE_EXPORT ViewAccess {
@@ -59,6 +64,9 @@ struct B_PRIVATE_EXPORT ViewAccess {
 	// The shelf attached to a view, which takes the archives dropped on it
 	// and answers for the view's "Shelf"; NULL detaches.
 	static void SetShelf(BView* view, BShelf* shelf);
+	static void SetReplicant(BView* view, RunningReplicant* replicant);
+	// The replicant of the view or of its nearest parent that is one.
+	static RunningReplicant* ReplicantOf(const BView* view);
 	static BShelf* Shelf(const BView* view);
 	// Hands a dropped archive to the view's shelf; false when it is none.
 	static bool OfferToShelf(BView* view, BMessage* message);

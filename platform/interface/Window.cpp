@@ -12,6 +12,7 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/ReplicantScope.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -294,6 +295,17 @@ void BWindow::Quit()
 	BLooper::Quit();
 }
 
+namespace {
+
+// A message for one of the window's views runs that view's code.
+void dispatch_to_handler(BWindow* window, BMessage* message, BHandler* handler)
+{
+	BPrivate::ReplicantScope scope(dynamic_cast<BView*>(handler));
+	window->BLooper::DispatchMessage(message, handler);
+}
+
+} // namespace
+
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	if (!BPrivate::DragSession::RouteDrop(this, message, &handler))
@@ -317,13 +329,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			if (forWindow)
 				fData->Input().RouteMouse(message);
 			else
-				BLooper::DispatchMessage(message, handler);
+				dispatch_to_handler(this, message, handler);
 			break;
 		case B_MOUSE_WHEEL_CHANGED:
 			if (forWindow)
 				fData->Input().RouteWheel(message);
 			else
-				BLooper::DispatchMessage(message, handler);
+				dispatch_to_handler(this, message, handler);
 			break;
 		case B_KEY_DOWN:
 		case B_KEY_UP:
@@ -332,16 +344,16 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			if (forWindow)
 				fData->Input().RouteKey(message);
 			else
-				BLooper::DispatchMessage(message, handler);
+				dispatch_to_handler(this, message, handler);
 			break;
 		case B_PULSE:
 			if (forWindow)
 				fData->Pulse();
 			else
-				BLooper::DispatchMessage(message, handler);
+				dispatch_to_handler(this, message, handler);
 			break;
 		default:
-			BLooper::DispatchMessage(message, handler);
+			dispatch_to_handler(this, message, handler);
 			break;
 	}
 	fData->Update();

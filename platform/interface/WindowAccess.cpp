@@ -4,12 +4,22 @@
 #include <Messenger.h>
 #include <View.h>
 
+#include "app/LooperList.h"
 #include "display/DisplayDriver.h"
 #include "interface/WindowData.h"
 
 #include <cairo.h>
 
+#include <memory>
+
 namespace BPrivate {
+
+namespace {
+
+// How long the search for a dialog's owner waits for each window.
+constexpr bigtime_t kDialogOwnerLockTimeout = 100000;
+
+} // namespace
 
 void SetDisplayBackend(const char* name)
 {
@@ -157,6 +167,42 @@ void WindowAccess::SetTransientFor(BWindow* window, BWindow* owner)
 	window->fData->transientForFirst = owner == NULL;
 	if (window->fData->display != NULL && owner != NULL && owner->fData->nativeWindow != 0)
 		window->fData->display->SetTransientFor(owner->fData->nativeWindow);
+}
+
+uint32 WindowAccess::DialogOwner(BWindow* dialog, BRect* frame)
+{
+	uint32 first = 0;
+	BRect firstFrame;
+	for (int32 token : LooperList::Default().WindowTokens()) {
+		BLooper* looper = NULL;
+		std::shared_ptr<LooperControl> control = LooperList::Default().Find(token, &looper);
+		BWindow* window = dynamic_cast<BWindow*>(looper);
+		if (control == NULL || window == NULL || window == dialog)
+			continue;
+		// A window busy elsewhere, or waiting for the dialog, is passed by.
+		if (control->Lock(kDialogOwnerLockTimeout) != B_OK)
+			continue;
+		WindowData* data = window->fData;
+		bool candidate = data->mapped && !data->popup && data->nativeWindow != 0;
+		bool active = candidate && data->active;
+		uint32 native = data->nativeWindow;
+		BRect shown = data->frame;
+		control->lock.Unlock();
+		if (!candidate)
+			continue;
+		if (active) {
+			if (frame != NULL)
+				*frame = shown;
+			return native;
+		}
+		if (first == 0) {
+			first = native;
+			firstFrame = shown;
+		}
+	}
+	if (frame != NULL && first != 0)
+		*frame = firstFrame;
+	return first;
 }
 
 status_t WindowAccess::GrabPointer(BWindow* window, bool grab)

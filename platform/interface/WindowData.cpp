@@ -1,5 +1,7 @@
 #include "interface/WindowData.h"
 
+#include "interface/ReplicantScope.h"
+
 #include <Message.h>
 #include <View.h>
 
@@ -24,6 +26,9 @@ namespace BPrivate {
 namespace {
 
 constexpr bigtime_t kDefaultPulseRate = 500000;
+// What a window manager's frame takes right of a window and below its top
+// edge, about: a border, and a title bar with a border below.
+const BPoint kFrameRoom(2, 26);
 
 } // namespace
 
@@ -37,6 +42,7 @@ WindowData::WindowData(BWindow* owner)
 	  popup(false),
 	  role(B_NORMAL_WINDOW_ROLE),
 	  transientOwner(NULL),
+	  transientNative(0),
 	  transientForFirst(false),
 	  nativeWindow(0),
 	  type(B_TITLED_WINDOW),
@@ -126,11 +132,37 @@ DisplayWindowSetup WindowData::Setup() const
 	return setup;
 }
 
+void WindowData::_KeepOnScreen()
+{
+	// Offscreen there is no screen to keep to.
+	if (display->IsOffscreen() || popup || role != B_NORMAL_WINDOW_ROLE || look == B_NO_BORDER_WINDOW_LOOK)
+		return;
+	BRect screen = display->Driver()->MainScreenFrame();
+	if (!screen.IsValid())
+		return;
+	// Past the right or bottom edge it moves in, with room for the window
+	// manager's frame round it; past the left or top edge, to that edge.
+	BRect moved = frame;
+	float right = screen.right - kFrameRoom.x;
+	float bottom = screen.bottom - kFrameRoom.y;
+	if (moved.right > right)
+		moved.OffsetBy(right - moved.right, 0);
+	if (moved.bottom > bottom)
+		moved.OffsetBy(0, bottom - moved.bottom);
+	if (moved.left < screen.left)
+		moved.OffsetBy(screen.left - moved.left, 0);
+	if (moved.top < screen.top)
+		moved.OffsetBy(0, screen.top - moved.top);
+	if (moved != frame)
+		SetFrame(moved, false);
+}
+
 void WindowData::Open()
 {
 	if (opened)
 		return;
 	display.reset(DisplayDriver::Current()->CreateWindow(this));
+	_KeepOnScreen();
 	if (display->Open(Setup()) != B_OK) {
 		// A program run where no display answers ends at once, saying why;
 		// offscreen is only for those who ask for it.
@@ -169,20 +201,12 @@ void WindowData::Map()
 	if (!opened || mapped)
 		return;
 	uint32 owner = 0;
-	if (transientOwner != NULL) {
+	if (transientOwner != NULL)
 		owner = transientOwner->fData->nativeWindow;
-	} else if (transientForFirst) {
-		for (int32 token : LooperList::Default().WindowTokens()) {
-			BLooper* looper = NULL;
-			if (LooperList::Default().Find(token, &looper) == NULL)
-				continue;
-			BWindow* other = dynamic_cast<BWindow*>(looper);
-			if (other == NULL || other == window || other->fData->nativeWindow == 0)
-				continue;
-			owner = other->fData->nativeWindow;
-			break;
-		}
-	}
+	else if (transientNative != 0)
+		owner = transientNative;
+	else if (transientForFirst)
+		owner = WindowAccess::DialogOwner(window, NULL);
 	if (owner != 0)
 		display->SetTransientFor(owner);
 	display->Map();
@@ -231,7 +255,7 @@ void WindowData::Pulse()
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		// A Pulse() may remove views that come later.
 		if (view->Window() == window && (view->Flags() & B_PULSE_NEEDED) != 0 && !view->IsHidden())
-			view->Pulse();
+			call_view(view, [view] { view->Pulse(); });
 	}
 }
 
@@ -376,7 +400,7 @@ void WindowData::DisplayActivated(bool isActive)
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)
-			view->WindowActivated(isActive);
+			call_view(view, [view, isActive] { view->WindowActivated(isActive); });
 	}
 }
 

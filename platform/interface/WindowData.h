@@ -72,6 +72,9 @@ public:
 	void DisplayLost(const char* display) override;
 
 private:
+	// Before the window first opens: where its frame lies partly off the
+	// screen, it moves onto it.
+	void _KeepOnScreen();
 	// What the backing store shows on: the display while mapped, else none.
 	DisplayWindow* _Shown() const;
 
@@ -87,6 +90,9 @@ public:
 	bool popup;
 	window_role role;
 	BWindow* transientOwner;
+	// The owner a dialog found when it was placed (the back end's id), 0
+	// for none yet.
+	uint32 transientNative;
 	bool transientForFirst;
 	std::atomic<uint32> nativeWindow;
 

@@ -75,8 +75,13 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// window manager sees it; offscreen it changes nothing.
 	static void SetRole(BWindow* window, window_role role);
 	// A dialog that stays above its owner; NULL owner: the application's
-	// first shown window (alerts).
+	// window that DialogOwner finds when the dialog is shown.
 	static void SetTransientFor(BWindow* window, BWindow* owner);
+	// The window of the application a dialog belongs to: the active one,
+	// else the first shown (the back end's id, 0 for none), and its frame.
+	// Each window is looked at with its lock, waited for a moment at most;
+	// no lock needed.
+	static uint32 DialogOwner(BWindow* dialog, BRect* frame);
 	// All pointer events go to this window, wherever the pointer is, until
 	// released; a menu holds it while open.
 	static status_t GrabPointer(BWindow* window, bool grab);

@@ -81,6 +81,13 @@ thread_local ImageWalk sWalk;
 
 image_id load_add_on(const char* path)
 {
+	return BPrivate::load_add_on(path, NULL);
+}
+
+image_id BPrivate::load_add_on(const char* path, std::string* error)
+{
+	if (error != NULL)
+		error->clear();
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	// A bare name is a file here, never a search of the library path.
@@ -97,8 +104,12 @@ image_id load_add_on(const char* path)
 	// instantiate_object searches each add-on itself.
 	dlerror();
 	void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (handle == NULL)
-		return status_from_load_error(dlerror());
+	if (handle == NULL) {
+		const char* why = dlerror();
+		if (error != NULL && why != NULL)
+			*error = why;
+		return status_from_load_error(why);
+	}
 	MappedImage image;
 	if (!find_mapped_image(handle, &image)) {
 		dlclose(handle);

@@ -428,6 +428,15 @@ void* ImageList::FindAddOnSymbol(const char* name, image_id* image) const
 	return NULL;
 }
 
+void* ImageList::FindAddOnSymbolIn(image_id image, const char* name) const
+{
+	void* handle = AddOnHandle(image);
+	if (handle == NULL || name == NULL)
+		return NULL;
+	void* symbol = dlsym(handle, name);
+	return symbol != NULL && AddOnForAddress(symbol) == image ? symbol : NULL;
+}
+
 image_id ImageList::AddOnForAddress(const void* address) const
 {
 	uintptr_t value = reinterpret_cast<uintptr_t>(address);
@@ -486,6 +495,11 @@ std::string own_executable()
 void* find_add_on_symbol(const char* name, image_id* image)
 {
 	return ImageList::Default().FindAddOnSymbol(name, image);
+}
+
+void* find_add_on_symbol_in(image_id image, const char* name)
+{
+	return ImageList::Default().FindAddOnSymbolIn(image, name);
 }
 
 image_id add_on_for_address(const void* address)

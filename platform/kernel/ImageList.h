@@ -65,6 +65,9 @@ public:
 	void* AddOnHandle(image_id id) const;
 
 	void* FindAddOnSymbol(const char* name, image_id* image) const;
+	// The symbol as that add-on itself defines it, not one of its
+	// dependencies.
+	void* FindAddOnSymbolIn(image_id image, const char* name) const;
 	image_id AddOnForAddress(const void* address) const;
 
 	void NoteObject(const BArchivable* object, image_id image);
@@ -110,9 +113,14 @@ private:
 // from; ~BArchivable forgets it. A remote unload is refused while such an
 // object lives.
 B_PRIVATE_EXPORT void* find_add_on_symbol(const char* name, image_id* image);
+void* find_add_on_symbol_in(image_id image, const char* name);
 B_PRIVATE_EXPORT image_id add_on_for_address(const void* address);
 B_PRIVATE_EXPORT void note_object_from_add_on(const BArchivable* object, image_id image);
 B_PRIVATE_EXPORT void forget_object(const BArchivable* object);
+
+// load_add_on that says why a library could not be loaded, in the loader's
+// own words where the loader refused it ("undefined symbol: ...").
+image_id load_add_on(const char* path, std::string* error);
 
 // This process's executable, as the kernel links it; empty when unreadable.
 std::string own_executable();

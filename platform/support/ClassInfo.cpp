@@ -61,14 +61,16 @@ bool mangle_class_name(const char* className, std::string* parts, bool* nested)
 	return true;
 }
 
-bool class_derives_from(const char* className, const std::type_info& base)
+bool class_derives_from(const char* className, const std::type_info& base, int32 image)
 {
 	std::string parts;
 	bool nested;
 	if (!mangle_class_name(className, &parts, &nested))
 		return false;
 	std::string symbol = nested ? "_ZTIN" + parts + "E" : "_ZTI" + parts;
-	void* found = dlsym(RTLD_DEFAULT, symbol.c_str());
+	void* found = image >= 0 ? find_add_on_symbol_in(image, symbol.c_str()) : NULL;
+	if (found == NULL)
+		found = dlsym(RTLD_DEFAULT, symbol.c_str());
 	// Add-ons are loaded with local symbols, so they are searched one by one.
 	if (found == NULL)
 		found = find_add_on_symbol(symbol.c_str(), NULL);

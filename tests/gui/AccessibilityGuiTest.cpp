@@ -311,8 +311,13 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 	}
 	ASSERT_NE(alert, nullptr);
 	EXPECT_EQ(alert->depth, 1);
-	EXPECT_NE(alert->name.find("Skevo"), std::string::npos) << alert->name;
-	const Node* text = Find(inspector, "label", alert->name);
+	// Called by its title, the program's name; its text is a label.
+	EXPECT_EQ(alert->name, "Skevo");
+	const Node* text = nullptr;
+	for (const Node& node : inspector) {
+		if (node.role == "label" && node.name.rfind("Skevo, a replicant inspector", 0) == 0)
+			text = &node;
+	}
 	EXPECT_NE(text, nullptr) << "the alert's text as a label";
 
 	// A screen reader hears it come, as from other toolkits.

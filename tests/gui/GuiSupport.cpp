@@ -1,5 +1,10 @@
 #include "GuiSupport.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_cursor.h>
+
 #include <OS.h>
 
 #include <csignal>
@@ -86,6 +91,133 @@ std::string GetProperty(uint32 window, const char* name)
 	if (output.find("not found") != std::string::npos || output.find("no such atom") != std::string::npos)
 		return "";
 	return output;
+}
+
+std::string DialogProblems(uint32 dialog, uint32 owner, const std::string& title)
+{
+	std::string problems;
+	auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+	if (GetProperty(dialog, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos)
+		problem("type " + GetProperty(dialog, "_NET_WM_WINDOW_TYPE"));
+	std::string name = GetProperty(dialog, "_NET_WM_NAME");
+	if (name.find("= \"" + title + "\"") == std::string::npos)
+		problem("title " + name);
+	std::string parent = GetProperty(dialog, "WM_TRANSIENT_FOR");
+	char id[32];
+	snprintf(id, sizeof(id), "0x%x", owner);
+	if (owner != 0 && parent.find(std::string("# ") + id) == std::string::npos)
+		problem("transient for " + parent + ", not " + id);
+	// The functions the program leaves it, each named without "all": a
+	// manager that honours them draws no button for the others.
+	std::string motif = GetProperty(dialog, "_MOTIF_WM_HINTS");
+	size_t at = motif.find("= ");
+	long flags = 0, functions = 0;
+	if (at == std::string::npos || sscanf(motif.c_str() + at + 2, "%li, %li", &flags, &functions) != 2 ||
+		(flags & 1) == 0 || (functions & (1 | 8 | 16)) != 0)
+		problem("decoration hints " + motif);
+	std::string actions = GetProperty(dialog, "_NET_WM_ALLOWED_ACTIONS");
+	if (actions.find("MAXIMIZE") != std::string::npos)
+		problem("maximizable: " + actions);
+
+	// Centred over the owner's content, or the screen's middle.
+	Geometry shown = {}, over = {};
+	if (!GetGeometry(dialog, &shown))
+		problem("no geometry");
+	if (owner != 0) {
+		if (!GetGeometry(owner, &over))
+			problem("no geometry of the owner");
+	} else {
+		std::istringstream screen(Run("xdotool getdisplaygeometry"));
+		screen >> over.width >> over.height;
+	}
+	int dx = (shown.x + shown.width / 2) - (over.x + over.width / 2);
+	int dy = (shown.y + shown.height / 2) - (over.y + over.height / 2);
+	// The screen's middle is the frame's, a title bar above the content.
+	int slack = owner != 0 ? 2 : 16;
+	if (abs(dx) > slack || abs(dy) > slack)
+		problem("centred " + std::to_string(dx) + ", " + std::to_string(dy) + " off");
+	if (owner != 0) {
+		// Bottom first, each id followed by a comma.
+		std::string stacking = Run("xprop -root _NET_CLIENT_LIST_STACKING") + ",";
+		for (char& c : stacking)
+			c = c == '\n' ? ',' : c;
+		char dialogId[32];
+		snprintf(dialogId, sizeof(dialogId), "0x%x,", dialog);
+		size_t ownerAt = stacking.find(std::string(id) + ","), dialogAt = stacking.find(dialogId);
+		if (ownerAt == std::string::npos || dialogAt == std::string::npos || dialogAt < ownerAt)
+			problem("stacked below its owner: " + stacking);
+	}
+	return problems;
+}
+
+std::string PointerShape()
+{
+	Display* display = XOpenDisplay(NULL);
+	if (display == NULL)
+		return "";
+	std::string shape;
+	int event, error;
+	if (XFixesQueryExtension(display, &event, &error)) {
+		if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+			// FNV-1a over the pixels.
+			uint64 digest = 14695981039346656037ull;
+			for (int i = 0; i < int(image->width) * int(image->height); i++) {
+				digest ^= uint64(image->pixels[i] & 0xffffffffu);
+				digest *= 1099511628211ull;
+			}
+			char text[96];
+			snprintf(text, sizeof(text), "%dx%d at %d,%d, %016llx", int(image->width), int(image->height),
+				int(image->xhot), int(image->yhot), (unsigned long long)digest);
+			shape = text;
+			XFree(image);
+		}
+	}
+	XCloseDisplay(display);
+	return shape;
+}
+
+std::string PointerShapeNamed(const std::vector<std::string>& names)
+{
+	xcb_connection_t* connection = xcb_connect(NULL, NULL);
+	if (xcb_connection_has_error(connection)) {
+		xcb_disconnect(connection);
+		return "";
+	}
+	xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+	xcb_cursor_t cursor = XCB_NONE;
+	xcb_cursor_context_t* context = NULL;
+	if (xcb_cursor_context_new(connection, screen, &context) >= 0) {
+		for (size_t i = 0; i < names.size() && cursor == XCB_NONE; i++)
+			cursor = xcb_cursor_load_cursor(context, names[i].c_str());
+		xcb_cursor_context_free(context);
+	}
+	xcb_query_pointer_reply_t* pointer =
+		xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), NULL);
+	int16 x = pointer != NULL ? pointer->root_x : 0, y = pointer != NULL ? pointer->root_y : 0;
+	free(pointer);
+	// Above everything, where nothing else is: the top left corner.
+	xcb_window_t window = xcb_generate_id(connection);
+	uint32 values[] = {screen->white_pixel, 1, cursor};
+	xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 32, 32, 0,
+		XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+		XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_CURSOR, values);
+	xcb_map_window(connection, window);
+	xcb_warp_pointer(connection, XCB_NONE, window, 0, 0, 0, 0, 16, 16);
+	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+	std::string shape;
+	WaitUntil(
+		[&] {
+			shape = PointerShape();
+			return false;
+		},
+		200000);
+	xcb_warp_pointer(connection, XCB_NONE, screen->root, 0, 0, 0, 0, x, y);
+	xcb_destroy_window(connection, window);
+	if (cursor != XCB_NONE)
+		xcb_free_cursor(connection, cursor);
+	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+	xcb_disconnect(connection);
+	return shape;
 }
 
 bool ClickAt(uint32 window, int x, int y, int button)

@@ -36,6 +36,20 @@ bool GetGeometry(uint32 window, Geometry* geometry);
 // One property as xprop prints it ("" when it is not set).
 std::string GetProperty(uint32 window, const char* name);
 
+// What is wrong with a window as a program's dialog, "" when nothing: a
+// dialog transient for its owner (0: for none, centred on the screen),
+// titled so, centred over its owner and above it in the stacking order,
+// offering neither to minimize nor to maximize.
+std::string DialogProblems(uint32 dialog, uint32 owner, const std::string& title);
+
+// The pointer's shape as the X server shows it now: its size, hot spot and
+// a digest of its pixels; "" when it cannot be read.
+std::string PointerShape();
+// The shape of the first cursor of these names the cursor theme (or the
+// server's own cursor font) has, as PointerShape reads it, shown for a moment
+// in a window of its own under the pointer, which then goes back.
+std::string PointerShapeNamed(const std::vector<std::string>& names);
+
 // Moves the pointer to a point relative to the window's content and clicks.
 bool ClickAt(uint32 window, int x, int y, int button = 1);
 

@@ -218,8 +218,11 @@ TEST_F(HighDensityGuiTest, AClickAtADevicePointReachesTheViewUnderIt)
 		alert = shown != window ? shown : alert;
 	gui::Geometry geometry = {};
 	ASSERT_TRUE(gui::GetGeometry(alert, &geometry));
+	gui::Geometry owner = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &owner));
 	gui::Screenshot(0, "dense-import-warning");
-	EXPECT_NEAR(geometry.x + geometry.width / 2, 2560 / 2, 4) << "the alert is not centred";
+	EXPECT_NEAR(geometry.x + geometry.width / 2, owner.x + owner.width / 2, 4)
+		<< "the alert is not centred over the inspector";
 	EXPECT_EQ(geometry.width % kScale, 0);
 	gui::Run("xdotool key Return");
 	EXPECT_TRUE(gui::WaitUntil([] { return test::Names(ContainerShelf()) == std::vector<std::string>{"Bar clock"}; }));

@@ -29,9 +29,11 @@ const char* const kTray = "application/x-vnd.Be-TSKB";
 const char* const kDesktop = "application/x-vnd.Be-TRAK";
 const char* const kDeskbarTitle = "Deskbar";
 const char* const kDesktopTitle = "/boot/home/Desktop";
-// The desk bar's size, as its layout gives it.
+// The desk bar's size, as its layout gives it, and the gap between its
+// replicants and round them.
 const int kBarWidth = 200;
 const int kBarHeight = 58;
+const float kRowGap = 4;
 
 BMessenger DeskbarShelf()
 {
@@ -182,8 +184,9 @@ TEST_F(PeersGuiTest, TheWindowManagerSeesADockAndADesktop)
 }
 
 // Each replicant dragged by its handle out of the demo window lands on a
-// peer's shelf where the pointer let it go, beside the one of the first run:
-// the clock on the desk bar, where it ticks, and the note on the desktop.
+// peer's shelf beside the one of the first run: the clock on the desk bar,
+// next in its row, where it ticks, and the note on the desktop where the
+// pointer let it go.
 TEST_F(PeersGuiTest, DraggedReplicantsLandOnTheShelves)
 {
 	const struct {
@@ -198,11 +201,13 @@ TEST_F(PeersGuiTest, DraggedReplicantsLandOnTheShelves)
 		BPoint viewOrigin;
 		BPoint drop;
 		const char* first;
+		// Where it stands on the shelf's view.
+		BPoint landed;
 	} cases[] = {
 		{"DemoClock", BPoint(125, 55), BPoint(115, 45), fDeskbarWindow, DeskbarShelf, BPoint(1, 0), BPoint(190, 50),
-			"DemoClock"},
+			"DemoClock", BPoint(kRowGap + 120 + kRowGap, kRowGap)},
 		{"DemoNote", BPoint(265, 85), BPoint(115, 75), fDesktopWindow, DesktopShelf, BPoint(0, 0), BPoint(700, 500),
-			"DemoNote"},
+			"DemoNote", BPoint(700, 500) - BPoint(115, 75)},
 	};
 	gui::Geometry demo = {};
 	ASSERT_TRUE(gui::GetGeometry(fDemoWindow, &demo));
@@ -222,21 +227,75 @@ TEST_F(PeersGuiTest, DraggedReplicantsLandOnTheShelves)
 		BMessage reply =
 			test::Send(replicant.shelf(), test::ByID(B_GET_PROPERTY, NULL, test::Ids(replicant.shelf())[1]));
 		ASSERT_EQ(reply.FindMessage("result", &archive), B_OK);
-		BPoint landed = replicant.drop - replicant.viewOrigin - replicant.grab;
 		BRect frame = archive.FindRect("_frame");
-		EXPECT_NEAR(frame.left, landed.x, 1);
-		EXPECT_NEAR(frame.top, landed.y, 1);
+		EXPECT_NEAR(frame.left, replicant.landed.x, 1);
+		EXPECT_NEAR(frame.top, replicant.landed.y, 1);
 	}
 
-	// The clock ticks on the desk bar: the part of its face that shows,
-	// right of the first clock, changes.
-	int x = kBarWidth - 64;
+	// The clock ticks on the desk bar, which grew to show it: the right
+	// half of its face changes.
+	gui::Geometry bar = {};
+	ASSERT_TRUE(gui::WaitUntil([&] { return gui::GetGeometry(fDeskbarWindow, &bar) && bar.width > kBarWidth; }));
+	EXPECT_EQ(bar.width, int(1 + kRowGap + 120 + kRowGap + 120 + kRowGap));
+	EXPECT_EQ(bar.x + bar.width, fScreenWidth);
+	int x = bar.width - 64;
 	int y = 5;
 	std::string after;
-	EXPECT_TRUE(gui::RegionChanges(fDeskbarWindow, x, y, kBarWidth - x, 40, "peers-deskbar-with-clock", &after))
+	EXPECT_TRUE(gui::RegionChanges(fDeskbarWindow, x, y, 56, 40, "peers-deskbar-with-clock", &after))
 		<< "the dropped clock does not tick: " << after;
-	EXPECT_LT(gui::DarkestIn(after, x, y, kBarWidth - x, 40), 40) << after;
+	EXPECT_LT(gui::DarkestIn(after, x, y, 56, 40), 40) << after;
 	gui::Screenshot(0, "peers-with-dropped-replicants");
+}
+
+// Replicants created on the desk bar at one point stand in a row in the
+// order they came, none over another, all inside the bar, which grows to
+// the left to show them and stays at the screen's top right; one removed
+// leaves no gap.
+TEST_F(PeersGuiTest, TheDeskBarLaysOutItsReplicantsInARow)
+{
+	BMessenger shelf = DeskbarShelf();
+	for (const char* name : {"First", "Second", "Third", "Fourth"})
+		ASSERT_EQ(test::Create(shelf, test::ClockArchive(name), BPoint(10, 10)), B_OK) << name;
+	auto frames = [&] {
+		std::vector<BRect> all;
+		for (int32 id : test::Ids(shelf)) {
+			BMessage archive;
+			test::Send(shelf, test::ByID(B_GET_PROPERTY, NULL, id)).FindMessage("result", &archive);
+			all.push_back(archive.FindRect("_frame"));
+		}
+		return all;
+	};
+	// Where the view "Status" starts in the bar, inside its edge.
+	const BPoint status(1, 0);
+	auto check = [&](size_t count, const char* shot) {
+		std::vector<BRect> all = frames();
+		ASSERT_EQ(all.size(), count);
+		gui::Geometry bar = {};
+		ASSERT_TRUE(gui::WaitUntil([&] {
+			return gui::GetGeometry(fDeskbarWindow, &bar) &&
+				bar.width == int(status.x + kRowGap + count * (120 + kRowGap));
+		})) << "the bar is "
+			<< bar.width << " wide";
+		EXPECT_EQ(bar.x + bar.width, fScreenWidth);
+		EXPECT_EQ(bar.y, 0);
+		for (size_t i = 0; i < all.size(); i++) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(all[i].left, kRowGap + i * (120 + kRowGap));
+			EXPECT_EQ(all[i].top, kRowGap);
+			EXPECT_LE(status.x + all[i].right, bar.width - 1);
+			EXPECT_LE(status.y + all[i].bottom, bar.height - 1);
+			for (size_t k = 0; k < i; k++)
+				EXPECT_FALSE(all[i].Intersects(all[k])) << k;
+		}
+		gui::Screenshot(0, shot);
+	};
+	check(5, "peers-deskbar-row");
+	EXPECT_EQ(test::Names(shelf), (std::vector<std::string>{"DemoClock", "First", "Second", "Third", "Fourth"}));
+
+	std::vector<int32> ids = test::Ids(shelf);
+	ASSERT_EQ(test::Send(shelf, test::ByID(B_DELETE_PROPERTY, NULL, ids[2])).GetInt32("error", -1), B_OK);
+	check(4, "peers-deskbar-row-closed");
+	EXPECT_EQ(test::Names(shelf), (std::vector<std::string>{"DemoClock", "First", "Third", "Fourth"}));
 }
 
 // Clicked, the desk bar and the desktop take the keyboard; Tab then reaches

@@ -103,6 +103,12 @@ TEST_F(SkevoGuiTest, APersonUsesTheInspector)
 	gui::Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers ctrl+a");
 	ASSERT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(inspector).size() == 2; })) << "no About alert";
 	gui::Screenshot(0, "skevo-about");
+	// A dialog of the inspector's window, titled with the program's name.
+	for (uint32 alert : gui::WindowsOf(inspector)) {
+		if (alert != window) {
+			EXPECT_EQ(gui::DialogProblems(alert, window, "Skevo"), "");
+		}
+	}
 	gui::Run("xdotool key Return");
 	EXPECT_TRUE(gui::WaitUntil([&] { return gui::WindowsOf(inspector).size() == 1; }));
 

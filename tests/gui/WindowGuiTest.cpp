@@ -1,5 +1,6 @@
 #include <Window.h>
 
+#include <Alert.h>
 #include <Autolock.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -260,6 +261,64 @@ TEST(WindowGui, AlertsAreTransientDialogs)
 	dialog->Quit();
 	owner->Lock();
 	owner->Quit();
+}
+
+// An alert is a dialog of the program's active window, over it and above
+// it, titled with the program's name; with no window shown it stands in
+// the middle of the screen.
+TEST(WindowGui, AnAlertBelongsToTheActiveWindow)
+{
+	// The second, made active, is not the first the program showed.
+	ProbeWindow* owners[] = {new ProbeWindow(BRect(100, 100, 299, 199), "Gui first owner"),
+		new ProbeWindow(BRect(600, 400, 1099, 799), "Gui active owner")};
+	for (ProbeWindow* owner : owners)
+		owner->Show();
+	ProbeWindow* second = owners[1];
+	ASSERT_NE(gui::FindWindowByTitle("Gui first owner"), 0u);
+	uint32 secondId = gui::FindWindowByTitle("Gui active owner");
+	ASSERT_NE(secondId, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(secondId));
+	ASSERT_TRUE(gui::WaitUntil([&] {
+		BAutolock lock(second);
+		return second->IsActive();
+	}));
+
+	auto openAlert = [](const char* text) {
+		BAlert* alert = new BAlert("", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		alert->Go(NULL);
+		return alert;
+	};
+	// Once the window manager has framed it.
+	auto alertShown = [] {
+		uint32 found = 0;
+		gui::WaitUntil([&] {
+			found = gui::FindWindowByTitle("WindowGuiTest", 0);
+			return found != 0 && !gui::GetProperty(found, "_NET_FRAME_EXTENTS").empty();
+		});
+		return found;
+	};
+	BAlert* alert = openAlert("Over the active window.");
+	uint32 alertId = alertShown();
+	ASSERT_NE(alertId, 0u) << "no alert titled with the program's name";
+	gui::Run("sleep 0.3");
+	gui::Screenshot(0, "alert-over-active-window");
+	EXPECT_EQ(gui::DialogProblems(alertId, secondId, "WindowGuiTest"), "");
+	alert->Lock();
+	alert->Quit();
+	ASSERT_TRUE(gui::WaitUntil([] { return gui::FindWindowByTitle("WindowGuiTest", 0) == 0; }));
+
+	for (ProbeWindow* owner : owners) {
+		owner->Lock();
+		owner->Quit();
+	}
+	gui::Run("sleep 0.3");
+	alert = openAlert("With no window.");
+	alertId = alertShown();
+	ASSERT_NE(alertId, 0u);
+	gui::Run("sleep 0.3");
+	EXPECT_EQ(gui::DialogProblems(alertId, 0, "WindowGuiTest"), "");
+	alert->Lock();
+	alert->Quit();
 }
 
 // A key held here and let go in another window is released there: pressed

@@ -50,6 +50,9 @@ struct Peer {
 	// Its store, under the settings folder.
 	const char* store;
 	const char* firstReplicant;
+	// Where a replicant created at (10, 15) stands: there, or the first
+	// place of the desk bar's row.
+	BPoint created;
 };
 
 // Names the case in the test's output.
@@ -59,8 +62,9 @@ void PrintTo(const Peer& peer, std::ostream* stream)
 }
 
 const Peer kPeers[] = {
-	{"Tray", "application/x-vnd.Be-TSKB", "Deskbar", "Status", "Tray/Tray_data", "DemoClock"},
-	{"Desktop", "application/x-vnd.Be-TRAK", "/boot/home/Desktop", "PoseView", "Desktop/Desktop_data", "DemoNote"},
+	{"Tray", "application/x-vnd.Be-TSKB", "Deskbar", "Status", "Tray/Tray_data", "DemoClock", BPoint(4, 4)},
+	{"Desktop", "application/x-vnd.Be-TRAK", "/boot/home/Desktop", "PoseView", "Desktop/Desktop_data", "DemoNote",
+		BPoint(10, 15)},
 };
 
 std::string SettingsPath(const char* relative)
@@ -184,7 +188,7 @@ TEST_P(PeersTest, TheFirstRunHoldsTheLiveDemoReplicantAndAnswersTheInspector)
 	EXPECT_NE(again[0], ids[0]);
 	BMessage moved;
 	ASSERT_EQ(Send(shelf, ByID(B_GET_PROPERTY, NULL, again[0])).FindMessage("result", &moved), B_OK);
-	EXPECT_EQ(moved.GetRect("_frame", BRect()).LeftTop(), BPoint(10, 15));
+	EXPECT_EQ(moved.GetRect("_frame", BRect()).LeftTop(), peer.created);
 	run.Quit();
 }
 

@@ -123,9 +123,10 @@ TEST(ShelfScriptingTest, ScriptedAsTheInspectorDoesAndKeptAcrossARestart)
 	QuitHost(host);
 }
 
-// A replicant whose code crashes brings down only its host, and the store
-// still holds what it held before that replicant came in.
-TEST(ShelfScriptingTest, ACrashingReplicantLeavesTheStoreAsItWas)
+// A replicant whose code crashes brings down only its host, and only once:
+// the next start holds what the store held, and the replicant too, set
+// aside as a zombie that says why.
+TEST(ShelfScriptingTest, ACrashingReplicantIsSetAsideAndKept)
 {
 	unlink(StorePath().c_str());
 	{
@@ -159,7 +160,11 @@ TEST(ShelfScriptingTest, ACrashingReplicantLeavesTheStoreAsItWas)
 	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");
 	BMessenger shelf = ShelfMessenger();
 	ASSERT_TRUE(shelf.IsValid());
-	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Survivor"}));
+	EXPECT_EQ(Names(shelf), (std::vector<std::string>{"Survivor", "Crasher"}));
+	std::vector<int32> ids = Ids(shelf);
+	ASSERT_EQ(ids.size(), 2u);
+	EXPECT_EQ(test::Status(shelf, ids[0]), "live");
+	EXPECT_EQ(test::Status(shelf, ids[1]), "zombie: set aside after it crashed (SIGABRT)");
 	QuitHost(host);
 }
 

@@ -86,6 +86,12 @@ inline std::vector<std::string> Names(const BMessenger& shelf)
 	return names;
 }
 
+// What the shelf says of a replicant: "live", or "zombie: " and why.
+inline std::string Status(const BMessenger& shelf, int32 id)
+{
+	return Send(shelf, ByID(B_GET_PROPERTY, "Status", id)).GetString("result", "?");
+}
+
 inline status_t Create(const BMessenger& shelf, const BMessage& archive, BPoint location)
 {
 	BMessage create(B_CREATE_PROPERTY);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every desktop entry in the repository passes desktop-file-validate with
-# neither an error nor a warning.
+# neither an error, a warning nor a hint (more than one main category, say,
+# which lists a program twice in a menu).
 set -euo pipefail
 source_dir=$1
 mapfile -t entries < <(find "$source_dir" \( -name '.git' -o -name 'build*' \) -prune -o -name '*.desktop' -print | sort)
@@ -9,7 +10,7 @@ failed=0
 for entry in "${entries[@]}"; do
 	status=0
 	report=$(desktop-file-validate "$entry" 2>&1) || status=$?
-	if [ "$status" -ne 0 ] || grep -qE ': (error|warning): ' <<<"$report"; then
+	if [ "$status" -ne 0 ] || grep -qE ': (error|warning|hint): ' <<<"$report"; then
 		echo "FAILED: $entry" >&2
 		echo "$report" >&2
 		failed=1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/run-programs without a display, in a temporary home: the
-# screenshot it keeps writing shows the programs' windows, and once it is
+# screenshot it keeps writing shows the programs' windows, the demo
+# program's among them covering none of the others, and once it is
 # interrupted nothing it started is left running. Every process it starts
 # inherits a mark of this test's own, which is how leftovers are found.
 set -euo pipefail
@@ -58,6 +59,7 @@ wait_until 20 test -s "$screenshot" || fail "no screenshot in $screenshot"
 titles=(Skevo Holdra)
 [ -x "$source_dir/build/bin/Tray" ] && titles+=(Deskbar)
 [ -x "$source_dir/build/bin/Desktop" ] && titles+=(/boot/home/Desktop)
+titles+=("Demo Replicants")
 window_of() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 for title in "${titles[@]}"; do
 	has_window() { [ -n "$(window_of "$title")" ]; }
@@ -69,10 +71,31 @@ sleep 1
 touch "$root/drawn"
 newer() { [ "$screenshot" -nt "$root/drawn" ]; }
 wait_until 15 newer || fail "the screenshot was not written again"
-for title in Skevo Holdra; do
+for title in Skevo Holdra "Demo Replicants"; do
 	eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$(window_of "$title")")"
 	colours=$(convert "$screenshot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -format %k info:)
 	[ "$colours" -gt 20 ] || fail "the window \"$title\" shows $colours colours in the screenshot"
+done
+# The demo program's window, frame and all, overlaps no other window.
+frame_of() {
+	local id
+	id=$(window_of "$1")
+	eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$id")"
+	# The window manager's frame: its extents around the window.
+	local extents
+	extents=$(DISPLAY=$display xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+	local left=0 right=0 top=0 bottom=0
+	[ -n "$extents" ] && IFS=, read -r left right top bottom <<<"$extents"
+	echo "$((X - left)) $((Y - top)) $((X + WIDTH + right)) $((Y + HEIGHT + bottom))"
+}
+read -r dl dt dr db <<<"$(frame_of "Demo Replicants")"
+for title in "${titles[@]}"; do
+	[ "$title" = "Demo Replicants" ] && continue
+	[ "$title" = /boot/home/Desktop ] && continue
+	read -r l t r b <<<"$(frame_of "$title")"
+	if [ "$dl" -lt "$r" ] && [ "$l" -lt "$dr" ] && [ "$dt" -lt "$b" ] && [ "$t" -lt "$db" ]; then
+		fail "the demo window ($dl,$dt)-($dr,$db) covers \"$title\" ($l,$t)-($r,$b)"
+	fi
 done
 
 # Interrupted, it ends everything it started and leaves its session folder.

@@ -328,7 +328,9 @@ TEST_F(AccessibilityReaderTest, WindowsComingAndGoingAndAMenuFieldsLabelAreTold)
 	EXPECT_EQ(sShown[3].second, false) << "a window that quits goes";
 }
 
-TEST_F(AccessibilityReaderTest, AnAlertIsCalledByWhatItSays)
+// An alert without a title of its own is titled with the program's name,
+// and says what it says as its description.
+TEST_F(AccessibilityReaderTest, AnAlertIsCalledByItsProgramAndDescribedByWhatItSays)
 {
 	BAlert* alert = new BAlert("", "Really go?", "Cancel", "Go");
 	alert->Show();
@@ -336,7 +338,8 @@ TEST_F(AccessibilityReaderTest, AnAlertIsCalledByWhatItSays)
 	alert->Unlock();
 	NodeInfo frame = Read(NodeKey{NODE_WINDOW, token_of(alert), nullptr, nullptr});
 	EXPECT_EQ(frame.role, ATK_ROLE_ALERT);
-	EXPECT_EQ(frame.name, "Really go?");
+	EXPECT_EQ(frame.name, "AccessibilityReaderTest");
+	EXPECT_EQ(frame.description, "Really go?");
 	if (alert->Lock())
 		alert->Quit();
 }

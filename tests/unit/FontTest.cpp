@@ -1,12 +1,22 @@
 #include <Font.h>
 
+#include <Alert.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <Message.h>
+#include <StringView.h>
+
 #include "interface/FontPrivate.h"
+
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +209,59 @@ TEST(FontTest, ThreadsMeasureTheSame)
 		thread.join();
 	for (int count : mismatches)
 		EXPECT_EQ(count, 0);
+}
+
+// With the user's plain font size every text of the platform follows it:
+// the sizes an archive holds (a layout's labels and menus), the menus' own,
+// a menu field's divider and an alert's width; an archive is written at the
+// sizes it was read with. Run again in a process of its own with the size
+// set, since the fonts take it when the program starts.
+TEST(FontTest, EveryTextFollowsTheUsersSize)
+{
+	const char* size = getenv("REPLICANTS_PLAIN_FONT_SIZE");
+	if (size == NULL) {
+		std::string output;
+		int status = test::RunCommand("REPLICANTS_PLAIN_FONT_SIZE=13 timeout -s KILL 30 '" + test::BinFolder() +
+				"/FontTest' --gtest_filter=FontTest.EveryTextFollowsTheUsersSize",
+			&output);
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+		return;
+	}
+	ASSERT_STREQ(size, "13");
+	EXPECT_FLOAT_EQ(BPrivate::font_scale(), 1.3f);
+
+	BMessage archive;
+	archive.AddString("class", "BStringView");
+	archive.AddRect("_frame", BRect(0, 0, 99, 14));
+	archive.AddString("_fname", "Swis721 BT");
+	archive.AddString("_fname", "Roman");
+	archive.AddFloat("_fflt", 10);
+	archive.AddString("_text", "Loaded Replicants:");
+	BStringView label(&archive);
+	BFont font;
+	label.GetFont(&font);
+	EXPECT_FLOAT_EQ(font.Size(), 13);
+	BMessage written;
+	ASSERT_EQ(label.Archive(&written), B_OK);
+	EXPECT_FLOAT_EQ(written.FindFloat("_fflt"), 10);
+
+	BMenu menu("File");
+	menu.GetFont(&font);
+	EXPECT_FLOAT_EQ(font.Size(), 12 * 1.3f);
+
+	BMessage field;
+	field.AddString("class", "BMenuField");
+	field.AddRect("_frame", BRect(0, 0, 251, 28));
+	field.AddString("_label", "Target Shelf:  ");
+	field.AddFloat("_divide", 74);
+	BMenuField target(&field);
+	EXPECT_FLOAT_EQ(target.Divider(), roundf(74 * 1.3f));
+
+	BAlert* alert = new BAlert("", "Short.", "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	ASSERT_TRUE(alert->Lock());
+	EXPECT_GE(alert->Bounds().Width() + 1, roundf(310 * 1.3f));
+	alert->Quit();
 }
 
 } // namespace

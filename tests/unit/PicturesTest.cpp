@@ -148,10 +148,44 @@ TEST(PicturesTest, TheDesktopEntriesStartTheProgramWithItsIcon)
 		std::string icon = program;
 		std::transform(icon.begin(), icon.end(), icon.begin(), ::tolower);
 		EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
-		std::string lines[] = {"Type=Application", "Name=" + std::string(program), "Exec=" + std::string(program),
-			"Icon=" + icon, "Categories=Development;Utility;"};
+		std::string lines[] = {
+			"Type=Application", "Name=" + std::string(program), "Exec=" + std::string(program), "Icon=" + icon};
 		for (const std::string& line : lines)
 			EXPECT_NE(entry.find("\n" + line + "\n"), std::string::npos) << line;
+	}
+}
+
+// A menu lists a program under each main category it names: each entry
+// names one, and says what the program is beside its name.
+TEST(PicturesTest, EachDesktopEntryHasOneMainCategoryAndAGenericName)
+{
+	const char* const mainCategories[] = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game",
+		"Graphics", "Network", "Office", "Science", "Settings", "System", "Utility"};
+	const struct {
+		const char* path;
+		const char* genericName;
+	} entries[] = {{"Skevo/resources/Skevo.desktop", "Replicant Inspector"},
+		{"Holdra/resources/Holdra.desktop", "Replicant Container"}, {"demo/tray/resources/Tray.desktop", "Desk Bar"},
+		{"demo/desktop/resources/Desktop.desktop", "Replicant Desktop"},
+		{"demo/replicants/resources/DemoReplicants.desktop", "Replicant Examples"}};
+	for (const auto& entry : entries) {
+		SCOPED_TRACE(entry.path);
+		std::string text = test::ReadFile(Resource(entry.path));
+		EXPECT_NE(text.find(std::string("\nGenericName=") + entry.genericName + "\n"), std::string::npos);
+		size_t at = text.find("\nCategories=");
+		ASSERT_NE(at, std::string::npos);
+		std::string categories = text.substr(at + 12, text.find('\n', at + 1) - at - 12);
+		int main = 0;
+		for (size_t start = 0; start < categories.size();) {
+			size_t end = categories.find(';', start);
+			if (end == std::string::npos)
+				end = categories.size();
+			std::string category = categories.substr(start, end - start);
+			for (const char* known : mainCategories)
+				main += category == known ? 1 : 0;
+			start = end + 1;
+		}
+		EXPECT_EQ(main, 1) << categories;
 	}
 }
 

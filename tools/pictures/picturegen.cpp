@@ -28,22 +28,28 @@ struct Program {
 	// The command in bin/ that starts it.
 	const char* command;
 	const char* iconName;
+	// What it is, for menus that show that beside or instead of its name.
+	const char* genericName;
 	const char* comment;
+	// One main category, so that a menu lists it once, and its additional ones.
+	const char* categories;
 	// Words a menu's search finds the program by, beyond its name.
 	const char* keywords;
 	IconDrawer draw;
 };
 
-const Program kSkevo = {"Skevo", "Skevo", "skevo", "Look into a shelf: its replicants and the images of its team",
+const Program kSkevo = {"Skevo", "Skevo", "skevo", "Replicant Inspector",
+	"Look into a shelf: its replicants and the images of its team", "Development;Debugger;",
 	"replicant;inspector;shelf;library;", DrawSkevoIcon};
-const Program kHoldra = {"Holdra", "Holdra", "holdra", "A container for replicants, kept between runs",
-	"replicant;container;shelf;", DrawHoldraIcon};
-const Program kTray = {"Tray", "replicants-tray", "replicants-tray", "A desk bar whose status area holds replicants",
-	"replicant;deskbar;panel;tray;", DrawTrayIcon};
-const Program kDesktop = {"Desktop", "replicants-desktop", "replicants-desktop", "A desktop that holds replicants",
-	"replicant;desktop;background;", DrawDesktopIcon};
-const Program kDemo = {"DemoReplicants", "DemoReplicants", "replicants-demo",
-	"A clock and a note to drag onto a shelf in another program", "replicant;clock;note;demo;", DrawDemoIcon};
+const Program kHoldra = {"Holdra", "Holdra", "holdra", "Replicant Container",
+	"A container for replicants, kept between runs", "Utility;", "replicant;container;shelf;", DrawHoldraIcon};
+const Program kTray = {"Tray", "replicants-tray", "replicants-tray", "Desk Bar",
+	"A desk bar whose status area holds replicants", "Utility;", "replicant;deskbar;panel;tray;", DrawTrayIcon};
+const Program kDesktop = {"Desktop", "replicants-desktop", "replicants-desktop", "Replicant Desktop",
+	"A desktop that holds replicants", "Utility;", "replicant;desktop;background;", DrawDesktopIcon};
+const Program kDemo = {"DemoReplicants", "DemoReplicants", "replicants-demo", "Replicant Examples",
+	"A clock and a note to drag onto a shelf in another program", "Utility;", "replicant;clock;note;demo;",
+	DrawDemoIcon};
 
 cairo_surface_t* DrawIcon(const Program& program, int size)
 {
@@ -57,9 +63,9 @@ cairo_surface_t* DrawIcon(const Program& program, int size)
 std::string DesktopEntry(const Program& program)
 {
 	return std::string("[Desktop Entry]\n") + "Type=Application\n" + "Name=" + program.name + "\n" +
-		"Comment=" + program.comment + "\n" + "Exec=" + program.command + "\n" + "Icon=" + program.iconName + "\n" +
-		"StartupWMClass=" + program.name + "\n" + "Categories=Development;Utility;\n" + "Keywords=" + program.keywords +
-		"\n";
+		"GenericName=" + program.genericName + "\n" + "Comment=" + program.comment + "\n" + "Exec=" + program.command +
+		"\n" + "Icon=" + program.iconName + "\n" + "StartupWMClass=" + program.name + "\n" +
+		"Categories=" + program.categories + "\n" + "Keywords=" + program.keywords + "\n";
 }
 
 bool Report(bool written, const std::string& path)

@@ -51,7 +51,6 @@ struct MotifHints {
 enum {
 	kMotifFunctions = 1,
 	kMotifDecorations = 2,
-	kMotifFunctionAll = 1,
 	kMotifFunctionResize = 2,
 	kMotifFunctionMove = 4,
 	kMotifFunctionMinimize = 8,
@@ -410,17 +409,22 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 	}
 	_SetStrut();
 
-	MotifHints motif = {kMotifFunctions, kMotifFunctionAll, 0, 0, 0};
+	// The functions the window has, each named: with "all" set the others
+	// would be the ones taken away, which not every window manager reads
+	// so, and a dialog would get buttons to minimize and maximize it.
+	uint32 functions = kMotifFunctionResize | kMotifFunctionMove | kMotifFunctionMinimize | kMotifFunctionMaximize |
+		kMotifFunctionClose;
 	if ((setup.flags & B_NOT_CLOSABLE) != 0)
-		motif.functions |= kMotifFunctionClose;
+		functions &= ~kMotifFunctionClose;
 	if ((setup.flags & B_NOT_MINIMIZABLE) != 0)
-		motif.functions |= kMotifFunctionMinimize;
+		functions &= ~kMotifFunctionMinimize;
 	if ((setup.flags & B_NOT_ZOOMABLE) != 0)
-		motif.functions |= kMotifFunctionMaximize;
+		functions &= ~kMotifFunctionMaximize;
 	if ((setup.flags & B_NOT_MOVABLE) != 0)
-		motif.functions |= kMotifFunctionMove;
+		functions &= ~kMotifFunctionMove;
 	if ((setup.flags & B_NOT_RESIZABLE) != 0)
-		motif.functions |= kMotifFunctionResize;
+		functions &= ~(kMotifFunctionResize | kMotifFunctionMaximize);
+	MotifHints motif = {kMotifFunctions, functions, 0, 0, 0};
 	if (setup.look == B_NO_BORDER_WINDOW_LOOK || setup.look == B_BORDERED_WINDOW_LOOK) {
 		motif.flags |= kMotifDecorations;
 		motif.decorations = setup.look == B_BORDERED_WINDOW_LOOK ? kMotifDecorationBorder : 0;

@@ -1,9 +1,12 @@
 // A window whose view writes one line per dropped message into the file
 // named by the first argument: the message's code, "class", "add_on", the
-// drop point on the screen and in the view.
+// drop point on the screen and in the view. The view carries a shelf, so a
+// dragged replicant may land there, and writes it down in the shelf's
+// stead.
 
 #include <Application.h>
 #include <Message.h>
+#include <Shelf.h>
 #include <View.h>
 #include <Window.h>
 
@@ -41,6 +44,28 @@ private:
 	std::string fPath;
 };
 
+class RecorderWindow : public BWindow {
+public:
+	RecorderWindow(const char* path)
+		: BWindow(BRect(600, 300, 899, 599), "Drop Recorder", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_QUIT_ON_WINDOW_CLOSE)
+	{
+		DropView* view = new DropView(Bounds(), path);
+		AddChild(view);
+		fShelf = new BShelf(view);
+	}
+
+	bool QuitRequested() override
+	{
+		// Before its view goes.
+		delete fShelf;
+		fShelf = NULL;
+		return true;
+	}
+
+private:
+	BShelf* fShelf;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -48,9 +73,7 @@ int main(int argc, char** argv)
 	if (argc < 2)
 		return 2;
 	BApplication application("application/x-vnd.tamo-DropRecorder");
-	BWindow* window = new BWindow(
-		BRect(600, 300, 899, 599), "Drop Recorder", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_QUIT_ON_WINDOW_CLOSE);
-	window->AddChild(new DropView(window->Bounds(), argv[1]));
+	RecorderWindow* window = new RecorderWindow(argv[1]);
 	window->Show();
 	application.Run();
 	return 0;

@@ -79,7 +79,10 @@ public:
 			"frame rescaled to the plain font");
 		float minWidth, maxWidth, minHeight, maxHeight;
 		fWindow->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
-		check(minWidth == 200 && maxWidth == 600 && minHeight == 150 && maxHeight == 450, "size limits as stored");
+		// The limits grow with the views, by the same factor.
+		auto near = [factor](float limit, float stored) { return std::fabs(limit - stored * factor) < 0.01f; };
+		check(near(minWidth, 200) && near(maxWidth, 600) && near(minHeight, 150) && near(maxHeight, 450),
+			"size limits as stored, by the rescale's factor");
 		fWindow->Unlock();
 
 		fWindow->Show();

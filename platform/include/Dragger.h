@@ -42,9 +42,12 @@ public:
 
 private:
 	void _StartDrag(BPoint where);
-	// The pop-up menu: "About <name>…" and "Remove replicant". Removing
+	// The pop-up menu: "About <name>…", "Try again" for a zombie, and
+	// "Remove replicant". It runs on its own while the window goes on, and
+	// what is chosen comes back as a message, for _MenuChosen. Removing
 	// deletes this dragger too.
 	void _ShowMenu(BPoint where);
+	void _MenuChosen(uint32 what);
 	// The shelf the target stands on, if any.
 	BShelf* _Shelf() const;
 

@@ -29,7 +29,7 @@ namespace {
 const float kDragDistance = 2;
 // How long a press held still waits before it opens the menu.
 constexpr bigtime_t kHoldDelay = 600000;
-enum { kMsgPressHeld = '_DHe' };
+enum { kMsgPressHeld = '_DHe', kMsgAbout = '_DAb', kMsgTryAgain = '_DTr', kMsgRemove = '_DRm' };
 std::atomic<bool> sDraggersDrawn{true};
 
 } // namespace
@@ -160,6 +160,10 @@ void BDragger::MouseUp(BPoint)
 
 void BDragger::MessageReceived(BMessage* message)
 {
+	if (message->what == kMsgAbout || message->what == kMsgTryAgain || message->what == kMsgRemove) {
+		_MenuChosen(message->what);
+		return;
+	}
 	if (message->what != kMsgPressHeld) {
 		BView::MessageReceived(message);
 		return;
@@ -179,33 +183,43 @@ void BDragger::_ShowMenu(BPoint where)
 		return;
 	std::string name = fTarget->Name() != NULL ? fTarget->Name() : "";
 	BPopUpMenu* menu = new BPopUpMenu("dragger", false, false);
-	BMenuItem* about = new BMenuItem(("About " + name + "\u2026").c_str(), NULL);
-	BMenuItem* remove = new BMenuItem("Remove replicant", NULL);
+	BMenuItem* about = new BMenuItem(("About " + name + "\u2026").c_str(), new BMessage(kMsgAbout));
+	BMenuItem* remove = new BMenuItem("Remove replicant", new BMessage(kMsgRemove));
 	menu->AddItem(about);
 	menu->AddSeparatorItem();
 	// A replicant that could not come to life may come now: its code is
 	// there since, or it was set aside after a crash.
 	BMenuItem* tryAgain = NULL;
 	if (dynamic_cast<BPrivate::ZombieView*>(fTarget) != NULL) {
-		tryAgain = new BMenuItem("Try again", NULL);
+		tryAgain = new BMenuItem("Try again", new BMessage(kMsgTryAgain));
 		menu->AddItem(tryAgain);
 		tryAgain->SetEnabled(_Shelf() != NULL);
 	}
 	menu->AddItem(remove);
 	remove->SetEnabled(_Shelf() != NULL);
-	BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true);
-	bool aboutChosen = chosen != NULL && chosen == about;
-	bool tryAgainChosen = chosen != NULL && chosen == tryAgain;
-	bool removeChosen = chosen != NULL && chosen == remove;
-	delete menu;
-	if (aboutChosen) {
+	// Tracked on a thread of its own while this window goes on drawing; the
+	// item chosen comes back here as its message.
+	menu->SetTargetForItems(this);
+	menu->SetAsyncAutoDestruct(true);
+	menu->Go(ConvertToScreen(where), true, true, true);
+	// A press that opened it still holds the pointer in this window: the
+	// menu takes it, so moving onto an item and letting go there chooses.
+	BPrivate::WindowAccess::SetCapture(Window(), NULL, false);
+	BPrivate::WindowAccess::GrabPointer(Window(), false);
+}
+
+void BDragger::_MenuChosen(uint32 what)
+{
+	if (fTarget == NULL)
+		return;
+	if (what == kMsgAbout) {
 		BMessage request(B_ABOUT_REQUESTED);
 		Looper()->PostMessage(&request, fTarget);
-	} else if (tryAgainChosen && _Shelf() != NULL) {
+	} else if (what == kMsgTryAgain && _Shelf() != NULL) {
 		// The zombie and this dragger go; what comes in their place is the
 		// replicant, or a zombie again.
 		BPrivate::ShelfAccess::TryAgain(_Shelf(), fTarget);
-	} else if (removeChosen && _Shelf() != NULL) {
+	} else if (what == kMsgRemove && _Shelf() != NULL) {
 		// The shelf's own deletion, as a scripted delete takes it; this
 		// dragger goes with its replicant.
 		_Shelf()->DeleteReplicant(fTarget);

@@ -8,6 +8,7 @@
 #include <Screen.h>
 
 #include "interface/Accessibility.h"
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/WindowPrivate.h"
 
 #include <algorithm>
@@ -185,6 +186,7 @@ void MenuTracker::StartPopUp(BPoint screenWhere, bool buttonDown, bool openAnywa
 	fByKeyboard = false;
 	fOpeningPress = buttonDown;
 	fOpenTime = system_time();
+	fOpenPoint = screenWhere;
 	fLevels.clear();
 	_OpenMenu(fRoot, _PlaceMenu(fRoot, screenWhere, BRect(screenWhere, screenWhere)));
 }
@@ -313,7 +315,11 @@ void MenuTracker::HandlePointer(uint32 kind, BPoint where, uint32 buttons)
 			// that opened it picks nothing.
 			bool opening = fOpeningPress;
 			fOpeningPress = false;
-			if (onBar || (opening && soon && _RootIsField())) {
+			// Nor does the release of the press that opened a pop-up under
+			// the pointer, where it went down.
+			bool unmoved = !fRootIsBar && fabsf(where.x - fOpenPoint.x) <= kClickDistance &&
+				fabsf(where.y - fOpenPoint.y) <= kClickDistance;
+			if (onBar || (opening && soon && _RootIsField()) || (opening && unmoved)) {
 				fSticky = true;
 				break;
 			}

@@ -169,6 +169,8 @@ private:
 	// The button that opened the menus is still down.
 	bool fOpeningPress;
 	bigtime_t fOpenTime;
+	// Where a pop-up was opened, on the screen.
+	BPoint fOpenPoint;
 	int32 fSession;
 	std::vector<Level> fLevels;
 	std::function<void(BMenuItem*)> fDone;

@@ -442,6 +442,40 @@ TEST_F(HoldraGuiTest, TabReachesTheHandleWhoseMenuOpensFromTheKeyboard)
 	gui::EndProgram(container, window);
 }
 
+// A press held on the handle opens its menu while the window goes on
+// drawing (the clock ticks); moved onto "Remove replicant" and let go there,
+// it chooses it, as in a menu of the menu bar.
+TEST_F(HoldraGuiTest, AHeldPressMovedOntoAnItemAndReleasedChoosesIt)
+{
+	Programs started;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockAlone(&started, &landed));
+	pid_t container = started.container;
+	uint32 window = started.window;
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	BPoint at = kDropZoneOrigin + landed + kGrabOffset;
+	// Let go however the test ends: a button held on the shared display
+	// would stay down for the tests that follow.
+	struct HeldButton {
+		~HeldButton() { gui::Run("xdotool mouseup 1"); }
+	} held;
+	gui::Run("xdotool mousemove " + std::to_string(geometry.x + int(at.x)) + " " +
+		std::to_string(geometry.y + int(at.y)) + " mousedown 1");
+	uint32 menu = gui::OpenMenuOf(container);
+	ASSERT_NE(menu, 0u) << "a press held still opened no menu";
+	ExpectTicking(window, landed, "holdra-ticking-under-menu");
+	gui::Geometry menuGeometry = {};
+	ASSERT_TRUE(gui::GetGeometry(menu, &menuGeometry));
+	const int kRemoveY = 40;
+	gui::Run("xdotool mousemove " + std::to_string(menuGeometry.x + 20) + " " + std::to_string(menuGeometry.y + 25) +
+		" sleep 0.1 mousemove " + std::to_string(menuGeometry.x + 20) + " " +
+		std::to_string(menuGeometry.y + kRemoveY) + " sleep 0.2 mouseup 1");
+	EXPECT_TRUE(gui::WaitUntil([] { return Replicants().empty(); })) << "the release on Remove replicant chose nothing";
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(container, 0) == 0; })) << "the menu stayed open";
+	gui::EndProgram(container, window);
+}
+
 // Enter held in the container's window: "Test Replicants" ends the run once;
 // the next run's window, taking the focus with Enter still held, takes the
 // held key's repeats and its release for nothing.

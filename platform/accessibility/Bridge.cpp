@@ -6,6 +6,7 @@
 
 #include <Box.h>
 #include <Control.h>
+#include <Dragger.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <ListItem.h>
@@ -25,6 +26,7 @@
 #include "app/LooperList.h"
 #include "app/LooperPrivate.h"
 #include "interface/Accessibility.h"
+#include "interface/ViewPrivate.h"
 
 #include <atk-bridge.h>
 #include <dbus/dbus.h>
@@ -92,6 +94,8 @@ GType type_for(const NodeKey& key, AtkRole role)
 			return sComboType;
 		case ATK_ROLE_LABEL:
 		case ATK_ROLE_LIST_ITEM:
+		// What a view with no control of its own drew.
+		case ATK_ROLE_PANEL:
 			return sTextType;
 		case ATK_ROLE_LIST:
 			return sSelectionType;
@@ -247,6 +251,7 @@ void instance_init(GTypeInstance* instance, gpointer)
 	accessible->name = new std::string;
 	accessible->description = new std::string;
 	accessible->keybinding = new std::string;
+	accessible->text = new std::string;
 }
 
 GObjectClass* sParentClass = nullptr;
@@ -260,6 +265,7 @@ void finalize(GObject* object)
 	delete accessible->name;
 	delete accessible->description;
 	delete accessible->keybinding;
+	delete accessible->text;
 	sParentClass->finalize(object);
 }
 
@@ -328,6 +334,11 @@ private:
 		}
 		if (key.kind != NODE_VIEW)
 			return;
+		// A handle opens its menu, as Shift+F10 does.
+		if (dynamic_cast<BDragger*>(key.view) != nullptr && action == ACTION_CLICK) {
+			key.view->Looper()->PostMessage(B_DRAGGER_SHOW_MENU, key.view);
+			return;
+		}
 		// A combo box opens as from the keyboard.
 		if (BMenuField* field = dynamic_cast<BMenuField*>(key.view); field != nullptr && action == ACTION_CLICK) {
 			const char space[] = {B_SPACE, '\0'};
@@ -790,7 +801,8 @@ enum event_kind {
 	EVENT_WINDOW,
 	EVENT_KEY,
 	EVENT_VALUE,
-	EVENT_DESCENDANT
+	EVENT_DESCENDANT,
+	EVENT_TEXT
 };
 
 // What a hook saw, as keys made on the window's thread: this thread never
@@ -927,6 +939,55 @@ void report_states(Accessible* accessible)
 	}
 }
 
+// A view's drawn text is told at most this often; what changes sooner is
+// told once the time is up.
+constexpr gint64 kTextInterval = 250000;
+
+struct TextReport {
+	gint64 last = 0;
+	guint timer = 0;
+};
+std::map<NodeKey, TextReport>& sTextReports = *new std::map<NodeKey, TextReport>;
+
+void tell_text(const NodeKey& key)
+{
+	Accessible* accessible = existing(key);
+	NodeInfo info;
+	if (accessible == nullptr || !read_live(accessible, &info) || !info.hasText) {
+		sTextReports.erase(key);
+		return;
+	}
+	sTextReports[key].last = g_get_monotonic_time();
+	if (*accessible->text == info.text)
+		return;
+	std::string before = *accessible->text;
+	*accessible->text = info.text;
+	if (!before.empty())
+		g_signal_emit_by_name(accessible, "text-remove", 0, gint(g_utf8_strlen(before.c_str(), -1)), before.c_str());
+	g_signal_emit_by_name(accessible, "text-insert", 0, gint(g_utf8_strlen(info.text.c_str(), -1)), info.text.c_str());
+}
+
+gboolean tell_text_later(gpointer data)
+{
+	NodeKey* key = static_cast<NodeKey*>(data);
+	sTextReports[*key].timer = 0;
+	tell_text(*key);
+	delete key;
+	return G_SOURCE_REMOVE;
+}
+
+void report_text(const NodeKey& key)
+{
+	TextReport& report = sTextReports[key];
+	if (report.timer != 0)
+		return;
+	gint64 wait = report.last + kTextInterval - g_get_monotonic_time();
+	if (wait > 0)
+		report.timer = g_timeout_add(guint(wait / 1000) + 1, tell_text_later, new NodeKey(key));
+	else
+		tell_text(key);
+}
+
 // Parents whose children changed and are not yet reported: a burst of
 // thousands of replicants added is one report each.
 std::set<NodeKey>& sChildrenPending = *new std::set<NodeKey>;
@@ -991,6 +1052,9 @@ gboolean dispatch(gpointer data)
 			}
 			break;
 		}
+		case EVENT_TEXT:
+			report_text(event->key);
+			break;
 		case EVENT_VALUE:
 			if (Accessible* accessible = existing(event->key)) {
 				NodeInfo info;
@@ -1226,6 +1290,20 @@ void hook_menus_ended(BWindow* window)
 		queue(new Event(EVENT_FOCUS, NodeKey(), view_key(window, focus)));
 }
 
+void hook_text_drawn(BView* view)
+{
+	if (view->Window() == nullptr)
+		return;
+	// Only a view a client has met is told of.
+	NodeKey key = view_key(view->Window(), view);
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		if (sObjects.count(key) == 0)
+			return;
+	}
+	queue(new Event(EVENT_TEXT, key));
+}
+
 bool hook_offer_key(BWindow* window, const BMessage* key)
 {
 	// Without a screen reader's listener a key costs nothing.
@@ -1239,7 +1317,7 @@ bool hook_offer_key(BWindow* window, const BMessage* key)
 }
 
 const AccessibilityHooks kHooks = {hook_forget, hook_children, hook_focus, hook_activated, hook_state, hook_items,
-	hook_item, hook_name, hook_window, hook_offer_key, hook_menu_selected, hook_menus_ended};
+	hook_item, hook_name, hook_window, hook_offer_key, hook_menu_selected, hook_menus_ended, hook_text_drawn};
 
 // Only a bus that is there counts: asking for it by name would start it.
 // libdbus, which the bridge speaks anyway, leaves no thread behind when

@@ -53,6 +53,8 @@ struct Accessible {
 	std::unordered_map<NodeKey, gint, NodeKeyHash>* positions;
 	// The states last reported, to send only changes.
 	guint64 states;
+	// The text last told, to tell what it became.
+	std::string* text;
 	// Keeps what get_name returned alive until the next call.
 	std::string* name;
 	std::string* description;

@@ -4,6 +4,7 @@
 #include <Box.h>
 #include <Button.h>
 #include <Control.h>
+#include <Dragger.h>
 #include <ListItem.h>
 #include <ListView.h>
 #include <Menu.h>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -252,6 +254,38 @@ std::string label_above(BView* view)
 	return nearest != nullptr ? nearest->Text() : std::string();
 }
 
+// A view with nothing to say is left out of the tree: a plain view with no
+// name, nothing in it and no text drawn, as the corner between two scroll
+// bars.
+bool says_nothing(BView* view)
+{
+	return typeid(*view) == typeid(BView) && (view->Name() == nullptr || view->Name()[0] == '\0') &&
+		view->CountChildren() == 0 && (view->Flags() & B_NAVIGABLE) == 0 && ViewAccess::Shelf(view) == nullptr &&
+		ViewAccess::DrawnText(view).empty();
+}
+
+void add_child_view(const NodeKey& key, BView* child, NodeInfo* info)
+{
+	if (says_nothing(child))
+		return;
+	note_live_view(child);
+	info->children.push_back(NodeKey{NODE_VIEW, key.window, child, nullptr});
+}
+
+// What a view with no control of its own drew, as its text.
+void read_drawn_text(BView* view, NodeInfo* info)
+{
+	const std::string& drawn = ViewAccess::DrawnText(view);
+	if (drawn.empty())
+		return;
+	info->hasText = true;
+	info->text = drawn;
+	if (info->name.empty())
+		info->name = drawn;
+	else
+		info->description = drawn;
+}
+
 void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	BView* view = key.view;
@@ -275,6 +309,17 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 	} else if (replicant_name(view, depth, &replicant)) {
 		info->role = ATK_ROLE_PANEL;
 		info->name = replicant;
+		read_drawn_text(view, info);
+	} else if (BDragger* dragger = dynamic_cast<BDragger*>(view)) {
+		// A handle: dragged, it carries its replicant; its action opens
+		// the menu.
+		info->role = ATK_ROLE_PUSH_BUTTON;
+		BView* target = dragger->Target() != nullptr ? dragger->Target() : view->Parent();
+		info->name = target != nullptr ? "Handle of " + replicant_kind(target) : "Handle";
+		info->description = "Drag it to move or copy the replicant; Shift+F10 opens its menu";
+		info->clickable = true;
+		info->states |= bit(ATK_STATE_HAS_POPUP);
+		childViews = false;
 	} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
 		info->role = ATK_ROLE_COMBO_BOX;
 		info->name = label_text(field);
@@ -346,16 +391,19 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 			info->children.push_back(NodeKey{NODE_BOX_LABEL, key.window, view, nullptr});
 	} else {
 		info->role = ATK_ROLE_PANEL;
+		// A shelf's view, such as the container's drop zone, is where
+		// replicants go.
+		if (ViewAccess::Shelf(view) != nullptr)
+			info->name = "Replicant shelf";
+		read_drawn_text(view, info);
 	}
 	if (BControl* control = dynamic_cast<BControl*>(view); control != nullptr && !control->IsEnabled())
 		info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
 
 	info->screen = view->ConvertToScreen(view->Bounds());
 	if (childViews) {
-		for (int32 i = 0; i < view->CountChildren(); i++) {
-			note_live_view(view->ChildAt(i));
-			info->children.push_back(NodeKey{NODE_VIEW, key.window, view->ChildAt(i), nullptr});
-		}
+		for (int32 i = 0; i < view->CountChildren(); i++)
+			add_child_view(key, view->ChildAt(i), info);
 	}
 
 	// The top view the window keeps for itself is no node: its children
@@ -483,10 +531,8 @@ void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 		add_menu_items(NodeKey{NODE_VIEW, key.window, menu, nullptr}, menu, info);
 		return;
 	}
-	for (int32 i = 0; i < window->CountChildren(); i++) {
-		note_live_view(window->ChildAt(i));
-		info->children.push_back(NodeKey{NODE_VIEW, key.window, window->ChildAt(i), nullptr});
-	}
+	for (int32 i = 0; i < window->CountChildren(); i++)
+		add_child_view(key, window->ChildAt(i), info);
 }
 
 // Locks a window for a read, for at most the read's time bound.

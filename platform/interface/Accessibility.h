@@ -44,6 +44,9 @@ struct AccessibilityHooks {
 	void (*menuSelected)(BMenu* menu, BMenuItem* item);
 	// The menus of the window closed: the focus is back where it was.
 	void (*menusEnded)(BWindow* window);
+	// The view drew other text than the last time it drew itself whole
+	// (ViewAccess::DrawnText).
+	void (*textDrawn)(BView* view);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

@@ -32,6 +32,12 @@ constexpr bigtime_t kHoldDelay = 600000;
 enum { kMsgPressHeld = '_DHe', kMsgAbout = '_DAb', kMsgTryAgain = '_DTr', kMsgRemove = '_DRm' };
 std::atomic<bool> sDraggersDrawn{true};
 
+// Where the menu opens from the keyboard: under the handle.
+BPoint under_handle(const BView* handle)
+{
+	return handle->Bounds().LeftBottom() + BPoint(0, 1);
+}
+
 } // namespace
 
 // A handle is reached with Tab, so that its menu opens from the keyboard.
@@ -125,7 +131,7 @@ void BDragger::KeyDown(const char* bytes, int32 numBytes)
 		int32 key = current->GetInt32("key", 0);
 		uint32 held = uint32(current->GetInt32("modifiers", 0)) & BPrivate::kShortcutModifiers;
 		if ((key == B_F10_KEY && held == B_SHIFT_KEY) || key == BPrivate::kContextMenuKey) {
-			_ShowMenu(Bounds().LeftBottom() + BPoint(0, 1));
+			_ShowMenu(under_handle(this));
 			return;
 		}
 	}
@@ -162,6 +168,10 @@ void BDragger::MessageReceived(BMessage* message)
 {
 	if (message->what == kMsgAbout || message->what == kMsgTryAgain || message->what == kMsgRemove) {
 		_MenuChosen(message->what);
+		return;
+	}
+	if (message->what == BPrivate::B_DRAGGER_SHOW_MENU) {
+		_ShowMenu(under_handle(this));
 		return;
 	}
 	if (message->what != kMsgPressHeld) {

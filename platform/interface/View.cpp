@@ -878,8 +878,24 @@ void BView::_Draw(cairo_region_t* region)
 	cairo_t* cr = makeContext();
 	_DrawBackground(cr, updateRect);
 	BPrivate::BackingStore::Drawing previous = store.BeginDrawing(this, cr);
+	// For a screen reader: the text of a Draw() of all the view shows.
+	BRect shown = visible.OffsetByCopy(-origin.x, -origin.y);
+	bool collect = (fFlags & B_WILL_DRAW) != 0 && BPrivate::accessibility_hooks() != NULL &&
+		updateRect.left <= shown.left + 1 && updateRect.top <= shown.top + 1 && updateRect.right >= shown.right - 1 &&
+		updateRect.bottom >= shown.bottom - 1;
+	if (collect) {
+		fState->drawingText.clear();
+		fState->collectingText = true;
+	}
 	if ((fFlags & B_WILL_DRAW) != 0)
 		BPrivate::call_view(this, [&] { Draw(updateRect); });
+	if (collect) {
+		fState->collectingText = false;
+		if (fState->drawingText != fState->drawnText) {
+			fState->drawnText.swap(fState->drawingText);
+			B_ACCESSIBILITY_NOTIFY(textDrawn, this);
+		}
+	}
 	cairo_destroy(cr);
 	store.EndDrawing(previous);
 
@@ -1057,6 +1073,11 @@ void CollectViews(BView* view, std::vector<BView*>& views)
 }
 
 } // namespace
+
+const std::string& ViewAccess::DrawnText(const BView* view)
+{
+	return view->fState->drawnText;
+}
 
 std::vector<BView*> ViewAccess::Tree(BView* view)
 {

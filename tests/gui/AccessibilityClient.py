@@ -6,7 +6,9 @@
 #   tree APP                  one line per node: depth, role, name, states, actions
 #   click APP ROLE NAME       the first node with that role and name
 #   select APP LIST INDEX     selects item INDEX of the LIST-th list
-#   watch APP SECONDS EVENT...  prints "ready", then each event of APP
+#   watch APP SECONDS EVENT...  prints "ready", then each event of APP (its
+#                             type, role, name, detail1, and the text a text
+#                             event carries)
 #   time APP TRIGGER          prints "ready", waits for the file TRIGGER, then
 #                             the milliseconds each frame's extents took
 #   fresh APP FRAME           as a client new to the bus: the milliseconds to
@@ -128,7 +130,9 @@ def main():
             source = event.source
             if source is None or source.getApplication() is None or source.getApplication().name != app_name:
                 return
-            print("%s\t%s\t%s\t%d" % (event.type, source.getRoleName(), source.name, event.detail1), flush=True)
+            said = "\t" + event.any_data if isinstance(event.any_data, str) else ""
+            print("%s\t%s\t%s\t%d%s" % (event.type, source.getRoleName(), source.name, event.detail1, said),
+                  flush=True)
 
         pyatspi.Registry.registerEventListener(heard, *sys.argv[4:])
         GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)

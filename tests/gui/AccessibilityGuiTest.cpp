@@ -145,12 +145,14 @@ protected:
 
 	std::vector<Node> Tree(const char* application) { return Parse(Client(std::string("tree ") + application)); }
 
-	// Starts a listener for the inspector's events, which ends by itself
-	// within the time bound given it; the file it writes to.
-	std::string Watch(const std::string& events)
+	// Starts a listener for the events of a program (the inspector's unless
+	// told), which ends by itself within the time bound given it; the file
+	// it writes to.
+	std::string Watch(const std::string& events, const std::string& program = "Skevo")
 	{
-		std::string heard = std::string(getenv("HOME")) + "/heard";
-		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch Skevo 15 " + events + " >" + heard + " 2>&1 &");
+		std::string heard = std::string(getenv("HOME")) + "/heard-" + program;
+		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch " + program + " 15 " + events + " >" + heard +
+			" 2>&1 &");
 		EXPECT_TRUE(gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout));
 		return heard;
 	}
@@ -381,6 +383,74 @@ std::map<std::string, std::string> Fields(const std::string& text)
 			fields["node"] = line;
 	}
 	return fields;
+}
+
+// A demo clock with its handle, as the demo program archives one.
+BMessage ClockWithHandle(const char* name)
+{
+	BMessage clock = test::ClockArchive(name);
+	clock.AddInt32("_flags", int32(B_WILL_DRAW));
+	BMessage handle(B_ARCHIVED_OBJECT);
+	handle.AddString("class", "BDragger");
+	handle.AddString("_name", "_dragger_");
+	handle.AddRect("_frame", BRect(112, 42, 119, 49));
+	handle.AddInt32("_flags", int32(B_WILL_DRAW));
+	clock.AddMessage("_views", &handle);
+	return clock;
+}
+
+// A replicant with no control of its own reads as what it drew, the clock
+// its time, and tells when that changes; two of one name are told apart by
+// their number; a handle reads as the handle of its replicant, the shelf's
+// view as a shelf, and a view with nothing to say is left out.
+TEST_F(AccessibilityGuiTest, AReplicantReadsAsWhatItDrewAndViewsAsWhatTheyAre)
+{
+	StartPrograms();
+	for (BPoint where : {BPoint(4, 4), BPoint(4, 64)})
+		ASSERT_EQ(test::Create(ContainerShelf(), ClockWithHandle("DemoClock"), where), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"DemoClock", "DemoClock"}));
+	std::vector<Node> container = Tree("Holdra");
+	const Node* first = Find(container, "panel", "DemoClock 1 of 2");
+	ASSERT_NE(first, nullptr) << Client("tree Holdra");
+	EXPECT_NE(Find(container, "panel", "DemoClock 2 of 2"), nullptr);
+	const Node* handle = first + 1;
+	ASSERT_LT(handle, container.data() + container.size());
+	EXPECT_EQ(handle->role, "push button");
+	EXPECT_EQ(handle->name, "Handle of DemoClock");
+	EXPECT_TRUE(handle->Has("focusable"));
+	EXPECT_EQ(handle->actions, "click");
+	EXPECT_NE(Find(container, "panel", "Replicant shelf"), nullptr) << "the drop zone";
+
+	auto time = [&] { return Fields(Client("read Holdra panel 'DemoClock 1 of 2'"))["text"]; };
+	std::string shown = time();
+	EXPECT_EQ(shown.size(), 8u) << shown;
+	EXPECT_TRUE(shown.size() == 8 && shown[2] == ':' && shown[5] == ':') << shown;
+	std::string heard = Watch("object:text-changed", "Holdra");
+	EXPECT_TRUE(gui::WaitUntil([&] { return time() != shown; }, 3000000)) << "the time stays " << shown;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:text-changed:insert\tpanel\tDemoClock 1 of 2") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Its action opens the handle's menu.
+	EXPECT_EQ(Client("click Holdra 'push button' 'Handle of DemoClock'"), "done\n");
+	pid_t holdra = 0;
+	{
+		BList teams;
+		be_roster->GetAppList(kHoldra, &teams);
+		holdra = teams.IsEmpty() ? 0 : pid_t(reinterpret_cast<intptr_t>(teams.ItemAt(0)));
+	}
+	EXPECT_NE(gui::OpenMenuOf(holdra), 0u) << "the handle's action opened no menu";
+	gui::PressKeys("Escape");
+
+	// The corners between the inspector's scroll bars say nothing, and are
+	// not there; every nameless panel holds something.
+	std::vector<Node> inspector = Tree("Skevo");
+	ASSERT_FALSE(inspector.empty());
+	for (size_t i = 0; i < inspector.size(); i++) {
+		if (inspector[i].role != "panel" || !inspector[i].name.empty())
+			continue;
+		EXPECT_TRUE(i + 1 < inspector.size() && inspector[i + 1].depth > inspector[i].depth)
+			<< "an empty, nameless panel at " << i;
+	}
 }
 
 TEST_F(AccessibilityGuiTest, TheMenusHighlightIsHeardAsTheFocusMoves)

@@ -25,8 +25,10 @@
 #include "accessibility/Reader.h"
 #include "app/LooperList.h"
 #include "app/LooperPrivate.h"
+#include "app/MessagePrivate.h"
 #include "interface/Accessibility.h"
 #include "interface/ViewPrivate.h"
+#include "interface/WindowPrivate.h"
 
 #include <atk-bridge.h>
 #include <dbus/dbus.h>
@@ -1208,6 +1210,8 @@ void hook_name(BWindow* window, BView* view)
 
 void hook_window(BWindow* window, bool shown)
 {
+	if (shown)
+		window->PostMessage(B_WINDOW_PREPARE_MENUS);
 	queue(new Event(EVENT_WINDOW, NodeKey{NODE_WINDOW, token_of(window), nullptr, nullptr}, NodeKey(), shown));
 }
 
@@ -1383,6 +1387,10 @@ extern "C" __attribute__((visibility("default"))) void replicants_accessibility_
 		set_accessibility_hooks(nullptr);
 		return;
 	}
+	// The windows shown before the bridge ran set their menus' states too.
+	BMessage prepare(B_WINDOW_PREPARE_MENUS);
+	for (int32 token : LooperList::Default().WindowTokens())
+		LooperList::Default().Post(token, B_NULL_TOKEN, &prepare, nullptr);
 	GMainLoop* loop = g_main_loop_new(context, FALSE);
 	g_main_loop_run(loop);
 }

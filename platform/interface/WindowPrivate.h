@@ -16,7 +16,11 @@ class WindowData;
 enum {
 	// Answered with B_REPLY once every message posted before it is done:
 	// what tests wait on after injecting events.
-	B_WINDOW_SYNC = '_WSY'
+	B_WINDOW_SYNC = '_WSY',
+	// From a screen reader's bridge: the window runs MenusBeginning() and
+	// MenusEnded(), as if its menus opened and closed, so that each item
+	// reads as its menu would show it before it ever opened.
+	B_WINDOW_PREPARE_MENUS = '_WPM'
 };
 
 // What a window is to the desktop, besides one of an application's windows.

@@ -453,6 +453,80 @@ TEST_F(AccessibilityGuiTest, AReplicantReadsAsWhatItDrewAndViewsAsWhatTheyAre)
 	}
 }
 
+// Before any menu opened, its items read enabled or not as the menu shows
+// them: only About and Quit.
+TEST_F(AccessibilityGuiTest, AMenuThatNeverOpenedReadsAsItWouldShow)
+{
+	StartPrograms();
+	for (const char* program : {"Skevo", "Holdra"}) {
+		SCOPED_TRACE(program);
+		std::vector<Node> tree;
+		EXPECT_TRUE(gui::WaitUntil([&] {
+			tree = Tree(program);
+			const Node* item = Find(tree, "menu item", "New");
+			return item != nullptr && !item->Has("enabled");
+		})) << "New reads as enabled";
+		for (const char* item : {"New", "Open\u2026", "Save", "Save As\u2026", "Undo", "Cut", "Copy", "Paste"}) {
+			const Node* node = Find(tree, "menu item", item);
+			ASSERT_NE(node, nullptr) << item;
+			EXPECT_FALSE(node->Has("enabled")) << item;
+		}
+		for (const char* item : {"About\u2026", "Quit"}) {
+			const Node* node = Find(tree, "menu item", item);
+			ASSERT_NE(node, nullptr) << item;
+			EXPECT_TRUE(node->Has("enabled")) << item;
+		}
+	}
+}
+
+// Of a list longer than its view, only the items in view are showing, and
+// scrolled to its end the last ones are and the first are not.
+TEST_F(AccessibilityGuiTest, AScrolledListShowsOnlyTheItemsInView)
+{
+	StartPrograms();
+	BMessenger shelf = ContainerShelf();
+	std::vector<std::string> names;
+	for (int i = 0; i < 20; i++) {
+		names.push_back("Note " + std::to_string(i));
+		ASSERT_EQ(test::Create(shelf, test::PlainArchive(names.back().c_str()), BPoint(4, 4 + i)), B_OK);
+	}
+	ASSERT_TRUE(InspectorListsBecome(names));
+	auto showing = [&] {
+		std::vector<std::string> shown;
+		for (const Node& node : Tree("Skevo")) {
+			if (node.role == "list item" && node.name.rfind("Note ", 0) == 0 && node.Has("showing"))
+				shown.push_back(node.name);
+		}
+		return shown;
+	};
+	std::vector<std::string> before = showing();
+	ASSERT_FALSE(before.empty());
+	EXPECT_LT(before.size(), 10u) << "more showing than the list holds in view";
+	EXPECT_EQ(before.front(), "Note 0");
+	EXPECT_EQ(std::find(before.begin(), before.end(), "Note 19"), before.end());
+
+	// Scrolled to the end from the keyboard.
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	auto listFocused = [&] {
+		return Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].find("focused") != std::string::npos;
+	};
+	for (int i = 0; i < 6 && !listFocused(); i++)
+		gui::PressKeys("Tab");
+	ASSERT_TRUE(listFocused());
+	gui::PressKeys("End");
+	std::vector<std::string> after;
+	EXPECT_TRUE(gui::WaitUntil(
+		[&] {
+			after = showing();
+			return !after.empty() && after.back() == "Note 19";
+		},
+		kTimeout))
+		<< "the end of the list is not showing";
+	EXPECT_LT(after.size(), 10u);
+	EXPECT_EQ(std::find(after.begin(), after.end(), "Note 0"), after.end()) << "the first item still showing";
+}
+
 TEST_F(AccessibilityGuiTest, TheMenusHighlightIsHeardAsTheFocusMoves)
 {
 	StartPrograms();

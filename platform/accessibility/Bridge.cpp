@@ -27,6 +27,7 @@
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
 #include "interface/Accessibility.h"
+#include "interface/MenuWindow.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowPrivate.h"
 
@@ -91,6 +92,8 @@ GType type_for(const NodeKey& key, AtkRole role)
 	switch (role) {
 		case ATK_ROLE_PUSH_BUTTON:
 		case ATK_ROLE_MENU_ITEM:
+		// A menu of the menu bar opens.
+		case ATK_ROLE_MENU:
 			return sActionType;
 		case ATK_ROLE_COMBO_BOX:
 			return sComboType;
@@ -326,6 +329,14 @@ private:
 	{
 		if (key.kind == NODE_MENU_ITEM && action == ACTION_CLICK) {
 			BMenuItem* item = static_cast<BMenuItem*>(const_cast<void*>(key.item));
+			// A title of the menu bar opens its menu, as from the keyboard.
+			BMenuBar* bar = dynamic_cast<BMenuBar*>(item->Menu());
+			if (bar != nullptr && item->Submenu() != nullptr && item->IsEnabled()) {
+				BMessage open(B_MENU_OPEN);
+				open.AddInt32("index", bar->IndexOf(item));
+				bar->Looper()->PostMessage(&open, bar);
+				return;
+			}
 			if (!item->IsEnabled() || item->Submenu() != nullptr)
 				return;
 			BMenu* menu = item->Menu();

@@ -426,7 +426,9 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 	} else {
 		info->role = item->Submenu() != nullptr ? ATK_ROLE_MENU : ATK_ROLE_MENU_ITEM;
 		info->name = item->Label() != nullptr ? item->Label() : "";
-		info->clickable = item->Submenu() == nullptr;
+		// An item opens its submenu only from the menu bar.
+		BMenuBar* bar = dynamic_cast<BMenuBar*>(item->Menu());
+		info->clickable = item->Submenu() == nullptr || (bar != nullptr && menu_of(key.view) == bar);
 		info->keybinding = shortcut_text(item, SHORTCUT_BINDING);
 		info->description = shortcut_text(item, SHORTCUT_LABEL);
 	}

@@ -25,7 +25,10 @@ enum {
 	// A menu item shortcut typed in the window: "key", "modifiers".
 	B_MENU_SHORTCUT = '_MSC',
 	// A menu window asks itself to take the pointer until it has it.
-	B_MENU_GRAB = '_MGR'
+	B_MENU_GRAB = '_MGR',
+	// To a bar: opens the menu of its title at "index" (int32) as from the
+	// keyboard, for a screen reader's action.
+	B_MENU_OPEN = '_MOP'
 };
 
 enum { kTrackMouseDown = 1, kTrackMouseUp, kTrackMouseMoved, kTrackKeyDown, kTrackWheel, kTrackScrollTick };

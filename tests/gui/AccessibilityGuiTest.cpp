@@ -453,6 +453,22 @@ TEST_F(AccessibilityGuiTest, AReplicantReadsAsWhatItDrewAndViewsAsWhatTheyAre)
 	}
 }
 
+// A menu of the menu bar has an action that opens it.
+TEST_F(AccessibilityGuiTest, AMenuOfTheMenuBarOpensByItsAction)
+{
+	StartPrograms();
+	std::vector<Node> tree = Tree("Skevo");
+	const Node* edit = Find(tree, "menu", "Edit");
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(edit->actions, "click");
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	EXPECT_EQ(Client("click Skevo menu Edit"), "done\n");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u) << "the action opened no menu";
+	gui::PressKeys("Escape Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(fInspector, 0) == 0; }));
+}
+
 // Before any menu opened, its items read enabled or not as the menu shows
 // them: only About and Quit.
 TEST_F(AccessibilityGuiTest, AMenuThatNeverOpenedReadsAsItWouldShow)

@@ -127,7 +127,7 @@ Accessible* object_for(const NodeKey& key)
 			return found->second;
 	}
 	NodeInfo info;
-	if (!read_node(key, &info))
+	if (!read_node(key, &info, READ_NODE))
 		return nullptr;
 	Accessible* accessible = accessible_of(g_object_new(type_for(key, info.role), nullptr));
 	*accessible->key = key;
@@ -151,7 +151,7 @@ const gchar* get_name(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info;
-	*accessible->name = read_live(accessible, &info, READ_FULL) ? info.name : std::string();
+	*accessible->name = read_live(accessible, &info, READ_NAME) ? info.name : std::string();
 	return accessible->name->c_str();
 }
 
@@ -159,7 +159,7 @@ const gchar* get_description(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info;
-	*accessible->description = read_live(accessible, &info) ? info.description : std::string();
+	*accessible->description = read_live(accessible, &info, READ_NODE) ? info.description : std::string();
 	return accessible->description->c_str();
 }
 
@@ -169,7 +169,7 @@ AtkObject* get_parent(AtkObject* object)
 	if (accessible == sApplication)
 		return nullptr;
 	NodeInfo info;
-	if (!read_live(accessible, &info) || !info.hasParent)
+	if (!read_live(accessible, &info, READ_NODE) || !info.hasParent)
 		return nullptr;
 	return ATK_OBJECT(object_for(info.parent));
 }
@@ -210,7 +210,7 @@ gint get_index_in_parent(AtkObject* object)
 {
 	Accessible* accessible = accessible_of(object);
 	NodeInfo info, parent;
-	if (accessible == sApplication || !read_live(accessible, &info))
+	if (accessible == sApplication || !read_live(accessible, &info, READ_NODE))
 		return -1;
 	// Among the children last reported, when it is there: a parent of
 	// thousands is not read again for each of them.
@@ -234,7 +234,7 @@ AtkStateSet* ref_state_set(AtkObject* object)
 {
 	AtkStateSet* set = atk_state_set_new();
 	NodeInfo info;
-	if (!read_live(accessible_of(object), &info)) {
+	if (!read_live(accessible_of(object), &info, READ_NODE)) {
 		atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
 		return set;
 	}
@@ -433,14 +433,14 @@ bool post_action(const NodeKey& key, action_kind action, int32 index = 0, double
 gint action_count(AtkAction* action)
 {
 	NodeInfo info;
-	return read_live(accessible_of(action), &info) && info.clickable ? 1 : 0;
+	return read_live(accessible_of(action), &info, READ_NODE) && info.clickable ? 1 : 0;
 }
 
 gboolean action_do(AtkAction* action, gint index)
 {
 	Accessible* accessible = accessible_of(action);
 	NodeInfo info;
-	if (index != 0 || !read_live(accessible, &info) || !info.clickable)
+	if (index != 0 || !read_live(accessible, &info, READ_NODE) || !info.clickable)
 		return FALSE;
 	return post_action(*accessible->key, ACTION_CLICK);
 }
@@ -456,7 +456,7 @@ const gchar* action_keybinding(AtkAction* action, gint index)
 {
 	Accessible* accessible = accessible_of(action);
 	NodeInfo info;
-	if (index != 0 || !read_live(accessible, &info))
+	if (index != 0 || !read_live(accessible, &info, READ_NODE))
 		return nullptr;
 	*accessible->keybinding = info.keybinding;
 	return accessible->keybinding->c_str();
@@ -536,7 +536,7 @@ void selection_init(gpointer iface, gpointer)
 void value_read(AtkValue* value, gdouble* current, gchar** text)
 {
 	NodeInfo info;
-	read_live(accessible_of(value), &info);
+	read_live(accessible_of(value), &info, READ_NODE);
 	*current = info.value;
 	if (text != nullptr)
 		*text = info.hasText ? g_strdup(info.text.c_str()) : nullptr;
@@ -547,7 +547,7 @@ void value_read(AtkValue* value, gdouble* current, gchar** text)
 std::string text_of(gpointer object)
 {
 	NodeInfo info;
-	return read_live(accessible_of(object), &info) && info.hasText ? info.text : std::string();
+	return read_live(accessible_of(object), &info, READ_NODE) && info.hasText ? info.text : std::string();
 }
 
 gchar* text_get(AtkText* text, gint start, gint end)
@@ -606,14 +606,14 @@ void text_init(gpointer iface, gpointer)
 AtkRange* value_range(AtkValue* value)
 {
 	NodeInfo info;
-	read_live(accessible_of(value), &info);
+	read_live(accessible_of(value), &info, READ_NODE);
 	return atk_range_new(info.minimum, info.maximum, nullptr);
 }
 
 gdouble value_increment(AtkValue* value)
 {
 	NodeInfo info;
-	read_live(accessible_of(value), &info);
+	read_live(accessible_of(value), &info, READ_NODE);
 	return info.step;
 }
 
@@ -637,7 +637,7 @@ void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, g
 {
 	NodeInfo info;
 	*x = *y = *width = *height = 0;
-	if (!read_live(accessible_of(component), &info) || !info.screen.IsValid())
+	if (!read_live(accessible_of(component), &info, READ_NODE) || !info.screen.IsValid())
 		return;
 	BRect frame = info.screen;
 	// Relative to the window for both other kinds: a node's parent is
@@ -934,7 +934,7 @@ void report_children(Accessible* parent, const NodeKey* gone = nullptr)
 void report_states(Accessible* accessible)
 {
 	NodeInfo info;
-	if (!read_live(accessible, &info))
+	if (!read_live(accessible, &info, READ_NODE))
 		return;
 	guint64 changed = info.states ^ accessible->states;
 	accessible->states = info.states;
@@ -966,7 +966,7 @@ void tell_text(const NodeKey& key)
 {
 	Accessible* accessible = existing(key);
 	NodeInfo info;
-	if (accessible == nullptr || !read_live(accessible, &info) || !info.hasText) {
+	if (accessible == nullptr || !read_live(accessible, &info, READ_NODE) || !info.hasText) {
 		sTextReports.erase(key);
 		return;
 	}
@@ -1071,7 +1071,7 @@ gboolean dispatch(gpointer data)
 		case EVENT_VALUE:
 			if (Accessible* accessible = existing(event->key)) {
 				NodeInfo info;
-				if (read_live(accessible, &info) && info.hasText) {
+				if (read_live(accessible, &info, READ_NODE) && info.hasText) {
 					gint length = gint(g_utf8_strlen(info.text.c_str(), -1));
 					g_signal_emit_by_name(accessible, "text-changed::insert", 0, length);
 				}

@@ -64,6 +64,8 @@ std::unordered_set<const void*>& sHighlighted = *new std::unordered_set<const vo
 // A replicant's number among those of its name on its shelf, until the
 // children of any view change.
 std::unordered_map<const BView*, std::string>& sOrdinals = *new std::unordered_map<const BView*, std::string>;
+// The shelves whose replicants sOrdinals holds.
+std::unordered_set<const BShelf*>& sIndexedShelves = *new std::unordered_set<const BShelf*>;
 void (*sBusyListener)() = nullptr;
 
 bool is_busy(int32 token)
@@ -138,9 +140,14 @@ bool is_separator(BMenuItem* item)
 	return dynamic_cast<BSeparatorItem*>(item) != nullptr;
 }
 
-void add_menu_items(const NodeKey& owner, BMenu* menu, NodeInfo* info)
+bool with_children(read_depth depth)
 {
-	if (menu == nullptr)
+	return depth == READ_BRIEF || depth == READ_FULL;
+}
+
+void add_menu_items(const NodeKey& owner, BMenu* menu, NodeInfo* info, read_depth depth)
+{
+	if (menu == nullptr || !with_children(depth))
 		return;
 	for (int32 i = 0; i < menu->CountItems(); i++)
 		info->children.push_back(NodeKey{NODE_MENU_ITEM, owner.window, owner.view, menu->ItemAt(i)});
@@ -174,20 +181,16 @@ std::string replicant_kind(BView* view)
 }
 
 // The replicant's name, when the view is one on a shelf; with its number
-// among those of the same name, when there are others and the read is
-// full.
+// among those of the same name, when there are others and the read asks
+// for it.
 bool replicant_name(BView* view, read_depth depth, std::string* name)
 {
 	BView* parent = view->Parent();
 	BShelf* shelf = parent != nullptr ? ViewAccess::Shelf(parent) : nullptr;
-	if (shelf == nullptr || shelf->IndexOf(view) < 0)
+	if (shelf == nullptr)
 		return false;
-	*name = replicant_kind(view);
-	if (depth != READ_FULL)
-		return true;
 	std::lock_guard<std::mutex> guard(sLiveLock);
-	auto found = sOrdinals.find(view);
-	if (found == sOrdinals.end()) {
+	if (sIndexedShelves.insert(shelf).second) {
 		// The whole shelf at once: each of thousands is read in turn.
 		std::unordered_map<std::string, std::vector<BView*>> byName;
 		for (int32 i = 0; i < shelf->CountReplicants(); i++) {
@@ -202,11 +205,13 @@ bool replicant_name(BView* view, read_depth depth, std::string* name)
 					views.size() > 1 ? " " + std::to_string(i + 1) + " of " + std::to_string(views.size()) : "";
 			}
 		}
-		found = sOrdinals.find(view);
-		if (found == sOrdinals.end())
-			return true;
 	}
-	*name += found->second;
+	auto found = sOrdinals.find(view);
+	if (found == sOrdinals.end())
+		return false;
+	*name = replicant_kind(view);
+	if (depth == READ_FULL || depth == READ_NAME)
+		*name += found->second;
 	return true;
 }
 
@@ -332,7 +337,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 		if (!field->IsEnabled())
 			info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
 		info->states |= bit(ATK_STATE_FOCUSABLE);
-		add_menu_items(key, field->Menu(), info);
+		add_menu_items(key, field->Menu(), info, depth);
 		childViews = false;
 	} else if (BMenu* menu = dynamic_cast<BMenu*>(view)) {
 		info->role = dynamic_cast<BMenuBar*>(view) != nullptr ? ATK_ROLE_MENU_BAR : ATK_ROLE_MENU;
@@ -340,7 +345,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 			info->name = menu->Name();
 		if (!menu->IsEnabled())
 			info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
-		add_menu_items(key, menu, info);
+		add_menu_items(key, menu, info, depth);
 		childViews = false;
 	} else if (BButton* button = dynamic_cast<BButton*>(view)) {
 		info->role = ATK_ROLE_PUSH_BUTTON;
@@ -359,7 +364,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 		info->name = label_above(list);
 		if (list->ListType() == B_MULTIPLE_SELECTION_LIST)
 			info->states |= bit(ATK_STATE_MULTISELECTABLE);
-		for (int32 i = 0; i < list->CountItems(); i++) {
+		for (int32 i = 0; with_children(depth) && i < list->CountItems(); i++) {
 			BListItem* item = list->ItemAt(i);
 			info->children.push_back(NodeKey{NODE_LIST_ITEM, key.window, view, item});
 			if (item->IsSelected())
@@ -401,7 +406,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 		info->states &= ~(bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE));
 
 	info->screen = view->ConvertToScreen(view->Bounds());
-	if (childViews) {
+	if (childViews && with_children(depth)) {
 		for (int32 i = 0; i < view->CountChildren(); i++)
 			add_child_view(key, view->ChildAt(i), info);
 	}
@@ -418,7 +423,7 @@ void read_view(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth d
 	info->hasParent = true;
 }
 
-void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
+void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	BMenuItem* item = static_cast<BMenuItem*>(const_cast<void*>(key.item));
 	if (is_separator(item)) {
@@ -442,7 +447,7 @@ void read_menu_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->states |= bit(ATK_STATE_VISIBLE);
 	if (item->IsMarked())
 		info->states |= bit(ATK_STATE_CHECKABLE) | bit(ATK_STATE_CHECKED);
-	add_menu_items(key, item->Submenu(), info);
+	add_menu_items(key, item->Submenu(), info, depth);
 
 	BMenu* menu = item->Menu();
 	// Only the items of a menu that is shown have a place.
@@ -503,7 +508,7 @@ void read_list_item(BWindow* window, const NodeKey& key, NodeInfo* info)
 	info->hasParent = true;
 }
 
-void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
+void read_window(BWindow* window, const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	BAlert* alert = dynamic_cast<BAlert*>(window);
 	info->role = alert != nullptr ? ATK_ROLE_ALERT : ATK_ROLE_FRAME;
@@ -530,10 +535,10 @@ void read_window(BWindow* window, const NodeKey& key, NodeInfo* info)
 		info->name = menu->Name() != nullptr ? menu->Name() : "";
 		info->states &= ~bit(ATK_STATE_RESIZABLE);
 		note_live_view(menu);
-		add_menu_items(NodeKey{NODE_VIEW, key.window, menu, nullptr}, menu, info);
+		add_menu_items(NodeKey{NODE_VIEW, key.window, menu, nullptr}, menu, info, depth);
 		return;
 	}
-	for (int32 i = 0; i < window->CountChildren(); i++)
+	for (int32 i = 0; with_children(depth) && i < window->CountChildren(); i++)
 		add_child_view(key, window->ChildAt(i), info);
 }
 
@@ -578,11 +583,13 @@ private:
 	BWindow* fWindow = nullptr;
 };
 
-void read_application(NodeInfo* info)
+void read_application(NodeInfo* info, read_depth depth)
 {
 	info->role = ATK_ROLE_APPLICATION;
 	info->name = program_name();
 	info->states = bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
+	if (!with_children(depth))
+		return;
 	for (int32 token : LooperList::Default().WindowTokens()) {
 		// A busy window is left out until it answers; a hidden one is not
 		// there for a user.
@@ -609,6 +616,7 @@ void forget_live_view(const BView* view)
 	std::lock_guard<std::mutex> guard(sLiveLock);
 	sLiveViews.erase(view);
 	sOrdinals.clear();
+	sIndexedShelves.clear();
 }
 
 void set_item_highlighted(const void* item, bool highlighted)
@@ -630,6 +638,7 @@ void forget_ordinals()
 {
 	std::lock_guard<std::mutex> guard(sLiveLock);
 	sOrdinals.clear();
+	sIndexedShelves.clear();
 }
 
 std::vector<int32> busy_windows()
@@ -686,7 +695,7 @@ bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth)
 {
 	*info = NodeInfo();
 	if (key.kind == NODE_APPLICATION) {
-		read_application(info);
+		read_application(info, depth);
 		return true;
 	}
 	WindowLock lock(key.window);
@@ -696,13 +705,13 @@ bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth)
 	info->windowFrame = window->Frame();
 	switch (key.kind) {
 		case NODE_WINDOW:
-			read_window(window, key, info);
+			read_window(window, key, info, depth);
 			break;
 		case NODE_VIEW:
 			read_view(window, key, info, depth);
 			break;
 		case NODE_MENU_ITEM:
-			read_menu_item(window, key, info);
+			read_menu_item(window, key, info, depth);
 			break;
 		case NODE_LIST_ITEM:
 			read_list_item(window, key, info);

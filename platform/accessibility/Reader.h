@@ -43,10 +43,12 @@ struct NodeInfo {
 // process still answers.
 inline constexpr bigtime_t kReadTimeout = 250000;
 
-// Reads the node; false when it is gone or its window stayed busy. Only a
-// full read tells replicants of one name apart, which costs a walk of
-// their shelf.
-enum read_depth { READ_BRIEF, READ_FULL };
+// Reads the node; false when it is gone or its window stayed busy. What
+// the read takes in: READ_NODE the node alone (its states, role, text,
+// place), READ_BRIEF its children too, READ_NAME the node with the number
+// that tells replicants of one name apart, READ_FULL both. A shelf may hold
+// thousands: only a read of its children goes through them.
+enum read_depth { READ_NODE, READ_BRIEF, READ_NAME, READ_FULL };
 bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth = READ_BRIEF);
 
 // A view read as a child of its window, or met by a hook there, is live

@@ -662,9 +662,18 @@ TEST_F(MenuTest, AnAsynchronousGoLeavesTheWindowFreeAndDeletesTheMenuAfter)
 	EXPECT_TRUE(menu->AsyncAutoDestruct());
 	EXPECT_EQ(menu->Go(BPoint(300, 300), true, true, true), nullptr);
 	window->Unlock();
+	// The menu's window, made on the menu's own thread: looked at once it
+	// answered.
+	BWindow* open = NULL;
+	ASSERT_TRUE(WaitFor([&] {
+		for (int32 i = 0; open == NULL && i < BPrivate::LooperList::Default().CountWindows(); i++) {
+			BWindow* shown = BPrivate::LooperList::Default().WindowAt(i);
+			if (shown != window && WindowAccess::Sync(shown) == B_OK && menu->Window() == shown)
+				open = shown;
+		}
+		return open != NULL;
+	})) << "the menu did not open";
 	// The window answers while the menu is open.
-	ASSERT_TRUE(WaitFor([&] { return OpenWindowOf(menu) != NULL; })) << "the menu did not open";
-	BWindow* open = OpenWindowOf(menu);
 	Sync();
 	ASSERT_TRUE(open->Lock());
 	BRect frame = menu->ItemAt(1)->Frame();

@@ -22,6 +22,19 @@ constexpr bigtime_t kDisplayRefresh = 16667;
 // interface/WindowPrivate.h.
 enum DisplayWindowRole { kNormalWindowRole, kDockWindowRole, kDesktopWindowRole };
 
+// The "key" a back end gives the context menu key, whose "bytes" are
+// B_FUNCTION_KEY as a function key's: it opens the menu of what has the
+// focus.
+constexpr int32 kContextMenuKey = 0x68;
+
+// Where a key came from on the display, for a screen reader that is
+// offered it: the display's own symbol, code and name of the key.
+struct DisplayKeySource {
+	uint32 symbol = 0;
+	uint32 code = 0;
+	const char* name = "";
+};
+
 // What a back end reports to its window. Called on the window's thread,
 // from DisplayWindow::ProcessEvents(), with the window locked.
 class DisplayListener {
@@ -34,8 +47,9 @@ public:
 	virtual void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) = 0;
 	virtual void DisplayWheel(float dx, float dy, uint32 modifiers) = 0;
 	// bytes is UTF-8; key is the platform's key code; rawChar the byte
-	// without modifiers.
-	virtual void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat) = 0;
+	// without modifiers; source may be NULL.
+	virtual void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat,
+		const DisplayKeySource* source) = 0;
 	virtual void DisplayModifiersChanged(uint32 modifiers) = 0;
 	// The content area moved or changed size, in screen coordinates.
 	virtual void DisplayConfigured(BRect frame) = 0;
@@ -108,6 +122,8 @@ public:
 	virtual void Minimize(bool minimize) = 0;
 	// Sends all pointer events to this window until released.
 	virtual status_t GrabPointer(bool grab) = 0;
+	// Sends all key events to this window until released.
+	virtual status_t GrabKeyboard(bool grab) = 0;
 	virtual BRect ScreenFrame() const = 0;
 	virtual uint32 NativeWindow() const = 0;
 	// Pointer position in screen coordinates and buttons held, as of now.

@@ -313,6 +313,10 @@ void BMenuBar::MessageReceived(BMessage* message)
 				item->Invoke();
 			break;
 		}
+		case BPrivate::B_MENU_OPEN:
+			if (!fTracker->IsTracking() && !fFieldBar && IsEnabled())
+				_StartTracking(message->GetInt32("index", 0), false);
+			break;
 		default:
 			BMenu::MessageReceived(message);
 			break;

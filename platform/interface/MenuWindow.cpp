@@ -7,6 +7,8 @@
 #include <MessageRunner.h>
 #include <Screen.h>
 
+#include "interface/Accessibility.h"
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/WindowPrivate.h"
 
 #include <algorithm>
@@ -38,17 +40,17 @@ constexpr uint32 kMenuWindowFlags = B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMA
 
 } // namespace
 
-MenuWindow::MenuWindow(BMenu* menu, bool grab)
+MenuWindow::MenuWindow(BMenu* menu, uint32 grabs)
 	: BWindow(BRect(0, 0, 10, 10), menu != NULL ? menu->Name() : "menu", B_NO_BORDER_WINDOW_LOOK,
 		  B_FLOATING_ALL_WINDOW_FEEL, kMenuWindowFlags),
 	  fMenu(menu),
-	  fGrab(grab),
+	  fGrabs(grabs),
 	  fGrabTries(0)
 {
 	WindowAccess::SetPopup(this, true);
 	// Keys typed while a menu is open are the tracker's.
 	RemoveShortcut('q', 0);
-	if (fGrab)
+	if (fGrabs != kGrabsNothing)
 		PostMessage(B_MENU_GRAB);
 }
 
@@ -67,7 +69,13 @@ void MenuWindow::MessageReceived(BMessage* message)
 	}
 	if (fMenu == NULL || WindowAccess::IsOffscreen(this))
 		return;
-	if (WindowAccess::GrabPointer(this, true) == B_OK || ++fGrabTries >= kGrabTries)
+	// Each is taken once; what another client still holds is asked for
+	// again.
+	if ((fGrabs & kGrabsPointer) != 0 && WindowAccess::GrabPointer(this, true) == B_OK)
+		fGrabs &= ~uint32(kGrabsPointer);
+	if ((fGrabs & kGrabsKeyboard) != 0 && WindowAccess::GrabKeyboard(this, true) == B_OK)
+		fGrabs &= ~uint32(kGrabsKeyboard);
+	if (fGrabs == kGrabsNothing || ++fGrabTries >= kGrabTries)
 		return;
 	snooze(kGrabRetryDelay);
 	PostMessage(B_MENU_GRAB);
@@ -178,6 +186,7 @@ void MenuTracker::StartPopUp(BPoint screenWhere, bool buttonDown, bool openAnywa
 	fByKeyboard = false;
 	fOpeningPress = buttonDown;
 	fOpenTime = system_time();
+	fOpenPoint = screenWhere;
 	fLevels.clear();
 	_OpenMenu(fRoot, _PlaceMenu(fRoot, screenWhere, BRect(screenWhere, screenWhere)));
 }
@@ -306,7 +315,11 @@ void MenuTracker::HandlePointer(uint32 kind, BPoint where, uint32 buttons)
 			// that opened it picks nothing.
 			bool opening = fOpeningPress;
 			fOpeningPress = false;
-			if (onBar || (opening && soon && _RootIsField())) {
+			// Nor does the release of the press that opened a pop-up under
+			// the pointer, where it went down.
+			bool unmoved = !fRootIsBar && fabsf(where.x - fOpenPoint.x) <= kClickDistance &&
+				fabsf(where.y - fOpenPoint.y) <= kClickDistance;
+			if (onBar || (opening && soon && _RootIsField()) || (opening && unmoved)) {
 				fSticky = true;
 				break;
 			}
@@ -562,9 +575,14 @@ MenuTracker::Placement MenuTracker::_PlaceOverField(BMenu* menu, BRect barFrame)
 
 void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement)
 {
-	// The first menu window takes the pointer for all of them.
-	bool grab = fLevels.empty() || (fRootIsBar && fLevels.size() == 1);
-	MenuWindow* window = new MenuWindow(menu, grab);
+	// The first menu window takes the pointer for all of them; a pop-up's,
+	// which no bar in a window forwards keys to, the keyboard too.
+	uint32 grabs = MenuWindow::kGrabsNothing;
+	if (fLevels.empty() || (fRootIsBar && fLevels.size() == 1))
+		grabs |= MenuWindow::kGrabsPointer;
+	if (fLevels.empty() && !fRootIsBar)
+		grabs |= MenuWindow::kGrabsKeyboard;
+	MenuWindow* window = new MenuWindow(menu, grabs);
 	menu->fTracker = BMessenger(fHost);
 	menu->fSession = fSession;
 	BRect frame = placement.frame;
@@ -749,6 +767,8 @@ void MenuTracker::_End(BMenuItem* chosen)
 		if (window != NULL)
 			window->MenusEnded();
 	}
+	if (BWindow* window = fRoot->Window())
+		B_ACCESSIBILITY_NOTIFY(menusEnded, window);
 	if (chosen != NULL) {
 		BMenu* menu = chosen->Menu();
 		if (menu != NULL && menu->IsRadioMode())

@@ -25,7 +25,10 @@ enum {
 	// A menu item shortcut typed in the window: "key", "modifiers".
 	B_MENU_SHORTCUT = '_MSC',
 	// A menu window asks itself to take the pointer until it has it.
-	B_MENU_GRAB = '_MGR'
+	B_MENU_GRAB = '_MGR',
+	// To a bar: opens the menu of its title at "index" (int32) as from the
+	// keyboard, for a screen reader's action.
+	B_MENU_OPEN = '_MOP'
 };
 
 enum { kTrackMouseDown = 1, kTrackMouseUp, kTrackMouseMoved, kTrackKeyDown, kTrackWheel, kTrackScrollTick };
@@ -38,8 +41,11 @@ constexpr float kMenuScrollArrowHeight = 14;
 // while it is open and goes back to its item when it closes.
 class MenuWindow : public BWindow {
 public:
-	// grab: this window takes the pointer for the whole menu tree.
-	MenuWindow(BMenu* menu, bool grab);
+	// What the window takes for the whole menu tree while it is open: the
+	// pointer, and for a pop-up menu whose keys no bar forwards, the
+	// keyboard.
+	enum { kGrabsNothing = 0, kGrabsPointer = 1, kGrabsKeyboard = 2 };
+	MenuWindow(BMenu* menu, uint32 grabs);
 	virtual ~MenuWindow();
 
 	virtual void MessageReceived(BMessage* message);
@@ -52,7 +58,7 @@ public:
 
 private:
 	BMenu* fMenu;
-	bool fGrab;
+	uint32 fGrabs;
 	int32 fGrabTries;
 };
 
@@ -166,6 +172,8 @@ private:
 	// The button that opened the menus is still down.
 	bool fOpeningPress;
 	bigtime_t fOpenTime;
+	// Where a pop-up was opened, on the screen.
+	BPoint fOpenPoint;
 	int32 fSession;
 	std::vector<Level> fLevels;
 	std::function<void(BMenuItem*)> fDone;

@@ -12,6 +12,7 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/MenuWindow.h"
 #include "interface/ReplicantScope.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
@@ -314,6 +315,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	switch (message->what) {
 		case BPrivate::B_WINDOW_UPDATE:
 			fData->Backing().UpdateReceived();
+			break;
+		case BPrivate::B_WINDOW_PREPARE_MENUS:
+			if (KeyMenuBar() != NULL && !BPrivate::MenuTracker::IsTracking(KeyMenuBar())) {
+				MenusBeginning();
+				MenusEnded();
+			}
 			break;
 		case BPrivate::B_WINDOW_SYNC:
 			// Whoever syncs sees all that was asked before drawn and shown.

@@ -214,6 +214,15 @@ status_t WindowAccess::GrabPointer(BWindow* window, bool grab)
 	return window->fData->display->GrabPointer(grab);
 }
 
+status_t WindowAccess::GrabKeyboard(BWindow* window, bool grab)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	if (window->fData->display == NULL)
+		return B_NOT_ALLOWED;
+	return window->fData->display->GrabKeyboard(grab);
+}
+
 void WindowAccess::SetCapture(BWindow* window, BView* view, bool untilMouseUp)
 {
 	if (window == NULL)

@@ -322,7 +322,8 @@ void WindowData::DisplayWheel(float dx, float dy, uint32 keys)
 	PostInput(&message);
 }
 
-void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 keys, bool repeat)
+void WindowData::DisplayKey(
+	bool down, const char* bytes, int32 key, int32 rawChar, uint32 keys, bool repeat, const DisplayKeySource* source)
 {
 	fInput.BreakModifierTap();
 	BMessage message(down ? B_KEY_DOWN : B_KEY_UP);
@@ -335,6 +336,16 @@ void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawCh
 	message.AddInt32("modifiers", int32(keys));
 	if (repeat)
 		message.AddInt32("be:key_repeat", 1);
+	if (source != NULL) {
+		message.AddInt32("be:key_symbol", int32(source->symbol));
+		message.AddInt32("be:key_code", int32(source->code));
+		message.AddString("be:key_name", source->name);
+	}
+	// A screen reader hears every key first; one it leaves comes back
+	// into the queue.
+	const AccessibilityHooks* hooks = accessibility_hooks();
+	if (hooks != NULL && hooks->offerKey != NULL && hooks->offerKey(window, &message))
+		return;
 	PostInput(&message);
 }
 
@@ -349,8 +360,8 @@ void WindowData::DisplayModifiersChanged(uint32 keys)
 		window->PostMessage(&message, fInput.Focus());
 	if (fInput.ModifierTapped(old, keys)) {
 		const char f10[] = {B_FUNCTION_KEY, '\0'};
-		DisplayKey(true, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
-		DisplayKey(false, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
+		DisplayKey(true, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false, NULL);
+		DisplayKey(false, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false, NULL);
 	}
 }
 
@@ -379,7 +390,13 @@ void WindowData::DisplayActivated(bool isActive)
 	if (active == isActive)
 		return;
 	active = isActive;
+	// A screen reader tells where the keyboard is in the window: with no
+	// focus yet, the first control takes it.
+	if (isActive && fInput.Focus() == NULL && accessibility_hooks() != NULL)
+		fInput.MoveFocus(true);
 	B_ACCESSIBILITY_NOTIFY(windowActivated, window, isActive);
+	if (fInput.Focus() != NULL)
+		B_ACCESSIBILITY_NOTIFY(focusChanged, window, NULL, fInput.Focus());
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)

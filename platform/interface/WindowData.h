@@ -61,7 +61,8 @@ public:
 
 	void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) override;
 	void DisplayWheel(float dx, float dy, uint32 modifiers) override;
-	void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat) override;
+	void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat,
+		const DisplayKeySource* source) override;
 	void DisplayModifiersChanged(uint32 modifiers) override;
 	void DisplayConfigured(BRect frame) override;
 	void DisplayExposed(BRect rect) override;

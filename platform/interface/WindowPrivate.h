@@ -16,7 +16,11 @@ class WindowData;
 enum {
 	// Answered with B_REPLY once every message posted before it is done:
 	// what tests wait on after injecting events.
-	B_WINDOW_SYNC = '_WSY'
+	B_WINDOW_SYNC = '_WSY',
+	// From a screen reader's bridge: the window runs MenusBeginning() and
+	// MenusEnded(), as if its menus opened and closed, so that each item
+	// reads as its menu would show it before it ever opened.
+	B_WINDOW_PREPARE_MENUS = '_WPM'
 };
 
 // What a window is to the desktop, besides one of an application's windows.
@@ -85,6 +89,9 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// All pointer events go to this window, wherever the pointer is, until
 	// released; a menu holds it while open.
 	static status_t GrabPointer(BWindow* window, bool grab);
+	// All key events go to this window until released: a pop-up menu no
+	// window's bar forwards keys to holds it while open.
+	static status_t GrabKeyboard(BWindow* window, bool grab);
 	// Hands the pointer capture of one view to another (a menu bar to the
 	// menu it opened, say); NULL ends it.
 	static void SetCapture(BWindow* window, BView* view, bool untilMouseUp);

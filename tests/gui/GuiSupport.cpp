@@ -300,6 +300,18 @@ std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, i
 	return std::vector<uint8>(bytes.begin(), bytes.end());
 }
 
+int CountOfColor(const std::string& png, int x, int y, int width, int height, uint8 red, uint8 green, uint8 blue)
+{
+	int status;
+	std::string bytes = Run("convert " + png + Crop(x, y, width, height) + "-depth 8 rgb:-", &status);
+	if (status != 0 || bytes.size() != size_t(width) * size_t(height) * 3)
+		return -1;
+	int count = 0;
+	for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+		count += uint8(bytes[i]) == red && uint8(bytes[i + 1]) == green && uint8(bytes[i + 2]) == blue;
+	return count;
+}
+
 std::vector<uint32> WindowsOf(pid_t pid)
 {
 	std::vector<uint32> windows;

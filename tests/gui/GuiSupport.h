@@ -74,6 +74,10 @@ bool RegionChanges(uint32 window, int x, int y, int width, int height, const std
 // failure.
 std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height);
 
+// How many pixels of a rectangle of a PNG have exactly this colour; -1 on
+// failure.
+int CountOfColor(const std::string& png, int x, int y, int width, int height, uint8 red, uint8 green, uint8 blue);
+
 // The visible windows of a process, found by their _NET_WM_PID.
 std::vector<uint32> WindowsOf(pid_t pid);
 

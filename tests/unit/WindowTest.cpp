@@ -51,12 +51,19 @@ public:
 	void KeyDown(const char* bytes, int32 numBytes) override
 	{
 		events.push_back("key " + std::string(bytes, size_t(numBytes)));
+		// Tab moves the focus on unless the view keeps it.
+		if (numBytes == 1 && bytes[0] == B_TAB && tabTo != NULL)
+			tabTo->MakeFocus(true);
+		else
+			BView::KeyDown(bytes, numBytes);
 	}
 
 	static std::string Point(BPoint p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
 
 	std::vector<std::string> events;
 	bool captureOnDown = false;
+	// Where this view sends the focus with Tab, in an order of its own.
+	BView* tabTo = NULL;
 };
 
 class Counter : public BHandler {
@@ -238,9 +245,10 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
 	WindowAccess::InjectKeyDown(window, "\t");
 	WindowAccess::InjectKeyDown(window, "\t", B_SHIFT_KEY);
 	Sync();
-	EXPECT_EQ(EventsOf(first), (Events{"key b"}));
+	// The focus hears Tab first, and lets it move the focus.
+	EXPECT_EQ(EventsOf(first), (Events{"key b", "key \t", "key \t"}));
 	EXPECT_EQ(EventsOf(plain), Events{});
-	EXPECT_EQ(EventsOf(second), (Events{"key c"}));
+	EXPECT_EQ(EventsOf(second), (Events{"key c", "key \t"}));
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->CurrentFocus(), second);
 	// A view that leaves the window takes the focus with it.
@@ -248,6 +256,72 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
 	EXPECT_EQ(window->CurrentFocus(), nullptr);
 	window->Unlock();
 	delete second;
+}
+
+// Tab goes through the window as it shows itself, whatever order the views
+// were added in: top to bottom, and along a row left to right. A view that
+// keeps Tab sets an order of its own; a control disabled while it has the
+// focus hands it on.
+TEST_F(WindowTest, TabFollowsTheWindowTopToBottomThenLeftToRight)
+{
+	BView* group = new BView(BRect(0, 40, 199, 99), "group", B_FOLLOW_NONE, 0);
+	InputView* lower = new InputView(BRect(10, 30, 49, 49), "lower");
+	InputView* right = new InputView(BRect(100, 0, 149, 19), "right");
+	// Its top is a little lower, but it stands in the same row.
+	InputView* left = new InputView(BRect(10, 2, 59, 19), "left");
+	group->AddChild(lower);
+	group->AddChild(right);
+	group->AddChild(left);
+	InputView* top = new InputView(BRect(120, 5, 169, 24), "top");
+	BButton* button = new BButton(BRect(10, 5, 89, 29), "button", "Button", new BMessage('butn'));
+	window->AddChild(group);
+	window->AddChild(top);
+	window->AddChild(button);
+	window->Show();
+
+	auto focusAfter = [&](const char* keys, uint32 modifiers) {
+		for (const char* key = keys; *key != '\0'; key++) {
+			const char bytes[] = {*key, '\0'};
+			WindowAccess::InjectKeyDown(window, bytes, modifiers);
+		}
+		Sync();
+		std::string name;
+		if (window->Lock()) {
+			name = window->CurrentFocus() != NULL ? window->CurrentFocus()->Name() : "";
+			window->Unlock();
+		}
+		return name;
+	};
+	std::vector<std::string> order;
+	for (int i = 0; i < 6; i++)
+		order.push_back(focusAfter("\t", 0));
+	EXPECT_EQ(order, (Events{"button", "top", "left", "right", "lower", "button"}));
+	EXPECT_EQ(focusAfter("\t", B_SHIFT_KEY), "lower");
+	EXPECT_EQ(focusAfter("\t\t", B_SHIFT_KEY), "left");
+
+	// An order of its own: from "left" straight to "lower".
+	ASSERT_TRUE(window->Lock());
+	left->tabTo = lower;
+	window->Unlock();
+	EXPECT_EQ(focusAfter("\t", 0), "lower");
+
+	// Disabled while focused, the button hands the focus to the next
+	// control; disabled, it is passed over.
+	ASSERT_TRUE(window->Lock());
+	button->MakeFocus(true);
+	button->SetEnabled(false);
+	EXPECT_EQ(window->CurrentFocus(), top);
+	window->Unlock();
+	EXPECT_EQ(focusAfter("\t", B_SHIFT_KEY), "lower");
+	// With no other view to take it, the focus goes.
+	ASSERT_TRUE(window->Lock());
+	for (InputView* view : {lower, right, left, top})
+		view->SetFlags(0);
+	button->SetEnabled(true);
+	button->MakeFocus(true);
+	button->SetEnabled(false);
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	window->Unlock();
 }
 
 TEST_F(WindowTest, TheFocusIsThePreferredHandlerAndNoOtherView)

@@ -29,6 +29,7 @@ public:
 	void Activate() override;
 	void Minimize(bool) override {}
 	status_t GrabPointer(bool) override { return B_OK; }
+	status_t GrabKeyboard(bool) override { return B_OK; }
 	BRect ScreenFrame() const override { return kFallbackScreenFrame; }
 	uint32 NativeWindow() const override { return 0; }
 	bool QueryPointer(BPoint*, uint32*) override { return false; }

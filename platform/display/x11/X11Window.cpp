@@ -139,6 +139,11 @@ bool SpecialKey(xkb_keysym_t sym, std::string* bytes, int32* key)
 				*key = B_F1_KEY + int32(sym - XKB_KEY_F1);
 				return true;
 			}
+			if (sym == XKB_KEY_Menu) {
+				*bytes = std::string(1, char(B_FUNCTION_KEY));
+				*key = kContextMenuKey;
+				return true;
+			}
 			if (sym == XKB_KEY_Print) {
 				*bytes = std::string(1, char(B_FUNCTION_KEY));
 				*key = B_PRINT_KEY;
@@ -611,6 +616,12 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 											 : 0;
 			if (bit == 0)
 				break;
+			// A window manager gives a desk bar or the desktop no focus:
+			// clicked, it takes the keyboard itself, so Tab goes on there.
+			if (down && (fRole == kDockWindowRole || fRole == kDesktopWindowRole) && (fFlags & B_AVOID_FOCUS) == 0) {
+				xcb_set_input_focus(fConnection, XCB_INPUT_FOCUS_POINTER_ROOT, fWindow, button->time);
+				xcb_flush(fConnection);
+			}
 			if (down)
 				fButtons |= bit;
 			else
@@ -750,7 +761,13 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 		if (character > 0 && character < 0x80 && bytes.size() == 1 && uint8(bytes[0]) >= 0x20)
 			rawChar = int32(character);
 	}
-	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat);
+	DisplayKeySource source;
+	char name[64] = "";
+	xkb_keysym_get_name(sym, name, sizeof(name));
+	source.symbol = sym;
+	source.code = code;
+	source.name = name;
+	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat, &source);
 }
 
 void X11Window::Map()
@@ -954,6 +971,24 @@ status_t X11Window::GrabPointer(bool grab)
 	bool grabbed = reply != NULL && reply->status == XCB_GRAB_STATUS_SUCCESS;
 	free(reply);
 	fGrabbed = grabbed;
+	return grabbed ? B_OK : B_BUSY;
+}
+
+status_t X11Window::GrabKeyboard(bool grab)
+{
+	if (fConnection == NULL)
+		return B_NOT_ALLOWED;
+	if (!grab) {
+		xcb_ungrab_keyboard(fConnection, XCB_CURRENT_TIME);
+		xcb_flush(fConnection);
+		return B_OK;
+	}
+	xcb_generic_error_t* error = NULL;
+	xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(fConnection,
+		xcb_grab_keyboard(fConnection, 0, fWindow, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), &error);
+	report_reply_error(error);
+	bool grabbed = reply != NULL && reply->status == XCB_GRAB_STATUS_SUCCESS;
+	free(reply);
 	return grabbed ? B_OK : B_BUSY;
 }
 

@@ -53,6 +53,7 @@ public:
 	void Activate() override;
 	void Minimize(bool minimize) override;
 	status_t GrabPointer(bool grab) override;
+	status_t GrabKeyboard(bool grab) override;
 	BRect ScreenFrame() const override;
 	uint32 NativeWindow() const override { return fWindow; }
 	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;

@@ -170,6 +170,8 @@ private:
 	// Its folder, opened once, and its name there.
 	int fFolder;
 	std::string fStoreName;
+	// What the replicants' and unreadable entries take in the store.
+	size_t fEntriesSize;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
 	// Where a crash or a hang of a replicant is noted; NULL without a store

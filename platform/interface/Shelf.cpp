@@ -266,6 +266,13 @@ void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
 	}
 }
 
+// What a replicant's entries take in the store: its archive, place, key and
+// mark.
+size_t entry_size(const ShelfReplicant* replicant)
+{
+	return sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + replicant->flat.size();
+}
+
 // Gone with its view: what runs of it no longer counts as its own.
 void delete_view(ShelfReplicant* replicant)
 {
@@ -301,6 +308,7 @@ void BShelf::_Init(BView* view, bool allowDrags)
 	fView = view;
 	fStreamStart = fStream != NULL ? fStream->Position() : 0;
 	fFolder = -1;
+	fEntriesSize = 0;
 	fKeptFields = new BMessage(kStoreWhat);
 	fWriteStatus = B_OK;
 	fWriteRunner = NULL;
@@ -449,6 +457,7 @@ void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 			if (replicant->archive.Unflatten(bytes, size) != B_OK) {
 				// Kept as it came, to be written back; it is no replicant.
 				fUnreadable.push_back(replicant->flat);
+				fEntriesSize += sizeof(uint32) + replicant->flat.size();
 				delete replicant;
 				continue;
 			}
@@ -468,6 +477,7 @@ void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 			const char* bytes = static_cast<const char*>(data);
 			fUnreadable.emplace_back(bytes, bytes + size);
+			fEntriesSize += sizeof(uint32) + size_t(size);
 		}
 		*fKeptFields = store;
 		for (const char* field :
@@ -502,6 +512,7 @@ void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 		fWriteStatus = read < 0 ? status_t(read) : B_IO_ERROR;
 		return;
 	}
+	fEntriesSize += sizeof(uint32) + bytes.size();
 	fUnreadable.push_back(std::move(bytes));
 }
 
@@ -541,15 +552,12 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 	return flatten(store, out);
 }
 
-// What the store takes with what each replicant last saved.
+// What the store takes with what each replicant last saved; the entries'
+// part is kept as they come and go, so a shelf of thousands does not count
+// them all again at every add.
 size_t BShelf::_StoreSize() const
 {
-	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
-	for (const ShelfReplicant* replicant : fReplicants)
-		size += sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + replicant->flat.size();
-	for (const std::vector<char>& bytes : fUnreadable)
-		size += sizeof(uint32) + bytes.size();
-	return size;
+	return kStoreOverhead + size_t(fKeptFields->FlattenedSize()) + fEntriesSize;
 }
 
 status_t BShelf::_WriteStore(bool last)
@@ -684,6 +692,7 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	if (replicant->zombie && fDisplaysZombies)
 		_ShowZombie(replicant);
 	fReplicants.push_back(replicant);
+	fEntriesSize += entry_size(replicant);
 	if (!fromStore)
 		_StoreChanged();
 	return B_OK;
@@ -839,6 +848,7 @@ void BShelf::_RemoveAt(int32 index)
 {
 	ShelfReplicant* replicant = fReplicants[size_t(index)];
 	fReplicants.erase(fReplicants.begin() + index);
+	fEntriesSize -= entry_size(replicant);
 	delete_view(replicant);
 	delete replicant;
 	_StoreChanged();
@@ -914,11 +924,12 @@ int32 BShelf::IndexOf(const BMessage* archive) const
 
 int32 BShelf::IndexOf(uint32 uniqueID) const
 {
-	for (size_t i = 0; i < fReplicants.size(); i++) {
-		if (fReplicants[i]->id == uniqueID)
-			return int32(i);
-	}
-	return -1;
+	// Ids are handed out rising and replicants come at the end, so the
+	// shelf's order is the ids' order: a shelf of thousands, asked by id
+	// for each of them, is searched by halves.
+	auto found = std::lower_bound(fReplicants.begin(), fReplicants.end(), uniqueID,
+		[](const ShelfReplicant* replicant, uint32 id) { return replicant->id < id; });
+	return found != fReplicants.end() && (*found)->id == uniqueID ? int32(found - fReplicants.begin()) : -1;
 }
 
 // scripting

@@ -19,11 +19,6 @@ namespace {
 // A release this soon after a menu opened, away from any item, leaves the
 // menu open: it was a click, not a drag.
 constexpr bigtime_t kStickyDelay = 300000;
-// The pointer may be held by the window the press went to until the button
-// is released; the menu keeps asking for it.
-constexpr int32 kGrabTries = 500;
-constexpr bigtime_t kGrabRetryDelay = 10000;
-
 // While the pointer rests on a scroll arrow the menu scrolls an item a
 // tick, faster the longer it rests there; a wheel notch scrolls three.
 constexpr bigtime_t kScrollInterval = 40000;
@@ -42,8 +37,7 @@ MenuWindow::MenuWindow(BMenu* menu, bool grab)
 	: BWindow(BRect(0, 0, 10, 10), menu != NULL ? menu->Name() : "menu", B_NO_BORDER_WINDOW_LOOK,
 		  B_FLOATING_ALL_WINDOW_FEEL, kMenuWindowFlags),
 	  fMenu(menu),
-	  fGrab(grab),
-	  fGrabTries(0)
+	  fGrab(grab)
 {
 	WindowAccess::SetPopup(this, true);
 	// Keys typed while a menu is open are the tracker's.
@@ -67,10 +61,9 @@ void MenuWindow::MessageReceived(BMessage* message)
 	}
 	if (fMenu == NULL || WindowAccess::IsOffscreen(this))
 		return;
-	if (WindowAccess::GrabPointer(this, true) == B_OK || ++fGrabTries >= kGrabTries)
-		return;
-	snooze(kGrabRetryDelay);
-	PostMessage(B_MENU_GRAB);
+	// The window the press went to holds the pointer on the same
+	// connection: the menu takes it over at once.
+	WindowAccess::GrabPointer(this, true);
 }
 
 bool MenuWindow::QuitRequested()

@@ -24,7 +24,7 @@ enum {
 	B_MENU_TRACK_EVENT = '_MTE',
 	// A menu item shortcut typed in the window: "key", "modifiers".
 	B_MENU_SHORTCUT = '_MSC',
-	// A menu window asks itself to take the pointer until it has it.
+	// A menu window asks itself to take the pointer once it is shown.
 	B_MENU_GRAB = '_MGR'
 };
 
@@ -53,7 +53,6 @@ public:
 private:
 	BMenu* fMenu;
 	bool fGrab;
-	int32 fGrabTries;
 };
 
 // Runs one session of open menus: which menus are open, which item is

@@ -186,6 +186,38 @@ TEST(WindowGui, ScreenshotShowsTheViewsAndInputArrives)
 	window->Quit();
 }
 
+// Before, a window read the keymap once, when it opened.
+TEST(WindowGui, ALayoutSwitchedWhileItRunsTypesItsLetters)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(300, 200, 499, 349), "Gui layout test");
+	ColorView* view = new ColorView(window->Bounds(), make_color(200, 200, 200));
+	window->AddChild(view);
+	view->MakeFocus();
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui layout test");
+	ASSERT_NE(id, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id));
+	auto typed = [&] {
+		BAutolock lock(window);
+		return view->typed;
+	};
+	gui::Run("xdotool type --delay 20 yz");
+	ASSERT_TRUE(gui::WaitUntil([&] { return typed() == "yz"; })) << typed();
+
+	// The German layout has Y and Z the other way round: the keys xdotool
+	// finds for them now are the ones the first layout had for z and y.
+	int status = -1;
+	gui::Run("setxkbmap de", &status);
+	ASSERT_EQ(status, 0) << "setxkbmap could not switch the layout";
+	gui::Run("xdotool type --delay 20 yz");
+	bool switched = gui::WaitUntil([&] { return typed().size() >= 4; });
+	gui::Run("setxkbmap us");
+	EXPECT_TRUE(switched) << typed();
+	EXPECT_EQ(typed(), "yzyz");
+	window->Lock();
+	window->Quit();
+}
+
 TEST(WindowGui, DrawingCallsReachTheScreen)
 {
 	class Sampler : public BView {

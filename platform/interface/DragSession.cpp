@@ -210,8 +210,8 @@ void DragSession::Publish(BWindow* window)
 {
 	if (window == NULL || WindowAccess::Data(window)->popup)
 		return;
-	uint32 native = WindowAccess::NativeWindow(window);
-	if (native == 0)
+	DisplayHandle native = WindowAccess::NativeWindow(window);
+	if (native == kNoWindow)
 		return;
 	DriverOf(window)->PublishDropTarget(native, FormatAddress(BMessenger(window, window)));
 }

@@ -1,11 +1,12 @@
 #include "interface/MenuTracker.h"
 
+#include "interface/WindowPrivate.h"
+
 #include <Menu.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <MessageRunner.h>
-#include <Screen.h>
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,20 @@ void MenuTracker::StartPopUp(BPoint screenWhere, bool buttonDown, bool openAnywa
 	fOpeningPress = buttonDown;
 	fOpenTime = system_time();
 	fLevels.clear();
-	_OpenMenu(fRoot, _PlaceMenu(fRoot, screenWhere, BRect(screenWhere, screenWhere)));
+	// From the window the program is at: the point is no more than a point
+	// of it.
+	BRect ownerFrame;
+	DisplayPopupPlacement rules;
+	rules.adjustments = DisplayPopupPlacement::kFlipY | DisplayPopupPlacement::kSlideX |
+		DisplayPopupPlacement::kSlideY | DisplayPopupPlacement::kResizeY;
+	BRect point(screenWhere.x, screenWhere.y, screenWhere.x, screenWhere.y - 1);
+	Placement placement = _PlaceMenu(fRoot, NULL, BPoint(0, 0), point, rules);
+	DisplayHandle owner = WindowAccess::DialogOwner(NULL, &ownerFrame);
+	if (owner != kNoWindow) {
+		placement.rules.parent = owner;
+		placement.rules.anchor = point.OffsetByCopy(-ownerFrame.left, -ownerFrame.top);
+	}
+	_OpenMenu(fRoot, placement, placement.rules);
 }
 
 void MenuTracker::HandleEvent(const BMessage* event)
@@ -417,22 +431,31 @@ void MenuTracker::_OpenSubmenu(int32 level)
 	BPoint offset = entry.origin - BPoint(0, entry.scroll);
 	BRect itemFrame = item->Frame().OffsetByCopy(offset.x, offset.y);
 	BMenu* submenu = item->Submenu();
+	BPoint origin;
+	BWindow* parent = _WindowOf(level, &origin);
+	DisplayPopupPlacement rules;
+	Placement placement;
 	if (entry.menu->Layout() != B_ITEMS_IN_ROW) {
-		// Beside the item, its first row level with the item.
-		_OpenMenu(submenu, _PlaceMenu(submenu, BPoint(entry.frame.right - 2, itemFrame.top - 4), entry.frame));
+		// Beside the item, its first row level with the item, over the
+		// menu's edge; on the other side where there is no room.
+		rules.fromRight = true;
+		rules.fromBottom = false;
+		rules.offset = BPoint(-3, -4);
+		rules.adjustments = DisplayPopupPlacement::kFlipX | DisplayPopupPlacement::kSlideX |
+			DisplayPopupPlacement::kSlideY | DisplayPopupPlacement::kResizeY;
+		BRect anchor(entry.frame.left, itemFrame.top, entry.frame.right, itemFrame.bottom);
+		placement = _PlaceMenu(submenu, parent, origin, anchor, rules);
 	} else if (level == 0 && _RootIsField()) {
-		_OpenMenu(submenu, _PlaceOverField(submenu, entry.frame));
+		placement = _PlaceOverField(submenu, entry.frame);
 	} else {
-		// Below the title, over the bar's bottom line.
-		_OpenMenu(submenu, _PlaceMenu(submenu, BPoint(itemFrame.left, entry.frame.bottom + 1), itemFrame));
+		// Below the title, over the bar's bottom line; above it where
+		// there is no room.
+		rules.adjustments = DisplayPopupPlacement::kFlipY | DisplayPopupPlacement::kSlideX |
+			DisplayPopupPlacement::kSlideY | DisplayPopupPlacement::kResizeY;
+		BRect anchor(itemFrame.left, itemFrame.top, itemFrame.right, entry.frame.bottom);
+		placement = _PlaceMenu(submenu, parent, origin, anchor, rules);
 	}
-}
-
-BRect MenuTracker::_ScreenFrame() const
-{
-	BScreen screen(
-		fRoot->Window() != NULL && dynamic_cast<MenuWindow*>(fRoot->Window()) == NULL ? fRoot->Window() : NULL);
-	return screen.Frame();
+	_OpenMenu(submenu, placement, placement.rules);
 }
 
 void MenuTracker::_PrepareMenu(BMenu* menu)
@@ -444,60 +467,60 @@ void MenuTracker::_PrepareMenu(BMenu* menu)
 	menu->DoLayout();
 }
 
-MenuTracker::Placement MenuTracker::_PlaceMenu(BMenu* menu, BPoint where, BRect avoid)
+BWindow* MenuTracker::_WindowOf(int32 level, BPoint* origin) const
+{
+	const Level& entry = fLevels[size_t(level)];
+	if (entry.window != NULL) {
+		*origin = entry.origin;
+		return entry.window;
+	}
+	// A bar, in the window the tracker runs in.
+	BWindow* window = entry.menu->Window();
+	*origin = window != NULL ? window->Frame().LeftTop() : BPoint(0, 0);
+	return window;
+}
+
+MenuTracker::Placement MenuTracker::_PlaceMenu(
+	BMenu* menu, BWindow* parent, BPoint parentOrigin, BRect anchor, DisplayPopupPlacement rules)
 {
 	_PrepareMenu(menu);
 	float width = menu->Bounds().Width();
 	float height = menu->Bounds().Height();
-	BRect screenFrame = _ScreenFrame();
-	bool beside = !fLevels.empty() && fLevels.back().menu->Layout() != B_ITEMS_IN_ROW;
-	if (where.x + width > screenFrame.right) {
-		if (beside && avoid.left - width - 1 >= screenFrame.left)
-			where.x = avoid.left - width + 1;
-		else
-			where.x = std::max(screenFrame.left, screenFrame.right - width);
-	}
-	where.x = std::max(where.x, screenFrame.left);
-	if (height > screenFrame.Height()) {
-		// Taller than the screen: it scrolls, from where it opens down to
-		// the bottom when that leaves it room enough, else over it all.
-		if (where.y < screenFrame.top || screenFrame.bottom - where.y < screenFrame.Height() / 2)
-			where.y = screenFrame.top;
-		return Placement{BRect(where.x, where.y, where.x + width, screenFrame.bottom), 0};
-	}
-	if (where.y + height > screenFrame.bottom) {
-		if (!beside && avoid.top - height - 1 >= screenFrame.top)
-			where.y = avoid.top - height - 1;
-		else
-			where.y = std::max(screenFrame.top, screenFrame.bottom - height);
-	}
-	where.y = std::max(where.y, screenFrame.top);
-	return Placement{BRect(where.x, where.y, where.x + width, where.y + height), 0};
+	// A parent not yet shown has no name: the anchor is on the screen.
+	rules.parent = parent != NULL ? WindowAccess::NativeWindow(parent) : kNoWindow;
+	rules.anchor = rules.parent != kNoWindow ? anchor.OffsetByCopy(-parentOrigin.x, -parentOrigin.y) : anchor;
+	return Placement{WindowAccess::PlacePopup(rules, parentOrigin, width, height), 0, rules};
 }
 
 MenuTracker::Placement MenuTracker::_PlaceOverField(BMenu* menu, BRect barFrame)
 {
+	BPoint origin;
+	BWindow* parent = _WindowOf(0, &origin);
 	_PrepareMenu(menu);
 	BMenuItem* marked = menu->FindMarked();
-	if (marked == NULL || !marked->Frame().IsValid())
-		return _PlaceMenu(menu, BPoint(barFrame.left, barFrame.bottom + 1), barFrame);
-	float width = menu->Bounds().Width();
-	float height = menu->Bounds().Height();
-	BRect screenFrame = _ScreenFrame();
-	BRect item = marked->Frame();
-	// The item's middle on the bar's middle, shifted as little as keeps the
-	// menu on the screen.
-	float itemTop = roundf((barFrame.top + barFrame.bottom - item.Height()) / 2);
-	float left = std::clamp(barFrame.left, screenFrame.left, std::max(screenFrame.left, screenFrame.right - width));
-	if (height <= screenFrame.Height()) {
-		float top = std::clamp(itemTop - item.top, screenFrame.top, screenFrame.bottom - height);
-		return Placement{BRect(left, top, left + width, top + height), 0};
+	DisplayPopupPlacement rules;
+	if (marked == NULL || !marked->Frame().IsValid()) {
+		rules.adjustments = DisplayPopupPlacement::kFlipY | DisplayPopupPlacement::kSlideX |
+			DisplayPopupPlacement::kSlideY | DisplayPopupPlacement::kResizeY;
+		return _PlaceMenu(menu, parent, origin, barFrame, rules);
 	}
-	float scroll = std::clamp(item.top - (itemTop - screenFrame.top), 0.0f, height - screenFrame.Height());
-	return Placement{BRect(left, screenFrame.top, left + width, screenFrame.bottom), scroll};
+	// The item's middle on the bar's middle, shifted as little as keeps the
+	// menu on the screen; taller than the screen, it is scrolled so.
+	BRect item = marked->Frame();
+	float itemTop = roundf((barFrame.top + barFrame.bottom - item.Height()) / 2);
+	float top = itemTop - item.top;
+	rules.fromBottom = false;
+	rules.offset = BPoint(0, top - barFrame.top);
+	rules.adjustments =
+		DisplayPopupPlacement::kSlideX | DisplayPopupPlacement::kSlideY | DisplayPopupPlacement::kResizeY;
+	Placement placement = _PlaceMenu(menu, parent, origin, barFrame, rules);
+	float height = menu->Bounds().Height();
+	if (placement.frame.Height() < height)
+		placement.scroll = std::clamp(placement.frame.top - top, 0.0f, height - placement.frame.Height());
+	return placement;
 }
 
-void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement)
+void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement, const DisplayPopupPlacement& rules)
 {
 	// The first menu window takes the pointer for all of them.
 	bool grab = fLevels.empty() || (fRootIsBar && fLevels.size() == 1);
@@ -507,6 +530,7 @@ void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement)
 	BRect frame = placement.frame;
 	window->MoveTo(frame.LeftTop());
 	window->ResizeTo(frame.Width(), frame.Height());
+	WindowAccess::SetPopupPlacement(window, rules);
 	menu->MoveTo(0, 0);
 	window->AddChild(menu);
 	menu->ScrollTo(0, placement.scroll);

@@ -3,6 +3,7 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include "display/Display.h"
 #include "interface/MenuWindow.h"
 
 #include <functional>
@@ -76,6 +77,7 @@ private:
 	struct Placement {
 		BRect frame;
 		float scroll;
+		DisplayPopupPlacement rules;
 	};
 
 	int32 _LevelAt(BPoint screenWhere) const;
@@ -89,14 +91,17 @@ private:
 	bool _RootIsField() const;
 	// Opens the submenu of the selected item of level as the next level.
 	void _OpenSubmenu(int32 level);
-	BRect _ScreenFrame() const;
 	// Lays the menu out afresh, nothing selected, before it opens.
 	void _PrepareMenu(BMenu* menu);
-	// Below or beside what it opens from, clear of avoid where it can be.
-	Placement _PlaceMenu(BMenu* menu, BPoint screenWhere, BRect avoid);
+	// Against what it opens from (anchor, on the screen) by the rules, as
+	// the back end places it from the window it opens from (parent, its
+	// content at parentOrigin; NULL for none).
+	Placement _PlaceMenu(BMenu* menu, BWindow* parent, BPoint parentOrigin, BRect anchor, DisplayPopupPlacement rules);
 	// With its marked item over the field's bar.
 	Placement _PlaceOverField(BMenu* menu, BRect barFrame);
-	void _OpenMenu(BMenu* menu, const Placement& placement);
+	// The window of a level and where its content is on the screen.
+	BWindow* _WindowOf(int32 level, BPoint* origin) const;
+	void _OpenMenu(BMenu* menu, const Placement& placement, const DisplayPopupPlacement& rules);
 	void _CloseAbove(int32 level);
 	void _MoveSelection(int32 level, int32 step);
 	// From the first selectable item (step 1) or the last (-1).

@@ -38,7 +38,7 @@ bool DragThreadRuns()
 bool PrimaryButtonHeld()
 {
 	uint32 buttons = 0;
-	return DisplayDriver::Current()->QueryPointer(NULL, &buttons) && (buttons & B_PRIMARY_MOUSE_BUTTON) != 0;
+	return X11Driver::Default()->QueryPointer(NULL, &buttons) && (buttons & B_PRIMARY_MOUSE_BUTTON) != 0;
 }
 
 // Keeps where each dropped message reached it.

@@ -32,4 +32,30 @@ bool OffscreenDriver::TakeLastDrag(DisplayDrag* drag)
 	return true;
 }
 
+status_t OffscreenDriver::ReportScale(DisplayHandle handle, float scale)
+{
+	if (!(scale >= 1))
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(handle);
+	if (found == fWindows.end())
+		return B_BAD_VALUE;
+	found->second->_Report(scale);
+	return B_OK;
+}
+
+DisplayHandle OffscreenDriver::_Add(OffscreenWindow* window)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	DisplayHandle handle = ++fLastHandle;
+	fWindows[handle] = window;
+	return handle;
+}
+
+void OffscreenDriver::_Remove(DisplayHandle handle)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fWindows.erase(handle);
+}
+
 } // namespace BPrivate

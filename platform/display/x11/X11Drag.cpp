@@ -233,8 +233,8 @@ status_t X11Drag::Track(
 		xcb_change_window_attributes(connection, window, XCB_CW_CURSOR, cursor);
 		if (grabbed)
 			xcb_change_active_pointer_grab(connection, cursors[kind], XCB_CURRENT_TIME, kGrabEvents);
-		else if (drag.sourceWindow != 0)
-			xcb_change_window_attributes(connection, drag.sourceWindow, XCB_CW_CURSOR, cursor);
+		else if (drag.sourceWindow != kNoWindow)
+			xcb_change_window_attributes(connection, xcb_window_t(drag.sourceWindow), XCB_CW_CURSOR, cursor);
 	};
 
 	// What each drop target passed over takes, asked once.
@@ -353,8 +353,9 @@ status_t X11Drag::Track(
 	if (grabbed) {
 		xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
 		display->Unroute(root);
-		if (release != NULL && drag.sourceWindow != 0)
-			_GiveRelease(display, drag.sourceWindow, reinterpret_cast<xcb_button_release_event_t*>(release.get()));
+		if (release != NULL && drag.sourceWindow != kNoWindow)
+			_GiveRelease(
+				display, xcb_window_t(drag.sourceWindow), reinterpret_cast<xcb_button_release_event_t*>(release.get()));
 	}
 
 	// Let go where nothing takes it, the image goes back where it came

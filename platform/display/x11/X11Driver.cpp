@@ -63,6 +63,8 @@ X11Connection* X11Driver::_Open()
 		std::unique_ptr<X11Connection> connection(new X11Connection);
 		if (connection->Open())
 			fConnection = std::move(connection);
+		else
+			fFailure = connection->Failure();
 	}
 	return fConnection.get();
 }
@@ -108,10 +110,26 @@ void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop)
 	self->ended = true;
 }
 
-status_t X11Driver::PublishDropTarget(uint32 window, const std::string& address)
+std::string X11Driver::Failure()
 {
-	if (window == 0)
+	std::lock_guard<std::mutex> lock(fLock);
+	X11Connection* connection = _Open();
+	if (connection == NULL)
+		return fFailure;
+	if (connection->Broken())
+		return "lost the connection to display " + std::string(getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "");
+	return std::string();
+}
+
+status_t X11Driver::PublishDropTarget(DisplayHandle window, const std::string& address)
+{
+	if (window == kNoWindow)
 		return B_BAD_VALUE;
+	return PublishAddress(xcb_window_t(window), address);
+}
+
+status_t X11Driver::PublishAddress(xcb_window_t window, const std::string& address)
+{
 	X11Connection* connection = Connection();
 	if (connection == NULL || connection->Broken())
 		return B_ERROR;

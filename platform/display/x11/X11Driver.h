@@ -30,12 +30,16 @@ public:
 	X11Connection* Connection();
 
 	DisplayWindow* CreateWindow(DisplayListener* listener) override;
+	std::string Failure() override;
 
 	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
-	status_t PublishDropTarget(uint32 window, const std::string& address) override;
+	status_t PublishDropTarget(DisplayHandle window, const std::string& address) override;
+	// The address property of an X window, of ours or not.
+	status_t PublishAddress(xcb_window_t window, const std::string& address);
 
 	BRect MainScreenFrame() override;
-	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;
+	// Pointer position in screen coordinates and buttons held, as of now.
+	bool QueryPointer(BPoint* screenWhere, uint32* buttons);
 
 private:
 	struct DragThread {
@@ -52,6 +56,8 @@ private:
 	std::mutex fLock;
 	std::unique_ptr<X11Connection> fConnection;
 	bool fTried;
+	// Why the connection could not be opened.
+	std::string fFailure;
 	std::list<DragThread> fDrags;
 	// The process the drag threads run in.
 	pid_t fTeam;

@@ -103,7 +103,7 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 
 	_SetHints(setup);
 	_SetIcon(setup.icons);
-	if (setup.transientFor != 0)
+	if (setup.transientFor != kNoWindow)
 		SetTransientFor(setup.transientFor);
 	fSurface = cairo_xcb_surface_create(fConnection, fWindow, fDisplay->Visual(), width, height);
 	xcb_flush(fConnection);
@@ -288,9 +288,19 @@ BRect X11Window::ScreenFrame() const
 	return fDisplay->ScreenFrame();
 }
 
-bool X11Window::QueryPointer(BPoint* screenWhere, uint32* buttons)
+bool X11Window::QueryPointer(BPoint* where, uint32* buttons)
 {
-	return fConnection != NULL && QueryPointerOf(fConnection, fWindow, fScale, screenWhere, buttons);
+	if (fConnection == NULL)
+		return false;
+	XcbPointer<xcb_query_pointer_reply_t> reply =
+		x11_reply(fConnection, xcb_query_pointer_reply, xcb_query_pointer(fConnection, fWindow));
+	if (reply == NULL)
+		return false;
+	if (where != NULL)
+		*where = _LogicalPoint(reply->win_x, reply->win_y);
+	if (buttons != NULL)
+		*buttons = ButtonsOf(reply->mask);
+	return true;
 }
 
 bool X11Window::QueryPointerOf(

@@ -42,7 +42,7 @@ public:
 	void SetTitle(const char* title) override;
 	void MoveResize(BRect frame) override;
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
-	void SetTransientFor(uint32 window) override;
+	void SetTransientFor(DisplayHandle window) override;
 	void Present(cairo_surface_t* backing, BRect rect) override;
 	float Scale() const override { return fScale; }
 	void Flush() override;
@@ -50,8 +50,10 @@ public:
 	void Minimize(bool minimize) override;
 	status_t GrabPointer(bool grab) override;
 	BRect ScreenFrame() const override;
-	uint32 NativeWindow() const override { return fWindow; }
-	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;
+	bool KnowsPosition() const override { return true; }
+	// The X window's id.
+	DisplayHandle Handle() const override { return fWindow; }
+	bool QueryPointer(BPoint* where, uint32* buttons) override;
 
 private:
 	xcb_atom_t _Atom(X11Connection::Atom atom) const { return fDisplay->AtomOf(atom); }

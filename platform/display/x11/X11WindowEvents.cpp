@@ -153,7 +153,7 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 		cairo_xcb_surface_set_size(fSurface, event->width, event->height);
 	}
 	fFrame = frame;
-	fListener->DisplayConfigured(frame);
+	fListener->DisplayConfigured(frame, true);
 }
 
 void X11Window::_TakeHeldKeys()

@@ -223,11 +223,11 @@ void X11Window::SetSizeLimits(float minWidth, float maxWidth, float minHeight, f
 	xcb_flush(fConnection);
 }
 
-void X11Window::SetTransientFor(uint32 window)
+void X11Window::SetTransientFor(DisplayHandle window)
 {
-	if (fConnection == NULL || window == 0)
+	if (fConnection == NULL || window == kNoWindow)
 		return;
-	xcb_window_t owner = window;
+	xcb_window_t owner = xcb_window_t(window);
 	xcb_icccm_set_wm_transient_for(fConnection, fWindow, owner);
 	xcb_flush(fConnection);
 }

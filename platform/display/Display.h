@@ -28,6 +28,10 @@ constexpr DisplayHandle kNoWindow = 0;
 // interface/WindowPrivate.h.
 enum DisplayWindowRole { kNormalWindowRole, kDockWindowRole, kDesktopWindowRole };
 
+// Whether a window takes a drag at a point, and how: as a copy, or as a
+// move within where it came from.
+enum DisplayDropAnswer { kDropRefused, kDropCopied, kDropMoved };
+
 // What a back end reports to its window. Called on the window's thread,
 // from DisplayWindow::ProcessEvents(), with the window locked.
 class DisplayListener {
@@ -55,6 +59,12 @@ public:
 	virtual void DisplayMapped(bool mapped) = 0;
 	virtual void DisplayActivated(bool active) = 0;
 	virtual void DisplayCloseRequested() = 0;
+	// A drag of ours, from this process or another, is over the window at
+	// where (window coordinates); bytes are what its source gave the back
+	// end to carry (DisplayDrag::bytes). Where would it land?
+	virtual DisplayDropAnswer DisplayDragOver(BPoint where, const std::string& bytes) = 0;
+	// The drag was let go there: whether the window takes it.
+	virtual bool DisplayDropped(BPoint where, const std::string& bytes) = 0;
 	// The connection to the display broke: the window has no display any
 	// more and FileDescriptor() is -1. display names it.
 	virtual void DisplayLost(const char* display) = 0;
@@ -160,6 +170,9 @@ public:
 	virtual void Minimize(bool minimize) = 0;
 	// Sends all pointer events to this window until released.
 	virtual status_t GrabPointer(bool grab) = 0;
+	// The last press of a button in the window, as the back end tells one
+	// from another; 0 for none.
+	virtual uint32 LastPress() const = 0;
 	virtual BRect ScreenFrame() const = 0;
 	// Whether the back end knows where the window is on the screen; where
 	// it does not, a program's frame keeps the position it asked for.

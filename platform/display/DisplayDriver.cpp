@@ -49,8 +49,7 @@ public:
 			known += std::string(known.empty() ? "" : " or ") + backend.name;
 		return "cannot open display: REPLICANTS_DISPLAY=" + fName + " names no display back end; it may be " + known;
 	}
-	status_t StartDrag(DisplayDrag, DropHandler) override { return B_NOT_ALLOWED; }
-	status_t PublishDropTarget(DisplayHandle, const std::string&) override { return B_NOT_ALLOWED; }
+	status_t StartDrag(DisplayDrag, DragEndHandler) override { return B_NOT_ALLOWED; }
 	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
 
 	void SetName(const char* name)

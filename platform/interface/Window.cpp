@@ -266,10 +266,8 @@ thread_id BWindow::Run()
 	// The display is opened by the window's own thread before any message.
 	if (!fData->running) {
 		BPrivate::LooperAccess::SetStartHook(this, [this] {
-			if (!fData->opened) {
+			if (!fData->opened)
 				fData->Open();
-				BPrivate::DragSession::Publish(this);
-			}
 		});
 		// Replies read while drawing or opening can bring the display's
 		// events along, which its descriptor then no longer shows.

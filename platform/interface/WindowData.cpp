@@ -10,6 +10,7 @@
 #include "display/DisplayDriver.h"
 #include "interface/Accessibility.h"
 #include "interface/ApplicationIcons.h"
+#include "interface/DragSession.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
@@ -402,6 +403,16 @@ void WindowData::DisplayActivated(bool isActive)
 void WindowData::DisplayCloseRequested()
 {
 	window->PostMessage(B_QUIT_REQUESTED);
+}
+
+DisplayDropAnswer WindowData::DisplayDragOver(BPoint where, const std::string& bytes)
+{
+	return DragSession::AnswerAt(window, where, bytes);
+}
+
+bool WindowData::DisplayDropped(BPoint where, const std::string& bytes)
+{
+	return DragSession::Dropped(window, where, bytes);
 }
 
 void WindowData::DisplayLost(const char* name)

@@ -69,6 +69,8 @@ public:
 	void DisplayMapped(bool mapped) override;
 	void DisplayActivated(bool active) override;
 	void DisplayCloseRequested() override;
+	DisplayDropAnswer DisplayDragOver(BPoint where, const std::string& bytes) override;
+	bool DisplayDropped(BPoint where, const std::string& bytes) override;
 	void DisplayLost(const char* display) override;
 
 private:

@@ -188,7 +188,7 @@ TEST(DisplayDriverGui, AnXErrorIsWrittenWithItsRequest)
 	// No client owns ids this high on the test server.
 	const uint32 kNoWindow = 0x1fffffff;
 	testing::internal::CaptureStderr();
-	status_t status = DisplayDriver::Current()->PublishDropTarget(kNoWindow, "1 2 3");
+	status_t status = X11Driver::Default()->PublishAddress(kNoWindow, "1 2 3");
 	std::string written = testing::internal::GetCapturedStderr();
 	EXPECT_NE(status, B_OK);
 	// ChangeProperty is request 18.

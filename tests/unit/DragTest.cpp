@@ -55,7 +55,7 @@ bool TakeLastDrag(BMessage* message, BRect* dragRect = NULL)
 		return false;
 	if (dragRect != NULL)
 		*dragRect = drag.rect;
-	return message->Unflatten(drag.message.data(), ssize_t(drag.message.size())) == B_OK;
+	return DragSession::MessageOf(drag.bytes, message);
 }
 
 // Keeps every dropped message that reaches it.

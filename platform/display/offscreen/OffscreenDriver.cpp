@@ -15,7 +15,7 @@ DisplayWindow* OffscreenDriver::CreateWindow(DisplayListener* listener)
 	return new OffscreenWindow(listener);
 }
 
-status_t OffscreenDriver::StartDrag(DisplayDrag drag, DropHandler)
+status_t OffscreenDriver::StartDrag(DisplayDrag drag, DragEndHandler)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fLastDrag = std::move(drag);

@@ -20,8 +20,7 @@ public:
 	DisplayWindow* CreateWindow(DisplayListener* listener) override;
 	std::string Failure() override { return std::string(); }
 
-	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
-	status_t PublishDropTarget(DisplayHandle, const std::string&) override { return B_OK; }
+	status_t StartDrag(DisplayDrag drag, DragEndHandler onEnd) override;
 
 	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
 

@@ -33,6 +33,7 @@ public:
 	void Activate() override;
 	void Minimize(bool) override {}
 	status_t GrabPointer(bool) override { return B_OK; }
+	uint32 LastPress() const override { return 0; }
 	BRect ScreenFrame() const override { return kFallbackScreenFrame; }
 	bool KnowsPosition() const override { return true; }
 	DisplayHandle Handle() const override { return fHandle; }

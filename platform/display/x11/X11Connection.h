@@ -50,8 +50,12 @@ public:
 		kNetWmStrutPartial,
 		kNetActiveWindow,
 		kMotifWmHints,
-		// The address every drop target of ours publishes.
+		// What every drop target of ours publishes: its team and handle.
 		kDropAddress,
+		// A drag's message to the window under it, the property of the
+		// drag's window that holds its bytes, and the window's answer.
+		kDrag,
+		kDragAnswer,
 		// What wakes the reader to end it.
 		kWake,
 		kAtomCount

@@ -81,24 +81,24 @@ xcb_window_t TopWindowAt(xcb_connection_t* connection, xcb_window_t root, xcb_wi
 	return found;
 }
 
-// The address of the deepest window of ours that holds the point, walking
-// down from the top-level window there through the window manager's frames.
-std::string AddressAt(
+// The deepest window of ours that holds the point, walking down from the
+// top-level window there through the window manager's frames; XCB_NONE for
+// none.
+xcb_window_t TargetAt(
 	xcb_connection_t* connection, xcb_window_t root, xcb_atom_t property, xcb_window_t skip, int16 x, int16 y)
 {
 	xcb_window_t window = TopWindowAt(connection, root, skip, x, y);
 	for (int depth = 0; window != XCB_WINDOW_NONE && depth < kDeepestWindow; depth++) {
-		std::string address = ReadAddress(connection, window, property);
-		if (!address.empty())
-			return address;
+		if (!ReadAddress(connection, window, property).empty())
+			return window;
 		// The window may be gone since the look-up found it.
 		XcbPointer<xcb_translate_coordinates_reply_t> reply = x11_quiet_reply(
 			connection, xcb_translate_coordinates_reply, xcb_translate_coordinates(connection, root, window, x, y));
 		if (reply == NULL)
-			return std::string();
+			return XCB_NONE;
 		window = reply->child;
 	}
-	return std::string();
+	return XCB_NONE;
 }
 
 // What the pointer says during a drag, and what it is after.
@@ -108,31 +108,30 @@ enum DragCursor { kMoveCursor, kCopyCursor, kRefusedCursor, kPlainCursor, kCurso
 const char* const kCursorNames[kCursorCount][4] = {{"dnd-move", "move", "fleur", NULL},
 	{"dnd-copy", "copy", "plus", NULL}, {"dnd-no-drop", "no-drop", "X_cursor", NULL}, {"left_ptr", NULL}};
 
-// Whether a place takes the drag, and how.
-enum DropAnswer { kRefused, kTakenAsCopy, kTakenAsMove };
+// A drop window that does not answer its drop in this time took nothing.
+const bigtime_t kDropAnswerTimeout = 2000000;
 
-DragCursor CursorFor(DropAnswer answer)
+DragCursor CursorFor(uint32 answer)
 {
 	switch (answer) {
-		case kTakenAsMove:
+		case kDropMoved:
 			return kMoveCursor;
-		case kTakenAsCopy:
+		case kDropCopied:
 			return kCopyCursor;
 		default:
 			return kRefusedCursor;
 	}
 }
 
-DropAnswer AnswerAt(const std::vector<DisplayDropZone>& zones, bool everywhere, BPoint where)
+void Send(X11Connection* display, xcb_window_t to, xcb_atom_t type, const uint32 (&data)[5])
 {
-	if (everywhere)
-		return kTakenAsCopy;
-	// The last zone is the deepest view.
-	for (auto zone = zones.rbegin(); zone != zones.rend(); ++zone) {
-		if (zone->frame.Contains(where))
-			return zone->move ? kTakenAsMove : kTakenAsCopy;
-	}
-	return kRefused;
+	xcb_client_message_event_t message = {};
+	message.response_type = XCB_CLIENT_MESSAGE;
+	message.format = 32;
+	message.window = to;
+	message.type = type;
+	memcpy(message.data.data32, data, sizeof(data));
+	xcb_send_event(display->Get(), 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
 }
 
 void DrawImage(cairo_t* context, const DisplayDrag& drag, int32 width, int32 height, float scale)
@@ -163,10 +162,9 @@ void DrawImage(cairo_t* context, const DisplayDrag& drag, int32 width, int32 hei
 
 } // namespace
 
-status_t X11Drag::Track(
-	X11Connection* display, const DisplayDrag& drag, const std::atomic<bool>& cancel, DisplayDrop* drop)
+status_t X11Drag::Track(X11Connection* display, const DisplayDrag& drag, const std::atomic<bool>& cancel, bool* taken)
 {
-	drop->target.clear();
+	*taken = false;
 	xcb_connection_t* connection = display->Get();
 	xcb_screen_t* screen = display->Screen();
 	xcb_window_t root = screen->root;
@@ -205,6 +203,8 @@ status_t X11Drag::Track(
 	xcb_atom_t dndType = display->AtomOf(X11Connection::kNetWmWindowTypeDnd);
 	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, display->AtomOf(X11Connection::kNetWmWindowType),
 		XCB_ATOM_ATOM, 32, 1, &dndType);
+	xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, display->AtomOf(X11Connection::kDrag),
+		XCB_ATOM_STRING, 8, uint32(drag.bytes.size()), drag.bytes.data());
 	cairo_surface_t* surface = display->Visual() != NULL
 		? cairo_xcb_surface_create(connection, window, display->Visual(), width, height)
 		: NULL;
@@ -218,7 +218,13 @@ status_t X11Drag::Track(
 	display->Route(root, &queue);
 	XcbPointer<xcb_grab_pointer_reply_t> grab = x11_reply(connection, xcb_grab_pointer_reply,
 		xcb_grab_pointer(connection, 0, root, kGrabEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-			cursors[kMoveCursor], XCB_CURRENT_TIME));
+			cursors[kMoveCursor], drag.press != 0 ? drag.press : XCB_CURRENT_TIME));
+	if (grab != NULL && grab->status == XCB_GRAB_STATUS_INVALID_TIME) {
+		// Another grab came after the press: from now on, then.
+		grab = x11_reply(connection, xcb_grab_pointer_reply,
+			xcb_grab_pointer(connection, 0, root, kGrabEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+				cursors[kMoveCursor], XCB_CURRENT_TIME));
+	}
 	bool grabbed = grab != NULL && grab->status == XCB_GRAB_STATUS_SUCCESS;
 	if (!grabbed)
 		display->Unroute(root);
@@ -237,16 +243,20 @@ status_t X11Drag::Track(
 			xcb_change_window_attributes(connection, xcb_window_t(drag.sourceWindow), XCB_CW_CURSOR, cursor);
 	};
 
-	// What each drop target passed over takes, asked once.
-	std::map<std::string, std::vector<DisplayDropZone>> zones;
-	auto answerAt = [&](int16 atX, int16 atY) {
-		std::string address = property != XCB_ATOM_NONE ? AddressAt(connection, root, property, window, atX, atY) : "";
-		if (address.empty())
-			return std::make_pair(kRefused, address);
-		if (drag.zonesOf && zones.find(address) == zones.end())
-			zones[address] = drag.zonesOf(address);
-		BPoint where(floorf(atX / scale), floorf(atY / scale));
-		return std::make_pair(AnswerAt(zones[address], !drag.zonesOf, where), address);
+	// The window of ours under the pointer is asked where the drag would
+	// land, one question at a time: a move while one is out asks again when
+	// its answer comes.
+	xcb_atom_t dragType = display->AtomOf(X11Connection::kDrag);
+	xcb_window_t over = XCB_NONE;
+	uint32 sequence = 0;
+	bool asking = false;
+	bool askAgain = false;
+	auto ask = [&](Kind kind) {
+		uint32 data[5] = {uint32(kind), window, (uint32(uint16(x)) << 16) | uint16(y), ++sequence, 0};
+		Send(display, over, dragType, data);
+		xcb_flush(connection);
+		asking = true;
+		askAgain = false;
 	};
 
 	const uint16 kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
@@ -255,20 +265,33 @@ status_t X11Drag::Track(
 	bool moved = true;
 	bool mapped = false;
 	bool broken = false;
-	DropAnswer answer = kRefused;
-	std::string target;
+	uint32 answer = kDropRefused;
+	bool answered = true;
 	int cursorShown = -1;
 	// The release that ended it, handed to the window the press was in.
 	XcbPointer<xcb_generic_event_t> release;
 	while (!cancel && !broken && !xcb_connection_has_error(connection)) {
 		if (moved) {
-			auto found = answerAt(x, y);
-			answer = found.first;
-			target = found.second;
 			moved = false;
+			xcb_window_t now =
+				property != XCB_ATOM_NONE ? TargetAt(connection, root, property, window, x, y) : XCB_NONE;
+			if (now != over) {
+				// Until the new window answers, the drag lands nowhere.
+				over = now;
+				asking = false;
+				answer = kDropRefused;
+				answered = over == XCB_NONE;
+			}
+			if (over != XCB_NONE && !asking)
+				ask(kOver);
+			else if (over != XCB_NONE)
+				askAgain = true;
+		}
+		if (answered) {
+			answered = false;
 			// The outline only where the drop would be taken.
-			if ((answer != kRefused) != mapped) {
-				mapped = answer != kRefused;
+			if ((answer != kDropRefused) != mapped) {
+				mapped = answer != kDropRefused;
 				if (mapped)
 					xcb_map_window(connection, window);
 				else
@@ -306,6 +329,22 @@ status_t X11Drag::Track(
 				case XCB_EXPOSE:
 					draw = true;
 					break;
+				case XCB_CLIENT_MESSAGE: {
+					auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
+					if (message->type != display->AtomOf(X11Connection::kDragAnswer) || message->format != 32)
+						break;
+					const uint32* data = message->data.data32;
+					if (data[0] != kOver || data[3] != sequence)
+						break;
+					asking = false;
+					if (data[2] == over) {
+						answer = std::min<uint32>(data[1], kDropMoved);
+						answered = true;
+					}
+					if (askAgain && over != XCB_NONE)
+						ask(kOver);
+					break;
+				}
 				case XCB_MOTION_NOTIFY: {
 					auto* motion = reinterpret_cast<xcb_motion_notify_event_t*>(event.get());
 					nowX = motion->root_x;
@@ -358,9 +397,12 @@ status_t X11Drag::Track(
 				display, xcb_window_t(drag.sourceWindow), reinterpret_cast<xcb_button_release_event_t*>(release.get()));
 	}
 
+	// Let go over a window of ours, it is asked whether it takes the drop.
+	if (!cancel && !broken && over != XCB_NONE && (mask & kButtons) == 0)
+		*taken = _AskDrop(display, queue, over, window, x, y, &sequence);
 	// Let go where nothing takes it, the image goes back where it came
 	// from.
-	if (!cancel && !broken && answer == kRefused && !xcb_connection_has_error(connection)) {
+	if (!cancel && !broken && !*taken && !xcb_connection_has_error(connection)) {
 		if (!mapped)
 			xcb_map_window(connection, window);
 		for (int step = 1; step <= kReturnSteps; step++) {
@@ -386,12 +428,64 @@ status_t X11Drag::Track(
 	display->Unroute(window);
 	xcb_destroy_window(connection, window);
 	xcb_flush(connection);
-	if (cancel)
-		return B_CANCELED;
-	drop->where = BPoint(floorf(x / scale), floorf(y / scale));
-	if (answer != kRefused)
-		drop->target = target;
-	return B_OK;
+	return cancel ? B_CANCELED : B_OK;
+}
+
+bool X11Drag::_AskDrop(X11Connection* display, X11Connection::Queue& queue, xcb_window_t target, xcb_window_t window,
+	int16 x, int16 y, uint32* sequence)
+{
+	uint32 data[5] = {uint32(kDrop), window, (uint32(uint16(x)) << 16) | uint16(y), ++*sequence, 0};
+	Send(display, target, display->AtomOf(X11Connection::kDrag), data);
+	xcb_flush(display->Get());
+	bigtime_t end = system_time() + kDropAnswerTimeout;
+	while (system_time() < end) {
+		struct pollfd wait = {queue.FD(), POLLIN, 0};
+		poll(&wait, 1, int((end - system_time()) / 1000) + 1);
+		for (XcbPointer<xcb_generic_event_t>& event : queue.Take()) {
+			if (event == NULL)
+				return false;
+			if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+				continue;
+			auto* message = reinterpret_cast<xcb_client_message_event_t*>(event.get());
+			const uint32* answer = message->data.data32;
+			if (message->type == display->AtomOf(X11Connection::kDragAnswer) && message->format == 32 &&
+				answer[0] == kDrop && answer[3] == *sequence)
+				return answer[1] != 0;
+		}
+	}
+	return false;
+}
+
+X11Drag::Message X11Drag::Read(const xcb_client_message_event_t* event)
+{
+	const uint32* data = event->data.data32;
+	Message message;
+	message.kind = data[0] == kDrop ? kDrop : kOver;
+	message.source = data[1];
+	message.x = int16(data[2] >> 16);
+	message.y = int16(data[2] & 0xffff);
+	message.sequence = data[3];
+	return message;
+}
+
+std::string X11Drag::BytesOf(X11Connection* display, xcb_window_t source)
+{
+	// A drag's bytes are small: who dragged and what.
+	constexpr uint32 kLongest = 65536;
+	XcbPointer<xcb_get_property_reply_t> reply = x11_quiet_reply(display->Get(), xcb_get_property_reply,
+		xcb_get_property(
+			display->Get(), 0, source, display->AtomOf(X11Connection::kDrag), XCB_ATOM_STRING, 0, kLongest / 4));
+	if (reply == NULL || reply->format != 8)
+		return std::string();
+	return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+		size_t(xcb_get_property_value_length(reply.get())));
+}
+
+void X11Drag::Answer(X11Connection* display, const Message& message, xcb_window_t window, uint32 answer)
+{
+	uint32 data[5] = {uint32(message.kind), answer, window, message.sequence, 0};
+	Send(display, message.source, display->AtomOf(X11Connection::kDragAnswer), data);
+	xcb_flush(display->Get());
 }
 
 void X11Drag::_GiveRelease(X11Connection* display, xcb_window_t window, const xcb_button_release_event_t* release)

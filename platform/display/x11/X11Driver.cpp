@@ -74,7 +74,7 @@ DisplayWindow* X11Driver::CreateWindow(DisplayListener* listener)
 	return new X11Window(listener, Connection());
 }
 
-status_t X11Driver::StartDrag(DisplayDrag drag, DropHandler onDrop)
+status_t X11Driver::StartDrag(DisplayDrag drag, DragEndHandler onEnd)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	X11Connection* connection = _Open();
@@ -90,11 +90,11 @@ status_t X11Driver::StartDrag(DisplayDrag drag, DropHandler onDrop)
 		}
 	}
 	DragThread& thread = fDrags.emplace_back();
-	thread.thread = std::thread(&X11Driver::_RunDrag, this, &thread, std::move(drag), std::move(onDrop));
+	thread.thread = std::thread(&X11Driver::_RunDrag, this, &thread, std::move(drag), std::move(onEnd));
 	return B_OK;
 }
 
-void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop)
+void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEnd)
 {
 	pthread_setname_np(pthread_self(), kDragThreadName);
 	// The connection lives as long as the driver.
@@ -103,9 +103,9 @@ void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop)
 		std::lock_guard<std::mutex> lock(fLock);
 		connection = fConnection.get();
 	}
-	DisplayDrop drop;
-	if (X11Drag::Track(connection, drag, fCancelDrags, &drop) == B_OK && onDrop)
-		onDrop(drag, drop);
+	bool taken = false;
+	if (X11Drag::Track(connection, drag, fCancelDrags, &taken) == B_OK && onEnd)
+		onEnd(taken);
 	std::lock_guard<std::mutex> lock(fLock);
 	self->ended = true;
 }
@@ -119,13 +119,6 @@ std::string X11Driver::Failure()
 	if (connection->Broken())
 		return "lost the connection to display " + std::string(getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "");
 	return std::string();
-}
-
-status_t X11Driver::PublishDropTarget(DisplayHandle window, const std::string& address)
-{
-	if (window == kNoWindow)
-		return B_BAD_VALUE;
-	return PublishAddress(xcb_window_t(window), address);
 }
 
 status_t X11Driver::PublishAddress(xcb_window_t window, const std::string& address)

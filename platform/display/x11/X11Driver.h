@@ -32,9 +32,9 @@ public:
 	DisplayWindow* CreateWindow(DisplayListener* listener) override;
 	std::string Failure() override;
 
-	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
-	status_t PublishDropTarget(DisplayHandle window, const std::string& address) override;
-	// The address property of an X window, of ours or not.
+	status_t StartDrag(DisplayDrag drag, DragEndHandler onEnd) override;
+	// Sets the address property of an X window, of ours or not: what our
+	// windows carry for drags to find them by.
 	status_t PublishAddress(xcb_window_t window, const std::string& address);
 
 	BRect MainScreenFrame() override;
@@ -51,7 +51,7 @@ private:
 
 	// With fLock held.
 	X11Connection* _Open();
-	void _RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop);
+	void _RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEnd);
 
 	std::mutex fLock;
 	std::unique_ptr<X11Connection> fConnection;

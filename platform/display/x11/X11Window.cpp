@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace BPrivate {
 
@@ -42,7 +44,9 @@ X11Window::X11Window(DisplayListener* listener, X11Connection* connection)
 	  fRole(kNormalWindowRole),
 	  fGrabbed(false),
 	  fButtons(0),
-	  fModifiers(0)
+	  fModifiers(0),
+	  fLastPress(0),
+	  fDragSource(XCB_NONE)
 {}
 
 X11Window::~X11Window()
@@ -103,6 +107,12 @@ status_t X11Window::Open(const DisplayWindowSetup& setup)
 
 	_SetHints(setup);
 	_SetIcon(setup.icons);
+	// Drags of ours find our windows by their address: the team first.
+	if (!setup.popup) {
+		std::string address = std::to_string(getpid()) + " " + std::to_string(fWindow);
+		xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, _Atom(X11Connection::kDropAddress),
+			XCB_ATOM_STRING, 8, uint32(address.size()), address.data());
+	}
 	if (setup.transientFor != kNoWindow)
 		SetTransientFor(setup.transientFor);
 	fSurface = cairo_xcb_surface_create(fConnection, fWindow, fDisplay->Visual(), width, height);

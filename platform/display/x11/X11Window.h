@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <bitset>
+#include <string>
 
 namespace BPrivate {
 
@@ -49,6 +50,7 @@ public:
 	void Activate() override;
 	void Minimize(bool minimize) override;
 	status_t GrabPointer(bool grab) override;
+	uint32 LastPress() const override { return fLastPress; }
 	BRect ScreenFrame() const override;
 	bool KnowsPosition() const override { return true; }
 	// The X window's id.
@@ -65,6 +67,8 @@ private:
 	void _TakeHeldKeys();
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
 	void _HandleConfigure(xcb_configure_notify_event_t* event);
+	// A drag's message: where it is over the window, or let go.
+	void _HandleDrag(const xcb_client_message_event_t* message);
 	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);
 
 	// Logical pixels to device pixels and back; each is the identity at
@@ -97,6 +101,11 @@ private:
 	bool fGrabbed;
 	uint32 fButtons;
 	uint32 fModifiers;
+	// The server's time of the last press.
+	uint32 fLastPress;
+	// The drag window whose bytes were read last, and those bytes.
+	xcb_window_t fDragSource;
+	std::string fDragBytes;
 
 	// Keys held down, by key code: with the server's detectable repeat a
 	// repeat is a press of a key that is down already.

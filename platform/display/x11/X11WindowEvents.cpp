@@ -1,5 +1,6 @@
 #include "display/x11/X11Window.h"
 
+#include "display/x11/X11Drag.h"
 #include "display/x11/X11Error.h"
 
 #include <InterfaceDefs.h>
@@ -7,6 +8,7 @@
 
 #include <cairo-xcb.h>
 
+#include <cmath>
 #include <string>
 
 // What a window makes of the events the connection's reader queued for it.
@@ -85,9 +87,10 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 											 : 0;
 			if (bit == 0)
 				break;
-			if (down)
+			if (down) {
 				fButtons |= bit;
-			else
+				fLastPress = button->time;
+			} else
 				fButtons &= ~bit;
 			fListener->DisplayMouse(down ? DisplayListener::kMouseDown : DisplayListener::kMouseUp,
 				_LogicalPoint(button->event_x, button->event_y), fButtons, modifiers, system_time());
@@ -120,6 +123,8 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 			if (message->type == _Atom(X11Connection::kWmProtocols) && message->format == 32 &&
 				message->data.data32[0] == _Atom(X11Connection::kWmDeleteWindow)) {
 				fListener->DisplayCloseRequested();
+			} else if (message->type == _Atom(X11Connection::kDrag) && message->format == 32) {
+				_HandleDrag(message);
 			}
 			break;
 		}
@@ -154,6 +159,23 @@ void X11Window::_HandleConfigure(xcb_configure_notify_event_t* event)
 	}
 	fFrame = frame;
 	fListener->DisplayConfigured(frame, true);
+}
+
+void X11Window::_HandleDrag(const xcb_client_message_event_t* message)
+{
+	X11Drag::Message drag = X11Drag::Read(message);
+	if (drag.source != fDragSource) {
+		fDragSource = drag.source;
+		fDragBytes = X11Drag::BytesOf(fDisplay, drag.source);
+	}
+	// Where the drag is in the content, by the window's place on the screen.
+	BPoint where(floorf(drag.x / fScale) - fFrame.left, floorf(drag.y / fScale) - fFrame.top);
+	uint32 answer;
+	if (drag.kind == X11Drag::kOver)
+		answer = fListener->DisplayDragOver(where, fDragBytes);
+	else
+		answer = fListener->DisplayDropped(where, fDragBytes) ? 1 : 0;
+	X11Drag::Answer(fDisplay, drag, fWindow, answer);
 }
 
 void X11Window::_TakeHeldKeys()

@@ -96,7 +96,6 @@ bool X11Connection::Open()
 	fScale = X11Scale::Of(fConnection, fScreen);
 	const char* const plain[] = {"left_ptr", NULL};
 	fPlainCursor = CursorNamed(plain);
-	fKeyboard.Open(fConnection);
 
 	fOwnWindow = xcb_generate_id(fConnection);
 	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fOwnWindow, fScreen->root, -1, -1, 1, 1, 0,
@@ -223,6 +222,9 @@ xcb_window_t X11Connection::_WindowOf(const xcb_generic_event_t* event)
 void X11Connection::_Read()
 {
 	pthread_setname_np(pthread_self(), kReaderName);
+	// Compiling the keymap takes a while: here, beside the first window's
+	// start, before any key is read.
+	fKeyboard.Open(fConnection);
 	while (true) {
 		XcbPointer<xcb_generic_event_t> event(xcb_wait_for_event(fConnection));
 		if (event == NULL) {

@@ -31,7 +31,7 @@ public:
 	X11Keyboard& operator=(const X11Keyboard&) = delete;
 
 	// Reads the keymap and asks to be told of its changes; false without
-	// the extension.
+	// the extension. Translate() waits for it.
 	bool Open(xcb_connection_t* connection);
 	// From the thread that reads events: true when the event was the
 	// keyboard's, which then reads the keymap again if it changed.

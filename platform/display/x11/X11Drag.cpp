@@ -33,14 +33,9 @@ const bigtime_t kReturnStep = 15000;
 
 std::string ReadAddress(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
 {
-	xcb_generic_error_t* error = NULL;
-	XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-		connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64), &error));
 	// The window may be gone since the look-up found it.
-	if (error == NULL || error->error_code != XCB_WINDOW)
-		report_reply_error(error);
-	else
-		free(error);
+	XcbPointer<xcb_get_property_reply_t> reply = x11_window_reply(
+		connection, xcb_get_property_reply, xcb_get_property(connection, 0, window, property, XCB_ATOM_STRING, 0, 64));
 	if (reply == NULL || reply->format != 8)
 		return std::string();
 	return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),

@@ -41,4 +41,19 @@ XcbPointer<Reply> x11_quiet_reply(
 	return reply;
 }
 
+// The same, for a request about a window that may be gone since it was
+// found: a BadWindow is no fault and goes unseen, any other error is
+// written.
+template <typename Reply, typename Cookie>
+XcbPointer<Reply> x11_window_reply(
+	xcb_connection_t* connection, Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie)
+{
+	xcb_generic_error_t* raw = NULL;
+	XcbPointer<Reply> reply(read(connection, cookie, &raw));
+	XcbPointer<xcb_generic_error_t> error(raw);
+	if (error != NULL && error->error_code != XCB_WINDOW)
+		report_x_error(error.get());
+	return reply;
+}
+
 } // namespace BPrivate

@@ -23,7 +23,8 @@ const char* const kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE
 	"_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DOCK",
 	"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DND", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
 	"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_ACTIVE_WINDOW",
-	"_MOTIF_WM_HINTS", "_REPLICANTS_MESSENGER", "_REPLICANTS_DRAG", "_REPLICANTS_DRAG_ANSWER", "_REPLICANTS_WAKE"};
+	"_MOTIF_WM_HINTS", "_REPLICANTS_MESSENGER", "_REPLICANTS_DRAG", "_REPLICANTS_DRAG_ANSWER", "_REPLICANTS_WAKE",
+	"_REPLICANTS_SCALE_CHANGED"};
 static_assert(sizeof(kAtomNames) / sizeof(kAtomNames[0]) == X11Connection::kAtomCount);
 
 // What the reader thread is called, as find_thread() sees it.
@@ -97,6 +98,10 @@ bool X11Connection::Open()
 	const char* const plain[] = {"left_ptr", NULL};
 	fPlainCursor = CursorNamed(plain);
 
+	// Told when the resources change, for a new Xft.dpi.
+	uint32 rootEvents[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+	xcb_change_window_attributes(fConnection, fScreen->root, XCB_CW_EVENT_MASK, rootEvents);
+
 	fOwnWindow = xcb_generate_id(fConnection);
 	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fOwnWindow, fScreen->root, -1, -1, 1, 1, 0,
 		XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
@@ -134,6 +139,26 @@ void X11Connection::Close(bool disconnect)
 	}
 	xcb_disconnect(fConnection);
 	fConnection = NULL;
+}
+
+void X11Connection::_ReadScale()
+{
+	float scale = X11Scale::Again(fConnection, fScreen);
+	if (scale == fScale)
+		return;
+	fScale = scale;
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	for (auto& route : fRoutes) {
+		XcbPointer<xcb_client_message_event_t> changed(
+			static_cast<xcb_client_message_event_t*>(calloc(1, sizeof(xcb_generic_event_t) + 4)));
+		if (changed == NULL)
+			return;
+		changed->response_type = XCB_CLIENT_MESSAGE;
+		changed->format = 32;
+		changed->window = route.first;
+		changed->type = fAtoms[kScaleChanged];
+		route.second->Push(XcbPointer<xcb_generic_event_t>(reinterpret_cast<xcb_generic_event_t*>(changed.release())));
+	}
 }
 
 xcb_cursor_t X11Connection::CursorNamed(const char* const* names)
@@ -242,6 +267,13 @@ void X11Connection::_Read()
 		}
 		if (fKeyboard.HandleEvent(event.get()))
 			continue;
+		if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+			auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+			if (property->window == fScreen->root && property->atom == XCB_ATOM_RESOURCE_MANAGER)
+				_ReadScale();
+			if (property->window == fScreen->root)
+				continue;
+		}
 		xcb_window_t window = _WindowOf(event.get());
 		if (window == XCB_NONE)
 			continue;

@@ -58,6 +58,8 @@ public:
 		kDragAnswer,
 		// What wakes the reader to end it.
 		kWake,
+		// What a window is told when the device scale changed.
+		kScaleChanged,
 		kAtomCount
 	};
 
@@ -86,6 +88,10 @@ public:
 	// A cursor by the names a theme knows it by, first found; XCB_NONE for
 	// none. Loaded once each.
 	xcb_cursor_t CursorNamed(const char* const* names);
+	// The device scale, as of now: it follows Xft.dpi in the resources
+	// (as xrdb sets them) while the program runs, unless REPLICANTS_SCALE
+	// fixes it. Each window is told of a change by an event of type
+	// kScaleChanged.
 	float Scale() const { return fScale; }
 	X11Keyboard& Keyboard() { return fKeyboard; }
 	// The screen in whole logical pixels.
@@ -102,6 +108,8 @@ public:
 
 private:
 	void _Read();
+	// The resources on the root changed: a new scale for every window.
+	void _ReadScale();
 	static xcb_window_t _WindowOf(const xcb_generic_event_t* event);
 
 	xcb_connection_t* fConnection;
@@ -109,7 +117,7 @@ private:
 	xcb_visualtype_t* fVisual;
 	xcb_atom_t fAtoms[kAtomCount];
 	xcb_cursor_t fPlainCursor;
-	float fScale;
+	std::atomic<float> fScale;
 	X11Keyboard fKeyboard;
 	std::string fFailure;
 	// A window of the connection's own, which nobody sees: what the wake

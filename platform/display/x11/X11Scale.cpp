@@ -64,6 +64,15 @@ float X11Scale::Of(xcb_connection_t* connection, xcb_screen_t* screen)
 	return sScale;
 }
 
+float X11Scale::Again(xcb_connection_t* connection, xcb_screen_t* screen)
+{
+	{
+		std::lock_guard<std::mutex> lock(sLock);
+		sKnown = false;
+	}
+	return Of(connection, screen);
+}
+
 float X11Scale::Choose(const char* override, const char* resources)
 {
 	double factor;

@@ -51,8 +51,6 @@ X11Window::X11Window(DisplayListener* listener, X11Connection* connection)
 
 X11Window::~X11Window()
 {
-	if (fWindow != 0)
-		fDisplay->Unroute(fWindow);
 	if (fSurface != NULL)
 		cairo_surface_destroy(fSurface);
 	if (fConnection != NULL && fWindow != 0) {
@@ -61,6 +59,9 @@ X11Window::~X11Window()
 		xcb_destroy_window(fConnection, fWindow);
 		xcb_flush(fConnection);
 	}
+	// Last: a connection with windows routed is never closed under them.
+	if (fWindow != 0)
+		fDisplay->Unroute(fWindow);
 }
 
 DisplayDriver* X11Window::Driver() const
@@ -164,6 +165,26 @@ void X11Window::Unmap()
 		return;
 	xcb_unmap_window(fConnection, fWindow);
 	xcb_flush(fConnection);
+}
+
+void X11Window::_Rescale(float scale)
+{
+	if (fConnection == NULL || scale == fScale)
+		return;
+	fScale = scale;
+	uint32 values[] = {uint32(_Device(fFrame.left)), uint32(_Device(fFrame.top)),
+		uint32(std::clamp<int32>(_DeviceLength(fFrame.IntegerWidth() + 1), 1, kMaxSize)),
+		uint32(std::clamp<int32>(_DeviceLength(fFrame.IntegerHeight() + 1), 1, kMaxSize))};
+	// The hints in the new pixels first, so that the new size is allowed.
+	SetSizeLimits(fMinWidth, fMaxWidth, fMinHeight, fMaxHeight, fFlags);
+	xcb_configure_window(fConnection, fWindow,
+		XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+	fDeviceWidth = int32(values[2]);
+	fDeviceHeight = int32(values[3]);
+	cairo_xcb_surface_set_size(fSurface, fDeviceWidth, fDeviceHeight);
+	_SetStrut();
+	xcb_flush(fConnection);
+	fListener->DisplayScaleChanged(scale);
 }
 
 void X11Window::MoveResize(BRect frame)

@@ -67,6 +67,9 @@ private:
 	void _TakeHeldKeys();
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
 	void _HandleConfigure(xcb_configure_notify_event_t* event);
+	// The device scale changed: the window grows or shrinks on the screen
+	// to keep its logical frame, and is drawn again.
+	void _Rescale(float scale);
 	// A drag's message: where it is over the window, or let go.
 	void _HandleDrag(const xcb_client_message_event_t* message);
 	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);

@@ -125,6 +125,8 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 				fListener->DisplayCloseRequested();
 			} else if (message->type == _Atom(X11Connection::kDrag) && message->format == 32) {
 				_HandleDrag(message);
+			} else if (message->type == _Atom(X11Connection::kScaleChanged)) {
+				_Rescale(fDisplay->Scale());
 			}
 			break;
 		}

@@ -19,8 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Figures.h"
 #include "RawPingPong.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +171,45 @@ void BM_RestoreShelf(benchmark::State& state)
 	window->Quit();
 }
 
+// A store of 1,000 zombies of a program nobody has, restored showing
+// zombies, as the container does: one search for the program, not one a
+// zombie. The figure is its best time.
+void BM_RestoreZombiesNobodyHas(benchmark::State& state)
+{
+	BMallocIO io;
+	BShelf* shelf;
+	BWindow* window = make_shelf_window(0, &io, &shelf);
+	for (int32 i = 0; i < kStoredReplicants; i++) {
+		BView model(BRect(0, 0, 119, 29), ("Ghost " + std::to_string(i)).c_str(), B_FOLLOW_NONE, 0);
+		BMessage archive;
+		model.Archive(&archive);
+		archive.ReplaceString("class", "NoSuchReplicantClass");
+		archive.AddString("add_on", "application/x-vnd.test-nobody-has-it");
+		shelf->AddReplicant(&archive, BPoint(float(i % 10) * 20, float(i / 10) * 10));
+	}
+	io.Seek(0, SEEK_SET);
+	shelf->Save();
+	delete shelf;
+	BView* view = window->FindView("ContainerView");
+	double best = 1e30;
+	for (auto _ : state) {
+		io.Seek(0, SEEK_SET);
+		bigtime_t start = system_time();
+		shelf = new BShelf(&io, view);
+		shelf->SetDisplaysZombies(true);
+		best = std::min(best, double(system_time() - start) / 1000.0);
+		if (shelf->CountReplicants() != kStoredReplicants)
+			state.SkipWithError("restore lost zombies");
+		state.PauseTiming();
+		io.Seek(0, SEEK_SET);
+		delete shelf;
+		state.ResumeTiming();
+	}
+	window->Quit();
+	bench::record_figure("zombies-nobody-has",
+		"1,000 zombies of a program nobody has restored and shown in %.0f ms (goal under 2,000)", best);
+}
+
 // Repeated, and the best of each kept: the two round trips are compared on a
 // machine that other work disturbs now and then, and a disturbance only
 // ever adds.
@@ -176,6 +217,7 @@ BENCHMARK(BM_ShelfReplicantID)->Repetitions(5)->MinTime(0.2);
 BENCHMARK(BM_RawSocket)->Repetitions(5)->MinTime(0.2);
 BENCHMARK(BM_SaveShelf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreShelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreZombiesNobodyHas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -4,8 +4,11 @@
 #include <File.h>
 #include <FindDirectory.h>
 
+#include "storage/StoreFile.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -42,17 +45,40 @@ TPreferences::TPreferences(const char* path) : BMessage(kPreferencesWhat), fStat
 	if (fStatus != B_OK)
 		return;
 	fStatus = Unflatten(&file);
+	// Bytes that are no settings may be someone's: they go aside whole
+	// before anything is written where they were.
+	off_t size = 0;
+	std::string where;
+	std::string aside;
+	if (fStatus != B_OK && file.GetSize(&size) == B_OK && size > 0 && !(where = BPrivate::file_path(&file)).empty() &&
+		BPrivate::move_aside(where, &aside) == B_OK)
+		fprintf(stderr, "%s: the settings file %s holds no settings; it was moved to %s\n",
+			program_invocation_short_name, where.c_str(), aside.c_str());
 }
 
 TPreferences::~TPreferences()
 {
 	if (fPath.Path() == NULL)
 		return;
-	// No erase: the flattened form ends itself, so whatever an older, longer
-	// save left after it is never read.
+	ssize_t size = FlattenedSize();
+	if (size < 0)
+		return;
+	std::string bytes(size_t(size), '\0');
+	if (Flatten(bytes.data(), size) != B_OK)
+		return;
+	// Written beside the file and renamed over it, as a shelf's store is: a
+	// program ended at any moment of the save leaves the settings it had or
+	// the new ones, whole. Opened first, which makes the file where there is
+	// none and follows a link to the settings, to write through it.
 	BFile file(fPath.Path(), B_WRITE_ONLY | B_CREATE_FILE);
-	if (file.InitCheck() == B_OK)
-		Flatten(&file);
+	if (file.InitCheck() != B_OK)
+		return;
+	// A file with no name of its own, or a folder that takes no new file,
+	// leaves writing in place. No erase: the flattened form ends itself, so
+	// whatever an older, longer save left after it is never read.
+	std::string path = BPrivate::file_path(&file);
+	if (path.empty() || BPrivate::replace_file(&file, path, 0, bytes.data(), bytes.size()) == B_PERMISSION_DENIED)
+		file.WriteAt(0, bytes.data(), bytes.size());
 }
 
 status_t TPreferences::InitCheck() const

@@ -9,6 +9,7 @@
 #include "app/AddOnRequests.h"
 #include "app/ApplicationPrivate.h"
 #include "app/CommandLine.h"
+#include "app/EndingWrites.h"
 #include "app/LooperList.h"
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
@@ -24,11 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,30 +53,96 @@ constexpr bigtime_t kEndingWindowsTimeout = 10000000;
 const int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr size_t kQuitSignalCount = sizeof(kQuitSignals) / sizeof(kQuitSignals[0]);
 
+// A quit asked for by a signal has this long to finish: further signals
+// meanwhile change nothing, one after it ends the process.
+constexpr bigtime_t kQuitSignalGrace = 5000000;
+// How long the end by a signal waits for each looper with a write to make.
+constexpr bigtime_t kEndingLockTimeout = 500000;
+
 // The handler only writes a byte here; the application's loop reads it.
 int sSignalPipe[2] = {-1, -1};
-volatile sig_atomic_t sSignalled = 0;
+// When the quit a signal asked for began, 0 when none is under way. The
+// handler may run on any thread at once, so this one value tells which
+// signal came first.
+std::atomic<bigtime_t> sSignalledAt(0);
+static_assert(std::atomic<bigtime_t>::is_always_lock_free, "a signal handler may touch it");
+// The signal that ends the process goes here, to the thread that first
+// makes the writes still to come; without one it ends the process at once.
+int sEndingPipe[2] = {-1, -1};
+std::atomic<int> sEndingFD(-1);
+// Joined when the application goes; never destroyed unjoined at exit.
+std::thread* sEndingThread = NULL;
 // A forked child shares the pipe: its signals are its own.
 pid_t sSignalTeam = 0;
 struct sigaction sPreviousActions[kQuitSignalCount];
 std::atomic<int> sExitStatus(0);
 const uint32 kSignalQuitRefused = '_SQR';
 
+void end_by_signal(int number)
+{
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigemptyset(&action.sa_mask);
+	sigaction(number, &action, NULL);
+	raise(number);
+}
+
 void on_quit_signal(int number)
 {
-	// A second one while the first is handled (the quit it asked for not
-	// refused yet), or one in a forked child, ends the process at once.
-	if (sSignalled != 0 || getpid() != sSignalTeam) {
-		signal(number, SIG_DFL);
-		raise(number);
+	// One in a forked child ends it at once.
+	if (getpid() != sSignalTeam) {
+		end_by_signal(number);
 		return;
 	}
-	sSignalled = 1;
 	int saved = errno;
 	char byte = char(number);
-	ssize_t ignored = write(sSignalPipe[1], &byte, 1);
-	(void)ignored;
+	bigtime_t now = system_time();
+	bigtime_t since = 0;
+	if (sSignalledAt.compare_exchange_strong(since, now)) {
+		ssize_t ignored = write(sSignalPipe[1], &byte, 1);
+		(void)ignored;
+	} else if (now - since >= kQuitSignalGrace) {
+		// The quit under way did not finish in time.
+		int fd = sEndingFD;
+		if (fd < 0 || write(fd, &byte, 1) != 1)
+			end_by_signal(number);
+	}
 	errno = saved;
+}
+
+// Waits for the signal that ends the process, and writes first what is
+// still to come where it can do so safely.
+void wait_for_the_end(int fd)
+{
+	char number;
+	ssize_t got;
+	while ((got = read(fd, &number, 1)) < 0 && errno == EINTR) {
+	}
+	// Nothing more: the application has gone.
+	if (got != 1)
+		return;
+	BPrivate::run_ending_writes(kEndingLockTimeout);
+	end_by_signal(number);
+	_exit(128 + number);
+}
+
+// Starts the thread that ends the process at a later quit signal.
+void watch_for_the_end()
+{
+	if (sEndingPipe[0] >= 0 || pipe2(sEndingPipe, O_CLOEXEC) != 0)
+		return;
+	// Started only once a quit is asked for: a program that is never
+	// signalled has no thread more.
+	int fd = sEndingPipe[0];
+	try {
+		sEndingThread = new std::thread(wait_for_the_end, fd);
+	} catch (const std::exception&) {
+		close(sEndingPipe[0]);
+		close(sEndingPipe[1]);
+		sEndingPipe[0] = sEndingPipe[1] = -1;
+		return;
+	}
+	sEndingFD = sEndingPipe[1];
 }
 
 // "application/" and a subtype of the characters a MIME token may hold.
@@ -179,13 +248,14 @@ void BApplication::_InstallSignals()
 		sSignalPipe[0] = sSignalPipe[1] = -1;
 		return;
 	}
-	sSignalled = 0;
+	sSignalledAt = 0;
 	sSignalTeam = getpid();
 	// Read in the loop: the quit goes the way the user's does.
 	BPrivate::LooperAccess::AddPollSource(this, sSignalPipe[0], POLLIN, [this](short) {
 		char bytes[16];
 		while (read(sSignalPipe[0], bytes, sizeof(bytes)) > 0) {
 		}
+		watch_for_the_end();
 		PostMessage(B_QUIT_REQUESTED);
 		PostMessage(kSignalQuitRefused);
 	});
@@ -207,6 +277,20 @@ void BApplication::_RemoveSignals()
 	close(sSignalPipe[0]);
 	close(sSignalPipe[1]);
 	sSignalPipe[0] = sSignalPipe[1] = -1;
+	// The thread waiting for the end reads the end of its pipe and goes.
+	if (sEndingPipe[0] >= 0) {
+		sEndingFD = -1;
+		close(sEndingPipe[1]);
+		// A forked child has the pointer, not the thread.
+		if (getpid() == sSignalTeam)
+			sEndingThread->join();
+		else
+			sEndingThread->detach();
+		delete sEndingThread;
+		sEndingThread = NULL;
+		close(sEndingPipe[0]);
+		sEndingPipe[0] = sEndingPipe[1] = -1;
+	}
 }
 
 thread_id BApplication::Run()
@@ -308,7 +392,7 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	// Comes after a signal's quit request only when that was refused: the
 	// next signal asks again.
 	if (message->what == kSignalQuitRefused) {
-		sSignalled = 0;
+		sSignalledAt = 0;
 		return;
 	}
 	switch (message->what) {

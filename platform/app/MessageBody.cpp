@@ -273,6 +273,7 @@ MessageBody::MessageBody(const MessageBody& other)
 	  target(other.target),
 	  replyPath(other.replyPath)
 {
+	fieldsCost = other.fieldsCost;
 	fields.reserve(other.fields.size());
 	nameIndex.reserve(other.fields.size());
 	for (const auto& field : other.fields) {
@@ -324,6 +325,10 @@ status_t MessageBody::AddItem(
 		size_t nameLength = strlen(name);
 		if (nameLength > kMaxNameLength || (fixedSize && size == 0))
 			return B_BAD_VALUE;
+		// A field more than Unflatten takes would make a message that
+		// flattens and is refused where it goes.
+		if (fields.size() >= B_MESSAGE_MAX_FIELDS)
+			return B_NO_MEMORY;
 		newField = std::make_unique<MessageField>();
 		field = newField.get();
 		field->name.assign(name, nameLength);
@@ -339,6 +344,7 @@ status_t MessageBody::AddItem(
 		}
 	}
 
+	size_t costBefore = newField ? 0 : field->Cost();
 	if (!field->fixedSize)
 		field->offsets.push_back(field->data.size());
 	field->data.append(static_cast<const char*>(data), size);
@@ -346,10 +352,18 @@ status_t MessageBody::AddItem(
 		field->depths.push_back(depth);
 	field->count++;
 	field->dataBytes += size;
+	fieldsCost += field->Cost() - costBefore;
 
 	if (newField) {
 		nameIndex.emplace(field->name, field);
 		fields.push_back(std::move(newField));
+	}
+	// Millions of tiny values cost more to unflatten than Unflatten takes,
+	// though they flatten: such a value is refused here. Only a message
+	// whose values alone cost that much is sized for it.
+	if (_CostsTooMuch(0)) {
+		RemoveItem(std::string(field->name).c_str(), field->count - 1);
+		return B_NO_MEMORY;
 	}
 	_FieldChanged(field);
 	return B_OK;
@@ -375,6 +389,8 @@ status_t MessageBody::ReplaceItem(
 	} else {
 		size_t oldSize;
 		field->ItemData(index, &oldSize);
+		if (size > oldSize && _CostsTooMuch(size - oldSize))
+			return B_NO_MEMORY;
 		field->data.replace(field->offsets[index], oldSize, static_cast<const char*>(data), size);
 		for (size_t i = size_t(index) + 1; i < field->offsets.size(); i++)
 			field->offsets[i] = field->offsets[i] - oldSize + size;
@@ -404,6 +420,7 @@ status_t MessageBody::RemoveItem(const char* name, int32 index)
 		return B_OK;
 	}
 
+	size_t costBefore = field->Cost();
 	size_t size;
 	const char* at = field->ItemData(index, &size);
 	field->data.erase(size_t(at - field->data.data()), size);
@@ -416,6 +433,7 @@ status_t MessageBody::RemoveItem(const char* name, int32 index)
 		field->depths.erase(field->depths.begin() + index);
 	field->count--;
 	field->dataBytes -= size;
+	fieldsCost -= costBefore - field->Cost();
 	_FieldChanged(field);
 	return B_OK;
 }
@@ -451,6 +469,7 @@ status_t MessageBody::RenameField(const char* oldName, const char* newName)
 
 	bool specifiers = is_specifier_field(field->name) || is_specifier_field(newName);
 	nameIndex.erase(std::string_view(field->name));
+	fieldsCost = fieldsCost - field->name.size() + length;
 	field->name.assign(newName, length);
 	nameIndex.emplace(field->name, field);
 	if (specifiers)
@@ -462,6 +481,7 @@ void MessageBody::ClearFields()
 {
 	nameIndex.clear();
 	fields.clear();
+	fieldsCost = 0;
 	currentSpecifier = -1;
 	specifierCache.clear();
 }
@@ -470,8 +490,31 @@ bool MessageBody::AdoptField(std::unique_ptr<MessageField> field)
 {
 	if (!nameIndex.emplace(field->name, field.get()).second)
 		return false;
+	fieldsCost += field->Cost();
 	fields.push_back(std::move(field));
 	return true;
+}
+
+bool MessageBody::_CostsTooMuch(size_t more) const
+{
+	if (fieldsCost + sizeof(MessageBody) + B_MESSAGE_MAX_FLATTENED_SIZE <= B_MESSAGE_MAX_UNFLATTENED_COST)
+		return false;
+	return UnflattenedCost() + more > B_MESSAGE_MAX_UNFLATTENED_COST;
+}
+
+size_t MessageBody::UnflattenedCost() const
+{
+	return size_t(FlattenedSize()) + sizeof(MessageBody) + fieldsCost;
+}
+
+size_t MessageField::Cost() const
+{
+	return kFieldCost + name.size() + size_t(count) * ItemCost(type, fixedSize);
+}
+
+size_t MessageField::ItemCost(type_code type, bool fixedSize)
+{
+	return (fixedSize ? 0 : sizeof(size_t)) + (type == B_MESSAGE_TYPE ? 1 : 0);
 }
 
 uint8 MessageBody::NestingDepth() const
@@ -570,6 +613,7 @@ void MessageBody::_SpecifiersChanged()
 
 void MessageBody::_Erase(MessageField* field)
 {
+	fieldsCost -= field->Cost();
 	nameIndex.erase(std::string_view(field->name));
 	auto position = std::find_if(fields.begin(), fields.end(),
 		[field](const std::unique_ptr<MessageField>& candidate) { return candidate.get() == field; });

@@ -37,7 +37,16 @@ struct MessageField {
 	const char* ItemData(int32 index, size_t* size) const;
 	size_t FlattenedSize() const;
 	uint8 MaxDepth() const;
+	// What it costs in memory beside its values' bytes, as Unflatten counts
+	// it before it allocates.
+	size_t Cost() const;
+	// What each value costs in memory beside its bytes.
+	static size_t ItemCost(type_code type, bool fixedSize);
 };
+
+// What a field costs in memory beside its name and values: the field, its
+// place in the message's list and in its index by name.
+constexpr size_t kFieldCost = sizeof(MessageField) + 96;
 
 struct MessageBody {
 	MessageBody();
@@ -63,6 +72,10 @@ struct MessageBody {
 	// How deep messages nest below this one (0 when it holds none).
 	uint8 NestingDepth() const;
 
+	// What unflattening the message costs, as Unflatten counts it: more
+	// than B_MESSAGE_MAX_UNFLATTENED_COST is refused there.
+	size_t UnflattenedCost() const;
+
 	// The specifier at that index, unflattened once and kept until the
 	// specifier field changes, so that pointers into it stay valid.
 	const BMessage* CachedSpecifier(int32 index) const;
@@ -75,6 +88,8 @@ struct MessageBody {
 
 	std::vector<std::unique_ptr<MessageField>> fields;
 	std::unordered_map<std::string_view, MessageField*> nameIndex;
+	// The fields' Cost(), all together.
+	size_t fieldsCost = 0;
 	int32 currentSpecifier;
 
 	bool delivered;
@@ -88,6 +103,9 @@ struct MessageBody {
 	mutable std::vector<std::unique_ptr<BMessage>> specifierCache;
 
 private:
+	// Whether the message, more bytes larger, would cost more to unflatten
+	// than Unflatten takes; cheap unless its values alone come near.
+	bool _CostsTooMuch(size_t more) const;
 	void _FieldChanged(const MessageField* field);
 	void _SpecifiersChanged();
 	void _Erase(MessageField* field);

@@ -32,9 +32,6 @@ const size_t kItemLengthSize = 4;
 // The least a field can take: its header and one value of one byte, or of
 // none with its length.
 const size_t kMinFieldSize = kFieldHeaderSize + 4;
-// What a field costs in memory beside its name and values: the field, its
-// place in the message's list and in its index by name.
-const size_t kFieldCost = sizeof(MessageField) + 96;
 
 class Writer {
 public:
@@ -266,7 +263,7 @@ status_t parse_flattened_message(
 		std::unique_ptr<MessageField> field;
 		// A count the bytes left cannot hold is refused below as bad data.
 		if (body != NULL && count <= reader.Remaining() / (fixedSize ? 1 : kItemLengthSize)) {
-			cost += nameLength + size_t(count) * ((fixedSize ? 0 : sizeof(size_t)) + (type == B_MESSAGE_TYPE ? 1 : 0));
+			cost += nameLength + size_t(count) * MessageField::ItemCost(type, fixedSize);
 			if (cost > B_MESSAGE_MAX_UNFLATTENED_COST)
 				return B_NO_MEMORY;
 		}

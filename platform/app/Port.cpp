@@ -36,18 +36,34 @@ constexpr bigtime_t kAcceptRetry = 100000;
 // What one turn of a connection reads at the most: a few frames of a
 // sender that never stops, and then the next connection's turn.
 constexpr size_t kReadTurn = 256 * 1024;
+// What all connections together may hold of whole frames read ahead of the
+// queue. Beyond it a connection is read only to finish a frame it began.
+constexpr size_t kMaxReadAhead = 2 * 1024 * 1024;
+// A frame begun that gets no byte for this long is given up and its
+// connection closed: whoever sent it waits no longer (the inspector gives a
+// request 2 s), and it takes a place among the connections.
+constexpr bigtime_t kFrameTimeout = 5000000;
 
 } // namespace
 
 class PeerConnection {
 public:
-	explicit PeerConnection(int fd) : connection(std::make_shared<Connection>(fd)), lastActive(system_time()) {}
+	explicit PeerConnection(int fd)
+		: connection(std::make_shared<Connection>(fd)), lastActive(system_time()), lastBytes(lastActive)
+	{}
 
 	std::shared_ptr<Connection> connection;
 	FrameReader reader;
 	bigtime_t lastActive;
+	// When the last bytes came.
+	bigtime_t lastBytes;
+	// What it holds of whole frames while it waits, counted in the port's
+	// read-ahead.
+	size_t ahead = 0;
 	// In line for room, and not watched meanwhile.
 	bool waiting = false;
+	// The peer closed: what it left goes into the queue as room comes.
+	bool ended = false;
 };
 
 std::unique_ptr<Port> Port::Open(BLooper* looper)
@@ -155,28 +171,56 @@ void Port::_Read(int fd)
 
 bool Port::_Serve(int fd, const std::shared_ptr<PeerConnection>& peer)
 {
-	if (!_HasRoom()) {
-		// What it holds may still fit, if room came since.
-		if (!_DeliverHeld(fd, peer, false))
-			return false;
+	// What it holds goes first: nothing more is read of a connection while a
+	// whole frame of it waits for room, so what the port holds is bounded in
+	// bytes and in messages however small they are.
+	if (!_DeliverHeld(fd, peer, false))
+		return false;
+	if (peer->reader.HasNext() || !_HasRoom()) {
 		_Wait(fd, *peer);
 		return true;
 	}
-	status_t readStatus = peer->connection->ReadAvailable(&peer->reader, kReadTurn);
-	peer->lastActive = system_time();
-	// Frames that came whole are delivered even when the peer has closed
-	// after them, room or not: a team may send and exit at once.
-	if (!_DeliverHeld(fd, peer, readStatus != B_OK))
-		return false;
-	if (readStatus != B_OK) {
+	if (peer->ended) {
 		_Drop(fd);
 		return false;
 	}
-	if (!peer->reader.IsEmpty() && !_HasRoom())
+	size_t most = _ReadAllowance(*peer);
+	if (most == 0) {
 		_Wait(fd, *peer);
-	else
-		peer->reader.Trim();
+		return true;
+	}
+	size_t held = peer->reader.Size();
+	status_t readStatus = peer->connection->ReadAvailable(&peer->reader, most);
+	peer->lastActive = system_time();
+	if (peer->reader.Size() > held)
+		peer->lastBytes = peer->lastActive;
+	if (!_DeliverHeld(fd, peer, false))
+		return false;
+	// A team may send and exit at once: the frames that came whole before
+	// the end are still delivered, as room comes.
+	if (readStatus != B_OK) {
+		peer->ended = true;
+		if (!peer->reader.HasNext()) {
+			_Drop(fd);
+			return false;
+		}
+	}
+	if (peer->reader.HasNext()) {
+		_Wait(fd, *peer);
+		return true;
+	}
+	peer->reader.Trim();
+	if (!peer->reader.IsEmpty())
+		_SweepAt(peer->lastBytes + kFrameTimeout);
 	return true;
+}
+
+size_t Port::_ReadAllowance(const PeerConnection& peer) const
+{
+	size_t left = fReadAhead < kMaxReadAhead ? kMaxReadAhead - fReadAhead : 0;
+	// A frame begun is read on whatever the others hold, a turn at a time,
+	// so a large one still comes whole.
+	return std::min(kReadTurn, std::max(left, peer.reader.Missing()));
 }
 
 bool Port::_DeliverHeld(int fd, const std::shared_ptr<PeerConnection>& peer, bool all)
@@ -203,11 +247,19 @@ bool Port::_HasRoom() const
 
 void Port::_Wait(int fd, PeerConnection& peer)
 {
-	if (peer.waiting)
-		return;
-	LooperAccess::RemovePollSource(fLooper, fd);
-	peer.waiting = true;
-	fWaiting.push_back(fd);
+	if (!peer.waiting) {
+		LooperAccess::RemovePollSource(fLooper, fd);
+		peer.waiting = true;
+		fWaiting.push_back(fd);
+	}
+	_CountAhead(peer);
+}
+
+void Port::_CountAhead(PeerConnection& peer)
+{
+	size_t ahead = peer.waiting && peer.reader.HasNext() ? peer.reader.Size() : 0;
+	fReadAhead = fReadAhead - peer.ahead + ahead;
+	peer.ahead = ahead;
 }
 
 void Port::TakeWaiting()
@@ -223,6 +275,7 @@ void Port::TakeWaiting()
 			continue;
 		std::shared_ptr<PeerConnection> peer = found->second;
 		peer->waiting = false;
+		_CountAhead(*peer);
 		if (!_Serve(fd, peer) || peer->waiting)
 			continue;
 		if (LooperAccess::AddPollSource(fLooper, fd, POLLIN, [this, fd](short) { _Read(fd); }) != B_OK)
@@ -230,15 +283,22 @@ void Port::TakeWaiting()
 	}
 }
 
+bool Port::_IsOverdue(const PeerConnection& peer, bigtime_t now)
+{
+	return !peer.waiting && !peer.reader.IsEmpty() && !peer.reader.HasNext() && now - peer.lastBytes >= kFrameTimeout;
+}
+
 int Port::_Idlest() const
 {
 	int idlest = -1;
 	bigtime_t since = 0;
+	bigtime_t now = system_time();
 	for (const auto& [fd, peer] : fConnections) {
 		// Anyone else holding the connection is a reply still to come, or
-		// one being written.
-		if (peer->waiting || !peer->reader.IsEmpty() || peer->connection.use_count() > 1)
+		// one being written. A frame begun and overdue is no frame.
+		if (peer->waiting || (!peer->reader.IsEmpty() && !_IsOverdue(*peer, now)) || peer->connection.use_count() > 1) {
 			continue;
+		}
 		if (idlest < 0 || peer->lastActive < since) {
 			idlest = fd;
 			since = peer->lastActive;
@@ -317,6 +377,41 @@ status_t Port::_Deliver(
 	return B_OK;
 }
 
+void Port::_SweepAt(bigtime_t when)
+{
+	if (fSweepAt != 0 && fSweepAt <= when)
+		return;
+	if (LooperAccess::AddPollTimer(fLooper, when, [this] {
+			fSweepAt = 0;
+			_Sweep();
+		}) == B_OK) {
+		fSweepAt = when;
+	}
+}
+
+void Port::_Sweep()
+{
+	bigtime_t now = system_time();
+	std::vector<int> overdue;
+	for (const auto& [fd, peer] : fConnections) {
+		if (_IsOverdue(*peer, now))
+			overdue.push_back(fd);
+	}
+	for (int fd : overdue) {
+		auto found = fConnections.find(fd);
+		if (found == fConnections.end())
+			continue;
+		std::shared_ptr<PeerConnection> peer = found->second;
+		// What came while the loop was busy elsewhere counts.
+		if (_Serve(fd, peer) && _IsOverdue(*peer, system_time()))
+			_Drop(fd);
+	}
+	for (const auto& [fd, peer] : fConnections) {
+		if (!peer->waiting && !peer->reader.IsEmpty() && !peer->reader.HasNext())
+			_SweepAt(peer->lastBytes + kFrameTimeout);
+	}
+}
+
 void Port::_Drop(int fd)
 {
 	auto found = fConnections.find(fd);
@@ -326,6 +421,8 @@ void Port::_Drop(int fd)
 		std::erase(fWaiting, fd);
 	else
 		LooperAccess::RemovePollSource(fLooper, fd);
+	fReadAhead -= found->second->ahead;
+	found->second->ahead = 0;
 	found->second->connection->Close();
 	fConnections.erase(found);
 	// A descriptor is free again, and there is room.

@@ -25,13 +25,20 @@ struct FrameHeader;
 // messages it reads from no peer, whose writes then wait in its socket
 // (and its sender's time-out runs). A connection that found the queue full
 // waits in line, unwatched, and the ones in line take their turn, in
-// order, before any other is read again; each turn reads a bounded amount.
-// So one sender cannot starve the others, and what the port holds is
-// bounded by the capacity, plus a turn and a frame begun per connection.
+// order, before any other is read again. A connection is read only once
+// every whole frame read of it is queued, and each turn reads a bounded
+// amount; all together, the connections in line hold a bounded amount of
+// whole frames, and beyond it a connection is read only to finish the frame
+// it began. So one sender cannot starve the others, and what the port holds
+// is bounded in bytes and in messages, however small: the capacity, the
+// read-ahead, and a frame begun per connection. What a peer that closed
+// left goes into the queue as room comes.
 //
 // It keeps at most a few hundred connections; at that bound a new one
 // closes the one idle the longest (none with a request in flight or bytes
-// unread). It stops listening, without spinning, while the team is out of
+// unread). A frame begun that gets no byte for longer than a request waits
+// is given up: its connection counts as idle at the bound, and is closed.
+// It stops listening, without spinning, while the team is out of
 // descriptors. Deleting the port (on the same thread) closes every
 // connection and removes the socket file.
 class Port {
@@ -69,7 +76,16 @@ private:
 	status_t _Deliver(
 		const std::shared_ptr<Connection>& connection, const FrameHeader& header, const char* body, size_t bodySize);
 	bool _HasRoom() const;
+	// What a turn may read of the connection.
+	size_t _ReadAllowance(const PeerConnection& peer) const;
 	void _Wait(int fd, PeerConnection& peer);
+	// Counts what the connection holds in the read-ahead while it waits.
+	void _CountAhead(PeerConnection& peer);
+	// A frame begun that got no byte for too long, while it was read.
+	static bool _IsOverdue(const PeerConnection& peer, bigtime_t now);
+	// Closes the connections whose frames are overdue, at that time.
+	void _SweepAt(bigtime_t when);
+	void _Sweep();
 	// The connection idle the longest, -1 when each has something going.
 	int _Idlest() const;
 	// Closes an idle connection; what its peer wrote before is still queued.
@@ -84,6 +100,10 @@ private:
 	// Connections that found the queue full, in the order they did.
 	std::deque<int> fWaiting;
 	size_t fCapacity;
+	// What the connections in line hold of whole frames.
+	size_t fReadAhead = 0;
+	// When the sweep for overdue frames is due, 0 when none is.
+	bigtime_t fSweepAt = 0;
 	bool fListening;
 	bool fRetrying;
 };

@@ -731,6 +731,33 @@ std::string Registry::SearchedPlaces()
 	return places + ", the launch hints, " REPLICANTS_INSTALL_BINDIR " and the folders of PATH";
 }
 
+std::string Registry::SearchStamp()
+{
+	std::string stamp;
+	auto add = [&stamp](const std::string& path) {
+		struct stat info;
+		stamp += path;
+		if (!path.empty() && stat(path.c_str(), &info) == 0)
+			stamp += "@" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+		stamp += '\n';
+	};
+	add(own_folder());
+	add(HintsPath());
+	add(RuntimeFolder::Path());
+	add(REPLICANTS_INSTALL_BINDIR);
+	const char* variable = getenv("PATH");
+	std::string list = variable != NULL ? variable : "";
+	size_t start = 0;
+	while (start <= list.size()) {
+		size_t end = list.find(':', start);
+		if (end == std::string::npos)
+			end = list.size();
+		add(list.substr(start, end - start));
+		start = end + 1;
+	}
+	return stamp;
+}
+
 bool Registry::CarriesSignature(const std::string& path, const char* signature)
 {
 	return carries_signature(path, signature);

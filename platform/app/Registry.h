@@ -87,6 +87,10 @@ public:
 	static status_t FindExecutable(const char* signature, std::string* path);
 	// Where FindExecutable looks, in words, for a user told it found nothing.
 	static std::string SearchedPlaces();
+	// What the places FindExecutable looks in are now: PATH, and when each
+	// folder, the launch hints and the running programs last changed. A
+	// search that found nothing finds nothing again while this stays.
+	static std::string SearchStamp();
 	static uint32 ReadLaunchFlags(const char* executable);
 
 	// The launch hints: the executable each signature last ran from, kept in

@@ -41,6 +41,16 @@ std::map<std::string, image_id> sLoaded;
 
 thread_local image_id sPreferredImage = -1;
 
+// Signatures no program had, with where the search looked as it was then:
+// thousands of zombies of a program nobody has search once.
+std::mutex sNotFoundLock;
+std::map<std::string, std::string> sNotFound;
+
+// Why a library has no Instantiate for a class, by library and class: read
+// from its symbol tables once.
+std::mutex sWhyLock;
+std::map<std::pair<image_id, std::string>, std::string> sWhyNotFound;
+
 std::string folder_of(const std::string& path)
 {
 	size_t slash = path.rfind('/');
@@ -155,6 +165,32 @@ std::string other_platform_version(const std::string& path)
 	return std::string();
 }
 
+// Why the file is none to run code from, or "": it must be the user's own or
+// root's, writable by nobody else, and in folders nobody else may write,
+// but for a sticky one (as /tmp is) that holds a file of the user's own.
+std::string untrusted(const std::string& what, const std::string& path)
+{
+	struct stat info;
+	if (path.empty() || stat(path.c_str(), &info) != 0)
+		return std::string();
+	uid_t user = geteuid();
+	if (info.st_uid != user && info.st_uid != 0)
+		return what + path + " belongs to another user";
+	if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+		return what + path + " may be changed by others: its group or everyone may write it";
+	for (std::string folder = folder_of(path);; folder = folder_of(folder)) {
+		if (folder.empty())
+			folder = "/";
+		struct stat place;
+		if (stat(folder.c_str(), &place) == 0 && (place.st_mode & S_IWOTH) != 0 &&
+			!((place.st_mode & S_ISVTX) != 0 && info.st_uid == user))
+			return what + path + " lies in " + folder + ", which everyone may write";
+		if (folder == "/")
+			break;
+	}
+	return std::string();
+}
+
 // The library path behind an add-on, for what is said of it.
 std::string add_on_path(image_id image)
 {
@@ -214,17 +250,35 @@ status_t ReplicantLoader::FindLibrary(const char* signature, std::string* librar
 		set_reason(reason, "its program's signature \"" + printable(signature) + "\" is no application signature");
 		return B_BAD_VALUE;
 	}
+	std::string stamp = Registry::SearchStamp();
+	std::string notFound =
+		std::string("no program has the signature ") + signature + " (looked at " + Registry::SearchedPlaces() + ")";
+	{
+		std::lock_guard<std::mutex> guard(sNotFoundLock);
+		auto found = sNotFound.find(signature);
+		if (found != sNotFound.end() && found->second == stamp) {
+			set_reason(reason, notFound);
+			return B_LAUNCH_FAILED_APP_NOT_FOUND;
+		}
+	}
 	std::string executable;
 	status_t status = FindApplication(signature, &executable);
 	std::string folder = status == B_OK ? folder_of(real_path(executable)) : std::string();
 	if (folder.empty()) {
-		set_reason(reason,
-			std::string("no program has the signature ") + signature + " (looked at " + Registry::SearchedPlaces() +
-				")");
+		std::lock_guard<std::mutex> guard(sNotFoundLock);
+		sNotFound[signature] = stamp;
+		set_reason(reason, notFound);
 		return B_LAUNCH_FAILED_APP_NOT_FOUND;
 	}
 
 	std::string program = executable + " (" + signature + ")";
+	// Code is loaded only from files nobody else may change, and what names
+	// it is read only from such a program.
+	std::string why = untrusted("the program ", real_path(executable));
+	if (!why.empty()) {
+		set_reason(reason, why);
+		return B_NOT_ALLOWED;
+	}
 	BResources resources(executable.c_str());
 	size_t size = 0;
 	const void* data = resources.InitCheck() == B_OK ? resources.LoadResource(kLibraryType, kLibraryName, &size) : NULL;
@@ -250,6 +304,11 @@ status_t ReplicantLoader::FindLibrary(const char* signature, std::string* librar
 		return B_MISSING_LIBRARY;
 	}
 	*library = path;
+	why = untrusted("the replicant library ", path);
+	if (!why.empty()) {
+		set_reason(reason, why);
+		return B_NOT_ALLOWED;
+	}
 	// Another version of the platform would run beside this one, each with
 	// its own idea of every object: never loaded.
 	std::string other = other_platform_version(path);
@@ -349,7 +408,11 @@ instantiation_func ReplicantLoader::FindInstantiation(
 		set_reason(reason, libraryReason);
 		*status = libraryStatus;
 	} else if (library >= 0) {
-		set_reason(reason, why_not_found(add_on_path(library), name.c_str()));
+		std::lock_guard<std::mutex> guard(sWhyLock);
+		std::string& why = sWhyNotFound[{library, name}];
+		if (why.empty())
+			why = why_not_found(add_on_path(library), name.c_str());
+		set_reason(reason, why);
 		*status = B_NAME_NOT_FOUND;
 	} else {
 		set_reason(reason,

@@ -29,6 +29,8 @@ public:
 	// *reason: B_BAD_VALUE for an archive that names no class or a bad
 	// "add_on", B_LAUNCH_FAILED_APP_NOT_FOUND, B_MISSING_LIBRARY for a
 	// program that names no library or one not in its folder,
+	// B_NOT_ALLOWED for a program or library others may change (its own
+	// mode, its owner, or a folder on its path everyone may write),
 	// B_MISMATCHED_VALUES for a library of another platform version, the
 	// loader's status for one it refused, B_NAME_NOT_FOUND for a class found
 	// nowhere, B_BAD_TYPE when the class is no Kind, B_ERROR when its

@@ -105,7 +105,9 @@ public:
 	status_t PopSpecifier();
 
 	// Adding. A name holds values of one type only: adding another type to
-	// it fails with B_BAD_TYPE.
+	// it fails with B_BAD_TYPE. A field beyond B_MESSAGE_MAX_FIELDS, or a
+	// value past B_MESSAGE_MAX_UNFLATTENED_COST, fails with B_NO_MEMORY, as
+	// Unflatten would refuse the message.
 	status_t AddRect(const char* name, BRect rect);
 	status_t AddPoint(const char* name, BPoint point);
 	status_t AddString(const char* name, const char* string);

@@ -40,7 +40,8 @@ public:
 	status_t SendMessage(uint32 command, BMessage* reply) const;
 	// Waits for the reply until replyTimeout after the call, delivery
 	// included: with both time-outs alike the whole request takes at most
-	// that long.
+	// that long. A reply from another team longer than
+	// B_MESSAGE_MAX_FLATTENED_SIZE is refused unread: B_BAD_VALUE.
 	status_t SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout = B_INFINITE_TIMEOUT,
 		bigtime_t replyTimeout = B_INFINITE_TIMEOUT) const;
 

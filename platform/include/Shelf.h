@@ -137,7 +137,9 @@ private:
 	void _ReadStore(const std::vector<BPrivate::SetAsideNote>& notes);
 	status_t _FlattenStore(bool current, std::vector<char>* bytes) const;
 	size_t _StoreSize() const;
-	status_t _WriteStore();
+	// last: the write at deletion, which alone goes into the store in place
+	// where its folder takes no new file.
+	status_t _WriteStore(bool last);
 	// A replicant came, went or moved: the store is written soon.
 	void _StoreChanged();
 	void _Report(status_t status);
@@ -165,6 +167,9 @@ private:
 	status_t fWriteStatus;
 	// The file the stream is, links resolved; "" for any other stream.
 	std::string fStorePath;
+	// Its folder, opened once, and its name there.
+	int fFolder;
+	std::string fStoreName;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
 	// Where a crash or a hang of a replicant is noted; NULL without a store

@@ -12,6 +12,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "app/EndingWrites.h"
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
 #include "interface/ReplicantScope.h"
@@ -29,10 +30,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BPrivate {
 
@@ -214,6 +218,19 @@ uint64 new_key()
 	return key;
 }
 
+// Whether what was read is a store of ours: a field of ours with another
+// type is none.
+bool is_store(const BMessage& store, status_t read)
+{
+	type_code type;
+	bool known = read == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat;
+	for (const char* field : {kReplicantField, kUnreadableField}) {
+		if (known && store.GetInfo(field, &type) == B_OK && type != B_RAW_TYPE)
+			known = false;
+	}
+	return known;
+}
+
 // Said once on standard error: each zombie, or for many alike the first and
 // how many more; a replicant set aside with its library.
 void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
@@ -283,6 +300,7 @@ void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
 	fStreamStart = fStream != NULL ? fStream->Position() : 0;
+	fFolder = -1;
 	fKeptFields = new BMessage(kStoreWhat);
 	fWriteStatus = B_OK;
 	fWriteRunner = NULL;
@@ -294,6 +312,15 @@ void BShelf::_Init(BView* view, bool allowDrags)
 		fToldFailure = true;
 	} else if (file != NULL) {
 		fStorePath = BPrivate::file_path(file);
+		// Opened once: every write goes into this folder, whatever is
+		// swapped in for it later.
+		size_t slash = fStorePath.rfind('/');
+		if (slash != std::string::npos) {
+			fFolder = open(slash == 0 ? "/" : fStorePath.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			fStoreName = fStorePath.substr(slash + 1);
+		}
+		if (fFolder < 0)
+			fStorePath.clear();
 		// Whoever opened it for reading only keeps it as it is.
 		if (!file->IsWritable()) {
 			fWriteStatus = B_PERMISSION_DENIED;
@@ -322,9 +349,10 @@ BShelf::~BShelf()
 {
 	// Nobody is left to tell: a store that could not be written stays as it
 	// was, and standard error says so.
+	BPrivate::clear_ending_write(this);
 	delete fWriteRunner;
 	fWriteRunner = NULL;
-	_Report(fStream != NULL ? _WriteStore() : B_OK);
+	_Report(fStream != NULL ? _WriteStore(true) : B_OK);
 	delete fKeptFields;
 	for (ShelfReplicant* replicant : fReplicants) {
 		delete_view(replicant);
@@ -332,6 +360,8 @@ BShelf::~BShelf()
 	}
 	fReplicants.clear();
 	delete fNotes;
+	if (fFolder >= 0)
+		close(fFolder);
 	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
 		BPrivate::ViewAccess::SetShelf(fView, NULL);
 	if (Looper() != NULL)
@@ -388,13 +418,23 @@ void BShelf::_Restore()
 void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 {
 	BMessage store;
-	status_t status = store.Unflatten(fStream);
-	type_code type;
-	bool known = status == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat;
-	// A field of ours with another type is no store of ours.
-	for (const char* field : {kReplicantField, kUnreadableField}) {
-		if (known && store.GetInfo(field, &type) == B_OK && type != B_RAW_TYPE)
-			known = false;
+	bool known = is_store(store, store.Unflatten(fStream));
+	// Where the store's folder took no new file, its latest set is in the
+	// state folder: taken when it is newer, or the store could not be read
+	// (a write in place cut short).
+	BMessage copy;
+	std::string copyPath = fStorePath.empty() ? std::string() : BPrivate::state_copy_path(fStorePath);
+	struct stat copyInfo, storeInfo;
+	if (!copyPath.empty() && lstat(copyPath.c_str(), &copyInfo) == 0 && S_ISREG(copyInfo.st_mode) &&
+		static_cast<BFile*>(fStream)->GetStat(&storeInfo) == B_OK &&
+		(!known || copyInfo.st_mtim.tv_sec > storeInfo.st_mtim.tv_sec ||
+			(copyInfo.st_mtim.tv_sec == storeInfo.st_mtim.tv_sec &&
+				copyInfo.st_mtim.tv_nsec > storeInfo.st_mtim.tv_nsec))) {
+		BFile file(copyPath.c_str(), B_READ_ONLY);
+		if (file.InitCheck() == B_OK && is_store(copy, copy.Unflatten(&file))) {
+			store = copy;
+			known = true;
+		}
 	}
 	if (known) {
 		const void* data;
@@ -436,23 +476,22 @@ void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 		return;
 	}
 
-	// A foreign or damaged stream: its bytes are kept whole, so writing the
-	// shelf back loses none of them. More than a store can hold are never
-	// written over.
+	// A foreign or damaged stream: its bytes are kept whole. A file goes
+	// aside whole, and a fresh store takes its place; another stream keeps
+	// them inside, so writing the shelf back loses none of them, and more
+	// than a store can hold are never written over.
 	off_t size = 0;
 	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
 		return;
+	std::string aside;
+	if (fWriteStatus == B_OK && !fStorePath.empty() && BPrivate::move_aside_at(fFolder, fStoreName, &aside) == B_OK) {
+		fprintf(stderr, "shelf: the store %s holds no store of ours; it was moved to %s\n", fStorePath.c_str(),
+			aside.c_str());
+		fStream->Seek(fStreamStart, SEEK_SET);
+		_Report(Save());
+		return;
+	}
 	if (size - fStreamStart > off_t(B_MESSAGE_MAX_FLATTENED_SIZE - kStoreOverhead)) {
-		// Too large to keep inside: a file goes aside whole, and a fresh
-		// store takes its place.
-		std::string aside;
-		if (fWriteStatus == B_OK && !fStorePath.empty() && BPrivate::move_aside(fStorePath, &aside) == B_OK) {
-			fprintf(stderr, "shelf: the store %s is damaged and too large to keep; it was moved to %s\n",
-				fStorePath.c_str(), aside.c_str());
-			fStream->Seek(fStreamStart, SEEK_SET);
-			_Report(Save());
-			return;
-		}
 		fWriteStatus = B_NOT_ALLOWED;
 		fprintf(stderr, "shelf: the store is damaged and too large to keep; it will not be written over\n");
 		return;
@@ -513,7 +552,7 @@ size_t BShelf::_StoreSize() const
 	return size;
 }
 
-status_t BShelf::_WriteStore()
+status_t BShelf::_WriteStore(bool last)
 {
 	if (fWriteStatus != B_OK)
 		return fWriteStatus;
@@ -529,15 +568,29 @@ status_t BShelf::_WriteStore()
 	off_t start = fStream->Position();
 	if (start < 0)
 		return B_IO_ERROR;
+	bool lastInPlace = false;
 	if (!fStorePath.empty()) {
-		status = BPrivate::replace_file(static_cast<BFile*>(fStream), fStorePath, start, bytes.data(), bytes.size());
+		status = BPrivate::replace_file_at(
+			static_cast<BFile*>(fStream), fFolder, fStoreName, start, bytes.data(), bytes.size());
 		if (status == B_OK) {
 			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
 			_Stored();
+			// A copy kept while the folder took no new file is old now.
+			unlink(BPrivate::state_copy_path(fStorePath).c_str());
 		}
-		// A folder that takes no new file leaves writing in place.
 		if (status != B_PERMISSION_DENIED)
 			return status;
+		// A folder that takes no new file: the set goes into a file of its
+		// own in the user's state folder, renamed into place there, which
+		// the next start takes. The store is written in place at the last
+		// write only, after that copy, which stands in for it should the
+		// write in place be cut short.
+		status = BPrivate::write_state_copy(fStorePath, bytes.data(), bytes.size());
+		if (status == B_OK)
+			_Stored();
+		if (!last)
+			return status;
+		lastInPlace = true;
 	}
 
 	// What goes past the old end is written first: should that fail, the
@@ -560,6 +613,11 @@ status_t BShelf::_WriteStore()
 		return written < 0 ? status_t(written) : B_IO_ERROR;
 	fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
 	_Stored();
+	if (lastInPlace) {
+		// Synced before the copy goes: the store holds the set alone then.
+		static_cast<BFile*>(fStream)->Sync();
+		unlink(BPrivate::state_copy_path(fStorePath).c_str());
+	}
 	return B_OK;
 }
 
@@ -577,7 +635,7 @@ status_t BShelf::Save()
 	if (fStream == NULL)
 		return B_NO_INIT;
 	off_t start = fStream->Position();
-	status_t status = _WriteStore();
+	status_t status = _WriteStore(false);
 	// Saved again, or at deletion, the archive goes over this one.
 	fStream->Seek(start, SEEK_SET);
 	return status;
@@ -593,6 +651,8 @@ void BShelf::_StoreChanged()
 		delete fWriteRunner;
 		fWriteRunner = NULL;
 	}
+	// Written before the process ends by a further quit signal.
+	BPrivate::set_ending_write(this, [this] { _Report(Save()); });
 }
 
 // Told once: a store that cannot be written fails alike at every change.
@@ -868,6 +928,7 @@ void BShelf::MessageReceived(BMessage* message)
 	if (message == NULL)
 		return;
 	if (message->what == kWriteStore) {
+		BPrivate::clear_ending_write(this);
 		delete fWriteRunner;
 		fWriteRunner = NULL;
 		_Report(Save());

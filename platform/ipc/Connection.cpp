@@ -5,6 +5,7 @@
 #include "ipc/Frame.h"
 #include "ipc/ReplyWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -286,12 +287,17 @@ void Connection::_Fail()
 status_t Connection::ReadFrame(
 	FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize, bigtime_t deadline, size_t maxBody)
 {
+	maxBody = std::min(maxBody, kFrameMaxBody);
 	while (true) {
-		status_t status = reader->Next(header, body, bodySize);
+		// Every frame is at least its header long, and one longer than the
+		// reader takes is refused from its header, before its body is read.
+		status_t status = reader->PeekHeader(header, bodySize);
+		if (status == B_OK && *bodySize > maxBody)
+			return B_BAD_VALUE;
+		if (status == B_OK)
+			status = reader->Next(header, body, bodySize);
 		if (status != B_WOULD_BLOCK)
 			return status;
-		if (reader->PeekHeader(header, bodySize) && *bodySize > maxBody)
-			return B_BAD_VALUE;
 		if (fClosed)
 			return B_BAD_PORT_ID;
 		// Without a deadline the wait is in recv() itself, one call fewer;
@@ -326,10 +332,13 @@ status_t Connection::ReadAvailable(FrameReader* reader, size_t most)
 {
 	if (fClosed)
 		return B_BAD_PORT_ID;
+	if (most == 0)
+		return B_OK;
 	size_t taken = 0;
 	while (true) {
 		size_t room;
 		char* space = reader->Space(&room);
+		room = std::min(room, most - taken);
 		ssize_t got = recv(fFD, space, room, MSG_DONTWAIT);
 		if (got > 0) {
 			reader->Commit(got);

@@ -62,14 +62,13 @@ public:
 
 	// Waits for the next frame. B_BAD_PORT_ID when the peer closes,
 	// B_BAD_DATA for a malformed frame, B_TIMED_OUT; B_BAD_VALUE, with its
-	// header, for one whose body is longer than maxBody, before the body is
-	// read (it is left unread).
+	// header, for one whose body is longer than maxBody or than the largest
+	// message (kFrameMaxBody), before the body is read (it is left unread).
 	status_t ReadFrame(FrameReader* reader, FrameHeader* header, const char** body, size_t* bodySize,
 		bigtime_t deadline, size_t maxBody = SIZE_MAX);
 
-	// Reads what is there without waiting, about most bytes at the most
-	// (a read is not cut short for it): B_OK (maybe nothing), or
-	// B_BAD_PORT_ID once the peer closed or failed.
+	// Reads what is there without waiting, most bytes at the most: B_OK
+	// (maybe nothing), or B_BAD_PORT_ID once the peer closed or failed.
 	status_t ReadAvailable(FrameReader* reader, size_t most = SIZE_MAX);
 	// Nothing more is taken from the peer, whose writes fail from now on;
 	// what it wrote before is still read, then the end.

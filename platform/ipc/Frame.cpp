@@ -186,36 +186,64 @@ void FrameReader::Commit(size_t size)
 	fEnd += std::min(size, fCapacity - fEnd);
 }
 
-bool FrameReader::PeekHeader(FrameHeader* header, size_t* bodySize) const
+status_t FrameReader::PeekHeader(FrameHeader* header, size_t* bodySize) const
 {
-	if (fEnd - fStart < kFramePrefixSize)
-		return false;
+	size_t available = fEnd - fStart;
 	const char* at = fData + fStart;
+	if (available >= 4 && get32(at) < kHeaderSize)
+		return B_BAD_DATA;
+	if (available < kFramePrefixSize)
+		return B_WOULD_BLOCK;
 	size_t length = get32(at);
-	if (length < kHeaderSize)
-		return false;
+	if (get32(at + 4) != uint32(B_FRAME_MAGIC) || get16(at + 8) != B_FRAME_VERSION)
+		return B_BAD_DATA;
 	_ReadHeader(at, header);
 	*bodySize = length - kHeaderSize;
-	return true;
+	return B_OK;
 }
 
-status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodySize)
+bool FrameReader::HasNext() const
+{
+	size_t length;
+	return _Check(&length) != B_WOULD_BLOCK;
+}
+
+status_t FrameReader::_Check(size_t* length) const
 {
 	size_t available = fEnd - fStart;
 	if (available < 4)
 		return B_WOULD_BLOCK;
 	const char* at = fData + fStart;
-	size_t length = get32(at);
-	if (length < kHeaderSize || length > kFrameMaxLength)
+	*length = get32(at);
+	if (*length < kHeaderSize || *length > kFrameMaxLength)
 		return B_BAD_DATA;
 	// The header is checked as soon as it is there, before a long body.
 	if (available >= kFramePrefixSize) {
 		if (get32(at + 4) != uint32(B_FRAME_MAGIC) || get16(at + 8) != B_FRAME_VERSION)
 			return B_BAD_DATA;
 	}
-	if (available < 4 + length)
-		return B_WOULD_BLOCK;
+	return available < 4 + *length ? B_WOULD_BLOCK : B_OK;
+}
 
+size_t FrameReader::Missing() const
+{
+	size_t available = fEnd - fStart;
+	if (available == 0)
+		return 0;
+	if (available < kFramePrefixSize)
+		return kFramePrefixSize - available;
+	size_t frame = 4 + size_t(get32(fData + fStart));
+	return frame > available ? frame - available : 0;
+}
+
+status_t FrameReader::Next(FrameHeader* header, const char** body, size_t* bodySize)
+{
+	size_t length;
+	status_t status = _Check(&length);
+	if (status != B_OK)
+		return status;
+
+	const char* at = fData + fStart;
 	_ReadHeader(at, header);
 	*body = at + kFramePrefixSize;
 	*bodySize = length - kHeaderSize;

@@ -67,9 +67,18 @@ public:
 	// B_WOULD_BLOCK while it is incomplete, B_BAD_DATA for a malformed one.
 	status_t Next(FrameHeader* header, const char** body, size_t* bodySize);
 	bool IsEmpty() const { return fStart == fEnd; }
+	// The bytes it holds.
+	size_t Size() const { return fEnd - fStart; }
+	// True when Next() has an answer other than B_WOULD_BLOCK: a whole
+	// frame, or a malformed one.
+	bool HasNext() const;
+	// The bytes still to come of the frame begun: of its length and header
+	// while they are incomplete, then of its body; 0 when none is begun.
+	size_t Missing() const;
 	// The header of the next frame and the body size it claims, once that
-	// much of it is there, before the body: false until then.
-	bool PeekHeader(FrameHeader* header, size_t* bodySize) const;
+	// much of it is there, before the body: B_OK; B_WOULD_BLOCK until then;
+	// B_BAD_DATA for a malformed header.
+	status_t PeekHeader(FrameHeader* header, size_t* bodySize) const;
 	// Forgets what it holds but keeps its buffer.
 	void Reset() { fStart = fEnd = 0; }
 	// Gives back the buffer once it holds nothing, or one grown for a large
@@ -79,6 +88,9 @@ public:
 
 private:
 	static void _ReadHeader(const char* at, FrameHeader* header);
+	// B_OK when a whole frame is there, B_WOULD_BLOCK, B_BAD_DATA; the
+	// length it claims once that is there.
+	status_t _Check(size_t* length) const;
 	void _Resize(size_t capacity);
 	void _Release();
 

@@ -43,7 +43,9 @@ public:
 	// The reply's body goes to reader, whose status is returned. A bare
 	// status in answer (the request was not delivered) is returned as it is,
 	// B_ERROR for a bare B_OK. B_TIMED_OUT; B_BAD_PORT_ID when the peer is
-	// gone or closes the connection before it replies; the errors of Send().
+	// gone or closes the connection before it replies; B_BAD_VALUE for a
+	// reply longer than the largest message, refused from its header and
+	// dropped unread with the connection; the errors of Send().
 	static status_t SendRequest(team_id team, int32 looperToken, const std::vector<char>& frame, uint64 channel,
 		bigtime_t deliveryTimeout, bigtime_t replyTimeout, const ReplyReader& reader);
 

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,12 @@ constexpr int kNameTries = 100;
 std::string descriptor_path(int fd)
 {
 	return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string file_name_of(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string folder_of(const std::string& path)
@@ -65,29 +73,29 @@ status_t copy_start(BFile* file, off_t keep, int fd)
 	return B_OK;
 }
 
-// A name beside path for the new file while it is made; "" when none is
-// free.
-std::string temporary_name(const std::string& path, int attempt)
+// A name beside name for the new file while it is made.
+std::string temporary_name(const std::string& name, int attempt)
 {
 	static std::mt19937 sRandom(std::random_device{}());
 	char suffix[64];
 	snprintf(suffix, sizeof(suffix), ".new-%d-%08x-%d", int(getpid()), unsigned(sRandom()), attempt);
-	return path + suffix;
+	return name + suffix;
 }
 
-// The new file's descriptor, and the name it has when it got one already.
-// An unnamed file leaves nothing behind when the program ends half way.
-int open_new(const std::string& path, mode_t mode, std::string* named)
+// The new file's descriptor in the folder, and the name it has when it got
+// one already. An unnamed file leaves nothing behind when the program ends
+// half way.
+int open_new(int folder, const std::string& name, mode_t mode, std::string* named)
 {
 	named->clear();
-	int fd = open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+	int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 	if (fd >= 0)
 		return fd;
 	for (int attempt = 0; attempt < kNameTries; attempt++) {
-		std::string name = temporary_name(path, attempt);
-		fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+		std::string candidate = temporary_name(name, attempt);
+		fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 		if (fd >= 0) {
-			*named = name;
+			*named = candidate;
 			return fd;
 		}
 		if (errno != EEXIST)
@@ -96,19 +104,55 @@ int open_new(const std::string& path, mode_t mode, std::string* named)
 	return -1;
 }
 
-// Gives the unnamed file a name beside path.
-status_t name_new(int fd, const std::string& path, std::string* named)
+// Gives the unnamed file a name beside name.
+status_t name_new(int fd, int folder, const std::string& name, std::string* named)
 {
 	for (int attempt = 0; attempt < kNameTries; attempt++) {
-		std::string name = temporary_name(path, attempt);
-		if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-			*named = name;
+		std::string candidate = temporary_name(name, attempt);
+		if (linkat(AT_FDCWD, descriptor_path(fd).c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+			*named = candidate;
 			return B_OK;
 		}
 		if (errno != EEXIST)
 			return status_from_errno(errno);
 	}
 	return B_FILE_EXISTS;
+}
+
+// Whether a new file takes its mode as given, or cut by the umask.
+enum NewMode { kExactMode, kUmaskMode };
+
+// Writes what copy puts into a new file of the mode, synced, and renames it
+// over name in the folder; the new file's descriptor, or -1 with *status.
+int write_new(int folder, const std::string& name, mode_t mode, const std::function<status_t(int)>& copy,
+	status_t* status, NewMode newMode = kExactMode)
+{
+	std::string named;
+	int fd = open_new(folder, name, mode, &named);
+	if (fd < 0) {
+		*status = status_from_errno(errno);
+		return -1;
+	}
+	*status = copy(fd);
+	// The mode asked for at the open is cut by the umask.
+	if (*status == B_OK && newMode == kExactMode && fchmod(fd, mode) != 0)
+		*status = status_from_errno(errno);
+	// On the disk before its name is: a crash of the machine, too, leaves
+	// the old content or the new.
+	if (*status == B_OK && fdatasync(fd) != 0)
+		*status = status_from_errno(errno);
+	if (*status == B_OK && named.empty())
+		*status = name_new(fd, folder, name, &named);
+	if (*status == B_OK && renameat(folder, named.c_str(), folder, name.c_str()) != 0)
+		*status = status_from_errno(errno);
+	if (*status != B_OK) {
+		if (!named.empty())
+			unlinkat(folder, named.c_str(), 0);
+		close(fd);
+		return -1;
+	}
+	fsync(folder);
+	return fd;
 }
 
 uint32 access_mode(const BFile& file)
@@ -138,53 +182,119 @@ std::string file_path(BFile* file)
 
 status_t replace_file(BFile* file, const std::string& path, off_t keep, const void* data, size_t size)
 {
-	if (file == NULL || path.empty() || keep < 0)
+	if (path.empty())
+		return B_BAD_VALUE;
+	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return status_from_errno(errno);
+	status_t status = replace_file_at(file, folder, file_name_of(path), keep, data, size);
+	close(folder);
+	return status;
+}
+
+status_t replace_file_at(BFile* file, int folder, const std::string& name, off_t keep, const void* data, size_t size)
+{
+	if (file == NULL || folder < 0 || name.empty() || keep < 0)
 		return B_BAD_VALUE;
 	struct stat old;
 	status_t status = file->GetStat(&old);
 	if (status != B_OK)
 		return status;
-	std::string named;
-	int fd = open_new(path, old.st_mode & 07777, &named);
+	int fd = write_new(
+		folder, name, old.st_mode & 07777,
+		[&](int to) {
+			status_t copied = copy_start(file, keep, to);
+			return copied == B_OK ? write_all(to, static_cast<const char*>(data), size) : copied;
+		},
+		&status);
 	if (fd < 0)
-		return status_from_errno(errno);
-	status = copy_start(file, keep, fd);
-	if (status == B_OK)
-		status = write_all(fd, static_cast<const char*>(data), size);
-	// The mode asked for at the open is cut by the umask.
-	if (status == B_OK && fchmod(fd, old.st_mode & 07777) != 0)
-		status = status_from_errno(errno);
-	// On the disk before its name is: a crash of the machine, too, leaves
-	// the old content or the new.
-	if (status == B_OK && fdatasync(fd) != 0)
-		status = status_from_errno(errno);
-	if (status == B_OK && named.empty())
-		status = name_new(fd, path, &named);
-	if (status == B_OK && rename(named.c_str(), path.c_str()) != 0)
-		status = status_from_errno(errno);
-	if (status != B_OK) {
-		if (!named.empty())
-			unlink(named.c_str());
-		close(fd);
 		return status;
-	}
-	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder >= 0) {
-		fsync(folder);
-		close(folder);
-	}
 	// The file the caller holds is the new one now, whoever renames over
-	// path next.
+	// its name next.
 	uint32 mode = access_mode(*file);
 	if (file->SetTo(descriptor_path(fd).c_str(), mode) != B_OK)
-		file->SetTo(path.c_str(), mode);
+		file->SetTo(("/proc/self/fd/" + std::to_string(folder) + "/" + name).c_str(), mode);
 	close(fd);
 	file->Seek(keep, SEEK_SET);
 	return B_OK;
 }
 
+status_t write_new_file(const std::string& path, const void* data, size_t size, mode_t mode)
+{
+	if (path.empty() || (data == NULL && size > 0))
+		return B_BAD_VALUE;
+	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return status_from_errno(errno);
+	status_t status;
+	int fd = write_new(
+		folder, file_name_of(path), mode, [&](int to) { return write_all(to, static_cast<const char*>(data), size); },
+		&status, kUmaskMode);
+	if (fd >= 0)
+		close(fd);
+	close(folder);
+	return status;
+}
+
+std::string state_copy_path(const std::string& storePath)
+{
+	const char* state = getenv("XDG_STATE_HOME");
+	std::string folder;
+	if (state != NULL && state[0] == '/')
+		folder = state;
+	else if (const char* home = getenv("HOME"))
+		folder = std::string(home) + "/.local/state";
+	if (folder.empty() || storePath.empty())
+		return std::string();
+	// Named from where the store is, so each store has its own.
+	std::string name;
+	for (char c : storePath)
+		name += c == '/' ? std::string("%2F") : c == '%' ? std::string("%25") : std::string(1, c);
+	if (name.size() > NAME_MAX - 32)
+		name = name.substr(name.size() - (NAME_MAX - 32));
+	return folder + "/replicants/" + name;
+}
+
+status_t write_state_copy(const std::string& storePath, const void* data, size_t size)
+{
+	std::string path = state_copy_path(storePath);
+	if (path.empty())
+		return B_NO_INIT;
+	std::string folderPath = folder_of(path);
+	// The state folder and ours in it, the user's alone, made as far as
+	// they are missing.
+	for (size_t slash = folderPath.find('/', 1); slash != std::string::npos; slash = folderPath.find('/', slash + 1))
+		mkdir(folderPath.substr(0, slash).c_str(), 0700);
+	mkdir(folderPath.c_str(), 0700);
+	int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (folder < 0)
+		return status_from_errno(errno);
+	status_t status;
+	int fd = write_new(
+		folder, file_name_of(path), 0600, [&](int to) { return write_all(to, static_cast<const char*>(data), size); },
+		&status);
+	if (fd >= 0)
+		close(fd);
+	close(folder);
+	return status;
+}
+
 status_t move_aside(const std::string& path, std::string* aside)
 {
+	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folder < 0)
+		return status_from_errno(errno);
+	std::string name;
+	status_t status = move_aside_at(folder, file_name_of(path), &name);
+	close(folder);
+	if (status == B_OK && aside != NULL)
+		*aside = folder_of(path) + "/" + name;
+	return status;
+}
+
+status_t move_aside_at(int folder, const std::string& fileName, std::string* aside)
+{
+	const std::string& path = fileName;
 	time_t now = time(NULL);
 	struct tm local;
 	char stamp[32];
@@ -193,7 +303,7 @@ status_t move_aside(const std::string& path, std::string* aside)
 	std::string base = path + ".damaged-" + stamp;
 	for (int attempt = 1; attempt <= kNameTries; attempt++) {
 		std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-		if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+		if (renameat2(folder, path.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
 			if (aside != NULL)
 				*aside = name;
 			return B_OK;

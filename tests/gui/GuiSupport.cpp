@@ -348,6 +348,8 @@ void EndProgram(pid_t pid, uint32 window)
 		return;
 	if (window != 0)
 		Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
+	else
+		kill(pid, SIGTERM);
 	int status;
 	if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000000)) {
 		kill(pid, SIGKILL);

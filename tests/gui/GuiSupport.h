@@ -85,8 +85,9 @@ uint32 OpenMenuOf(pid_t pid, bigtime_t timeout = 3000000);
 // environment; its pid, or -1.
 pid_t Spawn(const std::vector<std::string>& arguments);
 
-// Closes the program's window with the window manager and waits for the
-// program to end, killing it after ten seconds.
+// Closes the program's window with the window manager (a program without
+// one, window 0, gets SIGTERM) and waits for the program to end, killing it
+// after ten seconds.
 void EndProgram(pid_t pid, uint32 window);
 
 // Presses the pointer at one point, moves it in steps to another and

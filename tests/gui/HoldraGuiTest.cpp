@@ -84,17 +84,7 @@ protected:
 		ASSERT_GT(fInspector, 0);
 	}
 
-	void TearDown() override
-	{
-		if (fInspector > 0) {
-			kill(fInspector, SIGTERM);
-			int status;
-			if (!Ended(fInspector, &status)) {
-				kill(fInspector, SIGKILL);
-				waitpid(fInspector, &status, 0);
-			}
-		}
-	}
+	void TearDown() override { gui::EndProgram(fInspector, 0); }
 
 	// Starts the container and waits for its window and its shelf.
 	pid_t StartContainer(uint32* window)

@@ -255,4 +255,35 @@ TEST_F(CommandLineTest, TheScriptingToolCopiesAReplicantThroughAFile)
 	EXPECT_EQ(RunProgram("scripting", Words(emptyContainer)).out, "1\n");
 }
 
+// Before, "into FILE" wrote through FILE.part, whatever that was: a link
+// planted there had the archive replace the file it named. Now the archive
+// goes into a new file of the tool's own, and nothing found is opened.
+TEST_F(CommandLineTest, IntoAFileNeverWritesThroughALinkPlantedBesideIt)
+{
+	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
+	PeerProcess tray("Tray");
+	std::string count = std::string("count Replicant of ") + kTrayShelf;
+	ASSERT_TRUE(WaitFor([&] { return RunProgram("scripting", Words(count)).out == "1\n"; }, kTimeout));
+
+	std::string folder = test::TemporaryRoot() + "/archives";
+	ASSERT_TRUE(std::filesystem::create_directory(folder));
+	std::string file = folder + "/clock.archive";
+	std::string victim = test::TemporaryRoot() + "/notes";
+	std::ofstream(victim) << "the user's notes";
+	ASSERT_EQ(symlink(victim.c_str(), (file + ".part").c_str()), 0);
+	for (int run = 0; run < 2; run++) {
+		SCOPED_TRACE(run);
+		Outcome got = RunProgram("scripting", Words(std::string("get Replicant 0 of ") + kTrayShelf + " into " + file));
+		ASSERT_EQ(got.status, 0) << got.err;
+		BMessage archive;
+		std::string bytes = test::ReadFile(file);
+		ASSERT_EQ(archive.Unflatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+		EXPECT_STREQ(archive.GetString("class", ""), "DemoClock");
+		EXPECT_EQ(test::ReadFile(victim), "the user's notes");
+		EXPECT_TRUE(std::filesystem::is_symlink(file + ".part"));
+		// Nothing else is left beside it.
+		EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+	}
+}
+
 } // namespace

@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using test::Create;
@@ -360,6 +362,71 @@ TEST_F(FailingReplicantsTest, TheDeskBarStartedAgainSetsTheCrasherAside)
 	EXPECT_EQ(Status(shelf, ids[1]), "zombie: set aside after it crashed (SIGSEGV)");
 	ASSERT_EQ(BMessenger(kDeskbar, deskbar.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
 	EXPECT_TRUE(deskbar.EndsCleanly(kStartTimeout));
+}
+
+// A replicant's program and library copied into folders of every kind: code
+// is loaded only from files nobody else may change, in folders nobody else
+// may write but for a sticky one holding the user's own files. The program
+// is found on PATH, as a copy run from there would be.
+TEST_F(FailingReplicantsTest, ReplicantCodeOthersMayChangeIsNeverLoaded)
+{
+	const std::string from = test::BinFolder() + "/elsewhere/";
+	const std::string program = "Oops_elsewhere";
+	const std::string library = "liboops_elsewhere.so";
+	struct Case {
+		const char* name;
+		mode_t folderMode;
+		mode_t programMode;
+		mode_t libraryMode;
+		bool strangerOwnsProgram;
+		std::string status;
+	} cases[] = {
+		{"a folder of the user's own", 0755, 0755, 0755, false, "live"},
+		{"a sticky folder everyone may write", 01777, 0755, 0755, false, "live"},
+		{"a folder everyone may write", 0777, 0755, 0755, false,
+			"zombie: the program FOLDER/" + program + " lies in FOLDER, which everyone may write"},
+		{"a program its group may write", 0755, 0775, 0755, false,
+			"zombie: the program FOLDER/" + program + " may be changed by others: its group or everyone may write it"},
+		{"a library everyone may write", 0755, 0755, 0757, false,
+			"zombie: the replicant library FOLDER/" + library +
+				" may be changed by others: its group or everyone may write it"},
+		{"a program of another user", 0755, 0755, 0755, true,
+			"zombie: the program FOLDER/" + program + " belongs to another user"},
+	};
+	const std::string path = getenv("PATH") != NULL ? getenv("PATH") : "";
+	int number = 0;
+	for (const Case& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		if (entry.strangerOwnsProgram && geteuid() != 0)
+			continue;
+		std::string folder = test::TemporaryRoot() + "/copy-" + std::to_string(number++);
+		std::filesystem::create_directory(folder);
+		for (const std::string& file : {program, library})
+			std::filesystem::copy_file(from + file, folder + "/" + file);
+		ASSERT_EQ(chmod((folder + "/" + program).c_str(), entry.programMode), 0);
+		ASSERT_EQ(chmod((folder + "/" + library).c_str(), entry.libraryMode), 0);
+		if (entry.strangerOwnsProgram) {
+			ASSERT_EQ(chown((folder + "/" + program).c_str(), 65534, 65534), 0);
+		}
+		ASSERT_EQ(chmod(folder.c_str(), entry.folderMode), 0);
+		setenv("PATH", (folder + ":" + path).c_str(), 1);
+		test::PeerProcess container("Holdra");
+		setenv("PATH", path.c_str(), 1);
+		BMessenger shelf;
+		ASSERT_TRUE(WaitFor([&] { return (shelf = ContainerShelf(container.Team())).IsValid(); }));
+		BMessage create(B_CREATE_PROPERTY);
+		BMessage archive = ArchiveOf("OopsView", "Copy", "application/x-vnd.test-oops-elsewhere");
+		create.AddMessage("data", &archive);
+		create.AddPoint("location", BPoint(10, 10));
+		std::string status = Send(shelf, create).GetString("status", "");
+		std::string expected = entry.status;
+		for (size_t at; (at = expected.find("FOLDER")) != std::string::npos;)
+			expected.replace(at, 6, folder);
+		EXPECT_EQ(status, expected);
+		EXPECT_EQ(HasImage(container.Team(), library.c_str()), expected == "live") << "its code is loaded or not";
+		ASSERT_EQ(BMessenger(kHoldra, container.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_TRUE(container.EndsCleanly(kStartTimeout));
+	}
 }
 
 // A crash in the host's own code, however it comes, sets nothing aside:

@@ -490,30 +490,202 @@ TEST_F(HoldraTest, AKillAtAnyMomentOfAWriteLeavesACompleteStore)
 		}
 		std::vector<std::string> names;
 		ASSERT_TRUE(NamesInStore(ReadBytes(StorePath()), &names));
-		ASSERT_TRUE(names == before || names == after) << names.size() << " replicants";
+		// A write soon after the removal may come before the create does,
+		// on a loaded machine: that set is a whole one too.
+		std::vector<std::string> between(before.begin() + 1, before.end());
+		ASSERT_TRUE(names == before || names == after || names == between) << names.size() << " replicants";
 		before = names;
 	}
 	inspector.Quit();
 }
 
-// A damaged store starts an empty shelf; what could not be read is written
-// back, and so is a zombie.
-TEST_F(HoldraTest, ADamagedStoreKeepsWhatItCouldNotRead)
+// Makes the folder take no new file (an immutable folder: the files in it
+// are still written) for the guard's life; false where that may not be done.
+class ClosedFolder {
+public:
+	explicit ClosedFolder(const std::string& folder) : fFolder(folder)
+	{
+		fClosed = test::RunCommand("chattr +i '" + folder + "'") == 0;
+	}
+	~ClosedFolder()
+	{
+		if (fClosed)
+			test::RunCommand("chattr -i '" + fFolder + "'");
+	}
+	bool Closed() const { return fClosed; }
+
+private:
+	std::string fFolder;
+	bool fClosed;
+};
+
+// A store whose folder takes no new file: kills at any moment of the write
+// at the quit, where the store is written in place, leave the old set or the
+// new one, and so does a kill after the write soon after a change, which
+// goes into a file of its own. Before, a kill early in the write in place
+// left a store that restored nothing.
+TEST_F(HoldraTest, AStoreWhoseFolderTakesNoNewFileKeepsTheOldSetOrTheNew)
 {
+	constexpr int kReplicants = test::kMemoryIsMeasured ? 2500 : 600;
+	constexpr size_t kPayload = 8600;
+	constexpr int kTries = test::kMemoryIsMeasured ? 16 : 8;
 	StandIn inspector(kSkevo);
+	std::vector<BMessage> archives;
+	for (int i = 0; i < kReplicants; i++) {
+		archives.push_back(ZombieArchive(("Ghost " + std::to_string(i)).c_str()));
+		archives.back().RemoveName("add_on");
+		archives.back().AddData("payload", B_RAW_TYPE, std::string(kPayload, char('a' + i % 26)).data(), kPayload);
+	}
 	ASSERT_EQ(mkdir(SettingsPath("Holdra").c_str(), 0700), 0);
-	std::string damage = "not an archive at all, but bytes the user may still want";
-	WriteBytes(StorePath(), damage);
+	WriteBytes(StorePath(), StoreOf(archives));
+	ClosedFolder closed(SettingsPath("Holdra"));
+	if (!closed.Closed())
+		GTEST_SKIP() << "a folder cannot be made to take no new file here";
+	auto change = [](Container& container, const std::string& name) {
+		BMessage remove(B_DELETE_PROPERTY);
+		remove.AddSpecifier("Replicant", int32(0));
+		EXPECT_EQ(Send(container.Shelf(), remove).GetInt32("error", B_ERROR), B_OK);
+		EXPECT_EQ(Create(container.Shelf(), PlainArchive(name.c_str()), BPoint(10, 15)), B_OK);
+	};
+	// The set a start restores: its size and its first and last names,
+	// which tell the old set from the new.
+	auto restored = [](Container& container) {
+		BMessage count(B_COUNT_PROPERTIES);
+		count.AddSpecifier("Replicant");
+		int32 replicants = Send(container.Shelf(), count).GetInt32("result", 0);
+		std::vector<std::string> now = {std::to_string(replicants)};
+		for (int32 index : {int32(0), replicants - 1}) {
+			BMessage name(B_GET_PROPERTY);
+			name.AddSpecifier("Name");
+			name.AddSpecifier("Replicant", index);
+			now.push_back(Send(container.Shelf(), name).GetString("result", ""));
+		}
+		return now;
+	};
+	auto setOf = [](const std::vector<std::string>& names) {
+		return std::vector<std::string>{std::to_string(names.size()), names.front(), names.back()};
+	};
+	// When, after the quit is asked for, the store starts to change.
+	bigtime_t writing = 0;
+	std::vector<std::string> before;
+	for (int i = 0; i < kReplicants; i++)
+		before.push_back("Ghost " + std::to_string(i));
 	{
 		Container container;
 		ASSERT_TRUE(container.WaitUntilUp());
-		EXPECT_TRUE(Names(container.Shelf()).empty());
-		ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Ghost"), BPoint(10, 15)), B_OK);
+		change(container, "Calibration");
+		snooze(500000);
+		struct stat old, now;
+		ASSERT_EQ(stat(StorePath().c_str(), &old), 0);
+		bigtime_t start = system_time();
+		kill(container.Team(), SIGTERM);
+		while (stat(StorePath().c_str(), &now) == 0 && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec &&
+			now.st_mtim.tv_sec == old.st_mtim.tv_sec && system_time() - start < kStartTimeout) {
+		}
+		writing = system_time() - start;
+		ASSERT_TRUE(container.EndsCleanly());
+	}
+	before.erase(before.begin());
+	before.push_back("Calibration");
+	std::vector<std::string> after = before;
+	std::mt19937 random(23);
+	for (int i = 0; i <= kTries; i++) {
+		SCOPED_TRACE("try " + std::to_string(i));
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		// What the try before left.
+		std::vector<std::string> now = restored(container);
+		// A write soon after the removal may come before the create does,
+		// on a loaded machine: that set is a whole one too.
+		std::vector<std::string> between(before.begin() + 1, before.end());
+		ASSERT_TRUE(now == setOf(before) || now == setOf(after) || now == setOf(between)) << now[0] << " replicants";
+		if (now == setOf(after))
+			before = after;
+		else if (now == setOf(between))
+			before = between;
+		if (i == kTries)
+			break;
+		after.assign(before.begin() + 1, before.end());
+		after.push_back("New " + std::to_string(i));
+		change(container, after.back());
+		if (i % 4 == 3) {
+			// After the write soon after the change.
+			snooze(std::uniform_int_distribution<bigtime_t>(300000, 600000)(random));
+		} else {
+			snooze(500000);
+			kill(container.Team(), SIGTERM);
+			snooze(std::uniform_int_distribution<bigtime_t>(std::max<bigtime_t>(0, writing - 2000), writing + 10000)(
+				random));
+		}
+		container.Kill();
+	}
+	inspector.Quit();
+}
+
+// The container's folder swapped for a link to another folder after it
+// started: its writes still go into the folder it opened, and the file of
+// the same name in the other folder is left alone.
+TEST_F(HoldraTest, AFolderSwappedForALinkIsNotWrittenThrough)
+{
+	StandIn inspector(kSkevo);
+	const std::string other = test::MakeTemporaryFolder("other");
+	const std::string mine = "the user's own file, which must stay";
+	WriteBytes(other + "/Holdra_data", mine);
+	const std::string moved = SettingsPath("Holdra.moved");
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(std::rename(SettingsPath("Holdra").c_str(), moved.c_str()), 0);
+		ASSERT_EQ(symlink(other.c_str(), SettingsPath("Holdra").c_str()), 0);
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("Placed"), BPoint(10, 15)), B_OK);
+		snooze(1000000);
 		container.Quit();
 	}
-	EXPECT_NE(ReadBytes(StorePath()).find(damage), std::string::npos);
-	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Ghost"}));
-	EXPECT_NE(ReadBytes(StorePath()).find(damage), std::string::npos);
+	EXPECT_EQ(ReadBytes(other + "/Holdra_data"), mine);
+	std::vector<std::string> stored;
+	ASSERT_TRUE(NamesInStore(ReadBytes(moved + "/Holdra_data"), &stored));
+	EXPECT_EQ(stored, (std::vector<std::string>{"Placed"}));
+	inspector.Quit();
+}
+
+// A store file that holds no store of ours, damaged or a note of the user's
+// that the store is a link to: it goes aside whole, beside itself, before
+// anything is written where it was, and a fresh store keeps what comes.
+// Before, the note was replaced by a store that held its bytes.
+TEST_F(HoldraTest, AFileThatHoldsNoStoreGoesAsideWhole)
+{
+	StandIn inspector(kSkevo);
+	const std::string damage = "not an archive at all, but bytes the user may still want";
+	const std::string note = test::TemporaryRoot() + "/home/note.txt";
+	for (bool link : {false, true}) {
+		SCOPED_TRACE(link ? "a link to a note" : "a damaged file");
+		std::filesystem::remove_all(SettingsPath("Holdra"));
+		ASSERT_EQ(mkdir(SettingsPath("Holdra").c_str(), 0700), 0);
+		std::string where = link ? note : StorePath();
+		WriteBytes(where, damage);
+		if (link) {
+			ASSERT_EQ(symlink(note.c_str(), StorePath().c_str()), 0);
+		}
+		{
+			Container container;
+			ASSERT_TRUE(container.WaitUntilUp());
+			EXPECT_TRUE(Names(container.Shelf()).empty());
+			ASSERT_EQ(Create(container.Shelf(), ZombieArchive("Ghost"), BPoint(10, 15)), B_OK);
+			container.Quit();
+		}
+		std::vector<std::string> aside;
+		std::string folder = std::filesystem::path(where).parent_path().string();
+		for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+			std::string name = entry.path().filename().string();
+			if (name.rfind(std::filesystem::path(where).filename().string() + ".damaged-", 0) == 0)
+				aside.push_back(entry.path().string());
+		}
+		ASSERT_EQ(aside.size(), 1u);
+		EXPECT_EQ(ReadBytes(aside[0]), damage) << "set aside whole";
+		EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Ghost"}));
+		EXPECT_EQ(ReadBytes(StorePath()).find(damage), std::string::npos);
+		std::filesystem::remove(aside[0]);
+	}
 	inspector.Quit();
 }
 
@@ -562,6 +734,25 @@ TEST_F(HoldraTest, SigtermQuitsAsTheUserDoes)
 		EXPECT_TRUE(container.EndsCleanly(5000000));
 	}
 	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"One", "Two"}));
+	inspector.Quit();
+}
+
+// Before, the second of a storm of quit signals ended the container at once,
+// and what changed in the 300 ms before was lost. Now the quit the first
+// one asked for runs its course.
+TEST_F(HoldraTest, AStormOfSignalsRightAfterAChangeKeepsIt)
+{
+	StandIn inspector(kSkevo);
+	{
+		Container container;
+		ASSERT_TRUE(container.WaitUntilUp());
+		ASSERT_EQ(Create(container.Shelf(), PlainArchive("One"), BPoint(10, 15)), B_OK);
+		const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+		for (int i = 0; i < 300; i++)
+			kill(container.Team(), signals[i % 3]);
+		EXPECT_TRUE(container.EndsCleanly(10000000));
+	}
+	EXPECT_EQ(StoredNames(), (std::vector<std::string>{"One"}));
 	inspector.Quit();
 }
 

@@ -24,9 +24,12 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -58,6 +61,26 @@ protected:
 
 	// Raw connections to the port, as many as it lets be made.
 	std::vector<int> Crowd(int count) const;
+
+	// The peer's resident memory once it has answered a request; 0 when it
+	// did not answer.
+	size_t ResidentAnswering()
+	{
+		BMessage echo('ECHO');
+		BMessage reply;
+		if (fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond) != B_OK)
+			return 0;
+		return test::ResidentBytes(fPeer.Team());
+	}
+
+	// A flooder of the handler, told the rest of its command line.
+	std::unique_ptr<test::PeerProcess> Flooder(std::vector<std::string> arguments) const
+	{
+		arguments.insert(arguments.begin(),
+			{std::to_string(fHandler.Team()), std::to_string(MessengerAccess::LooperToken(fHandler)),
+				std::to_string(MessengerAccess::HandlerToken(fHandler))});
+		return std::make_unique<test::PeerProcess>("ipc_flooder", arguments);
+	}
 
 	test::PeerProcess fPeer{"ipc_peer"};
 	BMessenger fHandler;
@@ -172,6 +195,21 @@ int SendWhole(int fd, const std::vector<char>& frame, bigtime_t timeout)
 			return ETIMEDOUT;
 	}
 	return 0;
+}
+
+// A request from a thread of its own, so on a connection of its own, as a
+// new client makes it, with both time-outs alike; how long it took.
+status_t AskAsNewClient(const BMessenger& target, bigtime_t timeout, bigtime_t* took)
+{
+	status_t status = B_ERROR;
+	std::thread([&] {
+		BMessage request('ECHO');
+		BMessage answer;
+		bigtime_t start = system_time();
+		status = target.SendMessage(&request, &answer, timeout, timeout);
+		*took = system_time() - start;
+	}).join();
+	return status;
 }
 
 std::vector<int> TransportPressureTest::Crowd(int count) const
@@ -349,6 +387,33 @@ TEST_F(TransportPressureTest, APortKeepsABoundedNumberOfConnections)
 
 namespace {
 
+// The most a team holds resident, sampled every 5 ms until Stop().
+class ResidentPeak {
+public:
+	ResidentPeak(team_id team, size_t before)
+		: fMost(before), fThread([this, team] {
+			  while (fSampling) {
+				  fMost = std::max(fMost.load(), test::ResidentBytes(team));
+				  snooze(5000);
+			  }
+		  })
+	{}
+	~ResidentPeak() { Stop(); }
+
+	void Stop()
+	{
+		fSampling = false;
+		if (fThread.joinable())
+			fThread.join();
+	}
+	size_t Most() const { return fMost; }
+
+private:
+	std::atomic<size_t> fMost;
+	std::atomic<bool> fSampling{true};
+	std::thread fThread;
+};
+
 // Before, the port read all that its peers sent into an unbounded queue:
 // four peers flooding a looper that takes 0.5 ms a message made it grow by
 // 20 to 30 MiB here (by gigabytes, with peers that never stop), a request
@@ -369,31 +434,19 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	int32 total = 0;
 	for (int32 count : counts)
 		total += count;
-	BMessage echo('ECHO');
 	BMessage reply;
-	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
-	size_t before = test::ResidentBytes(fPeer.Team());
+	size_t before = ResidentAnswering();
 	ASSERT_GT(before, 0u);
 
 	std::vector<std::unique_ptr<test::PeerProcess>> flooders;
 	for (int i = 0; i < kFlooders; i++) {
-		flooders.push_back(std::make_unique<test::PeerProcess>("ipc_flooder",
-			std::vector<std::string>{std::to_string(fHandler.Team()),
-				std::to_string(MessengerAccess::LooperToken(fHandler)),
-				std::to_string(MessengerAccess::HandlerToken(fHandler)), std::to_string(i), std::to_string(counts[i]),
-				std::to_string(sizes[i]), std::to_string(timeouts[i]), std::to_string(kWork)}));
+		flooders.push_back(Flooder({std::to_string(i), std::to_string(counts[i]), std::to_string(sizes[i]),
+			std::to_string(timeouts[i]), std::to_string(kWork)}));
 		ASSERT_GT(flooders.back()->Team(), 0);
 	}
 
 	// Meanwhile the receiver's memory stays low and a request is answered.
-	std::atomic<size_t> most{before};
-	std::atomic<bool> sampling{true};
-	std::thread sampler([&] {
-		while (sampling) {
-			most = std::max(most.load(), test::ResidentBytes(fPeer.Team()));
-			snooze(5000);
-		}
-	});
+	ResidentPeak most(fPeer.Team(), before);
 	bigtime_t slowest = 0;
 	int unanswered = 0;
 	bigtime_t end = system_time() + 90 * kSecond;
@@ -415,8 +468,7 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 		slowest = std::max(slowest, system_time() - start);
 		snooze(50000);
 	}
-	sampling = false;
-	sampler.join();
+	most.Stop();
 	int32 wouldBlock = 0;
 	int32 timedOut = 0;
 	for (int i = 0; i < kFlooders; i++) {
@@ -435,7 +487,7 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	}
 	printf("peer resident: %zu MiB before, at most %zu MiB during a flood of %d messages from %d peers; "
 		   "a request answered in %lld ms at the slowest; %d sends would block, %d timed out\n",
-		before >> 20, most.load() >> 20, int(total), kFlooders, (long long)slowest / 1000, int(wouldBlock),
+		before >> 20, most.Most() >> 20, int(total), kFlooders, (long long)slowest / 1000, int(wouldBlock),
 		int(timedOut));
 	EXPECT_EQ(unanswered, 0);
 	EXPECT_GT(wouldBlock, 0);
@@ -444,7 +496,7 @@ TEST_F(TransportPressureTest, AFloodOfSeveralPeersIsHeldToThePortsCapacity)
 	// large ones were all there) and a turn per connection; before, 20 to
 	// 30 MiB more.
 	if (test::kMemoryIsMeasured) {
-		EXPECT_LT(most.load(), before + 16 * 1024 * 1024);
+		EXPECT_LT(most.Most(), before + 16 * 1024 * 1024);
 	}
 
 	// The last messages may still wait in their connections, behind others.
@@ -493,15 +545,8 @@ TEST_F(TransportPressureTest, IdleConnectionsAtTheBoundKeepNobodyOut)
 	ASSERT_EQ(crowd.size(), size_t(kIdle));
 	// Each new client from a thread of its own, so on a new connection.
 	for (int client = 0; client < 2; client++) {
-		status_t status = B_ERROR;
 		bigtime_t took = 0;
-		std::thread([&] {
-			BMessage request('ECHO');
-			BMessage answer;
-			bigtime_t start = system_time();
-			status = fHandler.SendMessage(&request, &answer, 2 * kSecond, 2 * kSecond);
-			took = system_time() - start;
-		}).join();
+		status_t status = AskAsNewClient(fHandler, 2 * kSecond, &took);
 		printf("a new client answered in %lld ms beside %d idle connections\n", (long long)took / 1000, kIdle);
 		EXPECT_EQ(status, B_OK) << "client " << client;
 	}
@@ -538,6 +583,138 @@ TEST_F(TransportPressureTest, IdleConnectionsAtTheBoundKeepNobodyOut)
 		close(fd);
 	BPrivate::Transport::CloseConnections();
 	setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+} // namespace
+
+namespace {
+
+// Requests one at a time, each as a new client makes it, until the
+// deadline or until more() says no: how many went unanswered within the
+// time-out, and the slowest answer.
+struct Answers {
+	int unanswered = 0;
+	int asked = 0;
+	bigtime_t slowest = 0;
+};
+
+Answers AskUntil(const BMessenger& target, bigtime_t deadline, bigtime_t timeout, const std::function<bool()>& more)
+{
+	Answers answers;
+	while (system_time() < deadline && more()) {
+		bigtime_t took = 0;
+		if (AskAsNewClient(target, timeout, &took) != B_OK)
+			answers.unanswered++;
+		answers.slowest = std::max(answers.slowest, took);
+		answers.asked++;
+		snooze(50000);
+	}
+	return answers;
+}
+
+// Before, four peers sending empty messages as fast as they could grew the
+// receiver by about 100 MB a second: what the port read ahead of its queue
+// was bounded in messages, not in bytes, and once the peers were gone all
+// of it went into the queue at once, so requests waited seconds behind it.
+// Now a connection is read only once what the port holds of it is queued,
+// a bounded amount at a time, and what a closed peer left goes into the
+// queue as room comes.
+TEST_F(TransportPressureTest, AFloodOfEmptyMessagesIsBoundedInBytesAndLeavesNoBacklog)
+{
+	constexpr int kFlooders = 4;
+	constexpr bigtime_t kFlood = 5 * kSecond;
+	constexpr size_t kBound = 40 * 1024 * 1024;
+	size_t before = ResidentAnswering();
+	ASSERT_GT(before, 0u);
+
+	std::vector<std::unique_ptr<test::PeerProcess>> flooders;
+	for (int i = 0; i < kFlooders; i++) {
+		flooders.push_back(Flooder({"empty"}));
+		ASSERT_GT(flooders.back()->Team(), 0);
+	}
+	// A receiver that runs away ends the flood early, before it takes the
+	// machine's memory.
+	ResidentPeak most(fPeer.Team(), before);
+	auto bounded = [&] { return !test::kMemoryIsMeasured || most.Most() < before + 4 * kBound; };
+	Answers during = AskUntil(fHandler, system_time() + kFlood, 5 * kSecond, bounded);
+	for (auto& flooder : flooders)
+		flooder->Kill();
+	Answers after = AskUntil(fHandler, system_time() + 2 * kSecond, kSecond, [] { return true; });
+	most.Stop();
+	printf("peer resident: %zu MiB before, at most %zu MiB during a flood of empty messages from %d peers; "
+		   "requests answered in %lld ms at the slowest during it (%d of %d unanswered), %lld ms after it "
+		   "(%d of %d unanswered)\n",
+		before >> 20, most.Most() >> 20, kFlooders, (long long)during.slowest / 1000, during.unanswered, during.asked,
+		(long long)after.slowest / 1000, after.unanswered, after.asked);
+	if (test::kMemoryIsMeasured) {
+		EXPECT_LT(most.Most(), before + kBound);
+	}
+	EXPECT_EQ(during.unanswered, 0);
+	EXPECT_EQ(after.unanswered, 0);
+	EXPECT_GT(after.asked, 0);
+}
+
+// Before, 300 connections each holding one byte of a frame, or a frame's
+// header alone, kept every new client out for as long as they were held:
+// at the bound the port closed only connections with nothing unread. Now a
+// frame left incomplete for longer than a request waits is closed, and at
+// the bound such a connection counts as idle.
+TEST_F(TransportPressureTest, ConnectionsThatHoldPartOfAFrameKeepNobodyOut)
+{
+	constexpr int kHolders = 300;
+	BMessage echo('ECHO');
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&echo, &reply, 5 * kSecond, 5 * kSecond), B_OK);
+	BPrivate::FrameHeader header;
+	header.looperToken = MessengerAccess::LooperToken(fHandler);
+	header.handlerToken = MessengerAccess::HandlerToken(fHandler);
+	std::vector<char> frame;
+	ASSERT_EQ(BPrivate::BuildFrame(header, &echo, &frame), B_OK);
+	std::vector<int> holders = Crowd(kHolders);
+	ASSERT_EQ(holders.size(), size_t(kHolders));
+	for (size_t i = 0; i < holders.size(); i++) {
+		// One byte of the length, or the length and the header and nothing
+		// of the body.
+		size_t part = i % 2 == 0 ? 1 : BPrivate::kFramePrefixSize;
+		ASSERT_EQ(send(holders[i], frame.data(), part, MSG_NOSIGNAL), ssize_t(part));
+	}
+	// Until the port has taken as many as it keeps, and read what they sent.
+	auto read = [&] {
+		int drained = 0;
+		for (int fd : holders) {
+			int unread = 0;
+			drained += ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0 ? 1 : 0;
+		}
+		return drained >= 256;
+	};
+	ASSERT_TRUE(test::WaitFor(read, 10 * kSecond));
+
+	// A client that came with them is answered once their frames are
+	// overdue.
+	bigtime_t took = 0;
+	status_t status = AskAsNewClient(fHandler, 15 * kSecond, &took);
+	printf("a client beside %d connections that hold part of a frame was answered in %lld ms\n", kHolders,
+		(long long)took / 1000);
+	EXPECT_EQ(status, B_OK);
+
+	// From then on every new client is answered at once.
+	int asked = 0;
+	Answers answers = AskUntil(fHandler, system_time() + 10 * kSecond, kSecond, [&] { return asked++ < 5; });
+	printf("then %d of %d new clients unanswered within a second, the slowest in %lld ms\n", answers.unanswered,
+		answers.asked, (long long)answers.slowest / 1000);
+	EXPECT_EQ(answers.unanswered, 0);
+	EXPECT_EQ(answers.asked, 5);
+
+	// The port closed those it took.
+	int closed = 0;
+	for (int fd : holders) {
+		pollfd hangUp = {fd, POLLRDHUP, 0};
+		if (poll(&hangUp, 1, 0) == 1)
+			closed++;
+		close(fd);
+	}
+	printf("%d of %d closed by the port\n", closed, kHolders);
+	EXPECT_GE(closed, 256);
 }
 
 } // namespace

@@ -21,11 +21,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <endian.h>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -373,6 +376,36 @@ TEST_F(TransportTest, FramesFromAnotherUserAreRefused)
 	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
 }
 
+// Before, a message of more fields than Unflatten takes was sent, and the
+// port that got it dropped the connection it came on: B_BAD_PORT_ID, as if
+// the peer had gone. Now the field past the bound is refused at the add, and
+// the message goes.
+TEST_F(TransportTest, AMessageOfAsManyFieldsAsCanBeReadIsDelivered)
+{
+	BMessage request('ECHO');
+	for (int32 i = 0; i < B_MESSAGE_MAX_FIELDS; i++)
+		ASSERT_EQ(request.AddInt8(std::to_string(i).c_str(), 1), B_OK) << i;
+	EXPECT_EQ(request.AddInt8("one too many", 1), B_NO_MEMORY);
+	BMessage reply;
+	ASSERT_EQ(fHandler.SendMessage(&request, &reply, 5 * kSecond, 10 * kSecond), B_OK);
+	EXPECT_EQ(reply.what, uint32('ECHD'));
+	EXPECT_EQ(reply.CountNames(B_ANY_TYPE), B_MESSAGE_MAX_FIELDS);
+}
+
+// A socket listening at path, as a port listens; -1 when it cannot be made.
+int listen_at(const std::string& path, int flags)
+{
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+	sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+	if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0)) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 // Before, only the messenger's making looked at the port: a new connection
 // followed a link put in the socket's place to whatever it named.
 TEST_F(TransportTest, APortSwappedForALinkIsNotFollowed)
@@ -383,13 +416,8 @@ TEST_F(TransportTest, APortSwappedForALinkIsNotFollowed)
 
 	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), MessengerAccess::LooperToken(fHandler));
 	std::string decoyPath = BPrivate::RuntimeFolder::Path() + "/decoy";
-	int decoy = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	int decoy = listen_at(decoyPath, SOCK_NONBLOCK);
 	ASSERT_GE(decoy, 0);
-	sockaddr_un address = {};
-	address.sun_family = AF_UNIX;
-	snprintf(address.sun_path, sizeof(address.sun_path), "%s", decoyPath.c_str());
-	ASSERT_EQ(bind(decoy, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-	ASSERT_EQ(listen(decoy, 8), 0);
 	ASSERT_EQ(rename(path.c_str(), (path + ".real").c_str()), 0);
 	ASSERT_EQ(symlink(decoyPath.c_str(), path.c_str()), 0);
 
@@ -406,6 +434,71 @@ TEST_F(TransportTest, APortSwappedForALinkIsNotFollowed)
 	close(decoy);
 	unlink(decoyPath.c_str());
 	EXPECT_EQ(Echo(fHandler, &reply), B_OK);
+}
+
+// Before, a reply whose length passed the bound of every message was taken
+// for a broken peer, B_BAD_PORT_ID, as any malformed frame is. Now it is
+// refused from its header, before its body is read, and told as too large.
+TEST_F(TransportTest, AReplyLargerThanAnyMessageIsRefusedUnread)
+{
+	// A looper of a team of its own, played by this thread: its port
+	// answers a request with the header of a reply too long, part of that
+	// body, and waits for the sender to close.
+	constexpr int32 kLooper = 999999;
+	std::string path = BPrivate::RuntimeFolder::PortPath(fPeer.Team(), kLooper);
+	int listening = listen_at(path, 0);
+	ASSERT_GE(listening, 0);
+	BMessenger target;
+	MessengerAccess::Set(&target, fPeer.Team(), kLooper, BPrivate::B_PREFERRED_TOKEN);
+
+	const size_t claims[] = {BPrivate::kFrameMaxBody + 1, UINT32_MAX - 40};
+	for (size_t claimed : claims) {
+		SCOPED_TRACE(claimed);
+		bool closed = false;
+		std::thread port([&] {
+			int fd = accept4(listening, NULL, NULL, SOCK_CLOEXEC);
+			if (fd < 0)
+				return;
+			timeval timeout = {5, 0};
+			setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+			setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+			BPrivate::FrameReader reader;
+			BPrivate::FrameHeader request;
+			const char* body;
+			size_t bodySize;
+			while (reader.Next(&request, &body, &bodySize) == B_WOULD_BLOCK) {
+				size_t room;
+				char* space = reader.Space(&room);
+				ssize_t got = recv(fd, space, room, 0);
+				if (got <= 0)
+					break;
+				reader.Commit(size_t(got));
+			}
+			BPrivate::FrameHeader header;
+			header.flags = BPrivate::B_FRAME_IS_REPLY;
+			header.channel = request.channel;
+			std::vector<char> reply;
+			BPrivate::BuildFrame(header, size_t(0), &reply);
+			uint32 length = htole32(uint32(claimed + BPrivate::kFramePrefixSize - 4));
+			memcpy(reply.data(), &length, sizeof(length));
+			reply.resize(reply.size() + 1024 * 1024, 'r');
+			send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+			char byte;
+			while (recv(fd, &byte, 1, 0) > 0) {
+			}
+			closed = errno != EAGAIN && errno != EWOULDBLOCK;
+			close(fd);
+		});
+		BMessage request('ECHO');
+		BMessage reply;
+		bigtime_t start = system_time();
+		EXPECT_EQ(target.SendMessage(&request, &reply, 5 * kSecond, 5 * kSecond), B_BAD_VALUE);
+		EXPECT_LT(system_time() - start, 4 * kSecond);
+		port.join();
+		EXPECT_TRUE(closed) << "the connection was kept";
+	}
+	close(listening);
+	unlink(path.c_str());
 }
 
 } // namespace

@@ -223,20 +223,26 @@ TEST(ApplicationTest, QuitSignalsAskTheApplicationToQuit)
 	EXPECT_EQ(app.fQuitRequests, 2);
 }
 
-// A second signal while the first is on its way ends the process at once.
-TEST(ApplicationTest, ASecondQuitSignalEndsTheProcessAtOnce)
+// Further signals change nothing while the quit the first asked for has
+// its 5 s; one after that ends the process, even when the loop never got
+// to that quit.
+TEST(ApplicationTest, AQuitSignalPastTheGraceOfAQuitUnderWayEndsTheProcess)
 {
 	EXPECT_EXIT(
 		{
 			TestApp app;
 			app.fOnReady = [](TestApp*) {
 				kill(getpid(), SIGTERM);
+				kill(getpid(), SIGINT);
+				kill(getpid(), SIGHUP);
+				snooze(5500000);
+				fprintf(stderr, "lived through the grace\n");
 				kill(getpid(), SIGTERM);
 				snooze(kTimeout);
 			};
 			app.Run();
 		},
-		testing::KilledBySignal(SIGTERM), "");
+		testing::KilledBySignal(SIGTERM), "lived through the grace");
 }
 
 TEST(ApplicationTest, QuitFromAnotherThreadEndsRun)

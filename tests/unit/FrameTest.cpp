@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,4 +86,58 @@ TEST(FrameTest, FramesAreCutWhereTheirLengthsSay)
 	ASSERT_EQ(reader.Next(&header, &body, &bodySize), B_OK);
 	EXPECT_EQ(bodySize, 100u);
 	EXPECT_TRUE(reader.IsEmpty());
+}
+
+// What a port asks of the reader before it reads more: whether a frame is
+// there to be taken, and how much the frame begun still lacks.
+TEST(FrameTest, TheReaderTellsWhatItHoldsOfAFrame)
+{
+	std::vector<char> frame = frame_with_body(100);
+	std::vector<char> badMagic = frame;
+	badMagic[4] ^= 0x55;
+	std::vector<char> huge = frame;
+	huge[3] = char(0x7f);
+	const struct {
+		const char* name;
+		std::vector<char> bytes;
+		bool hasNext;
+		size_t missing;
+		status_t header;
+	} cases[] = {
+		{"nothing", {}, false, 0, B_WOULD_BLOCK},
+		{"a byte of the length", {frame.begin(), frame.begin() + 1}, false, BPrivate::kFramePrefixSize - 1,
+			B_WOULD_BLOCK},
+		{"the header alone", {frame.begin(), frame.begin() + BPrivate::kFramePrefixSize}, false, 100, B_OK},
+		{"all but a byte", {frame.begin(), frame.end() - 1}, false, 1, B_OK},
+		{"a whole frame", frame, true, 0, B_OK},
+		{"a whole frame and a byte of the next",
+			[&] {
+				std::vector<char> bytes = frame;
+				bytes.push_back(frame[0]);
+				return bytes;
+			}(),
+			true, 0, B_OK},
+		{"a bad magic", badMagic, true, 0, B_BAD_DATA},
+		{"a length past the bound", {huge.begin(), huge.begin() + 4}, true, BPrivate::kFramePrefixSize - 4,
+			B_WOULD_BLOCK},
+		{"a length shorter than a header", {4, 0, 0, 0}, true, BPrivate::kFramePrefixSize - 4, B_BAD_DATA},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		BPrivate::FrameReader reader;
+		size_t room;
+		char* space = reader.Space(&room);
+		ASSERT_GE(room, entry.bytes.size());
+		std::copy(entry.bytes.begin(), entry.bytes.end(), space);
+		reader.Commit(entry.bytes.size());
+		EXPECT_EQ(reader.Size(), entry.bytes.size());
+		EXPECT_EQ(reader.HasNext(), entry.hasNext);
+		EXPECT_EQ(reader.Missing(), entry.missing);
+		BPrivate::FrameHeader header;
+		size_t bodySize = 0;
+		EXPECT_EQ(reader.PeekHeader(&header, &bodySize), entry.header);
+		if (entry.header == B_OK) {
+			EXPECT_EQ(bodySize, 100u);
+		}
+	}
 }

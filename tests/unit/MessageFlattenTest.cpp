@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <string>
@@ -414,5 +415,37 @@ TEST(MessageFlattenTest, UnflattenedCostIsBounded)
 		if (message.CountNames(B_ANY_TYPE) == 1) {
 			EXPECT_LT(cost, 3 * test.bytes.size()) << cost;
 		}
+	}
+}
+
+// Before, a message could be given more fields, or more tiny values, than
+// Unflatten takes: it flattened, and was refused wherever it went. Now the
+// add that would pass the bound fails, and the message stays one that
+// unflattens again.
+TEST(MessageFlattenTest, WhatUnflattenRefusesIsRefusedAtTheAdd)
+{
+	BMessage fields('MANY');
+	for (int32 i = 0; i < B_MESSAGE_MAX_FIELDS; i++)
+		ASSERT_EQ(fields.AddInt8(std::to_string(i).c_str(), 1), B_OK) << i;
+	EXPECT_EQ(fields.AddInt8("one too many", 1), B_NO_MEMORY);
+	EXPECT_EQ(fields.AddInt8("0", 2), B_OK) << "a value of a field there is still added";
+
+	BMessage values('MANY');
+	int32 count = 0;
+	status_t status;
+	while ((status = values.AddData("v", B_RAW_TYPE, "", 0, false)) == B_OK)
+		count++;
+	EXPECT_EQ(status, B_NO_MEMORY);
+	printf("%d empty values at the most\n", int(count));
+	EXPECT_LT(values.FlattenedSize(), B_MESSAGE_MAX_FLATTENED_SIZE) << "refused only past the flattened bound";
+	ASSERT_EQ(values.RemoveData("v", 0), B_OK);
+	EXPECT_EQ(values.AddData("v", B_RAW_TYPE, "", 0, false), B_OK) << "room again once one is gone";
+
+	for (BMessage* message : {&fields, &values}) {
+		std::string bytes(size_t(message->FlattenedSize()), '\0');
+		ASSERT_EQ(message->Flatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+		BMessage copy;
+		EXPECT_EQ(copy.Unflatten(bytes.data(), ssize_t(bytes.size())), B_OK);
+		EXPECT_EQ(copy.CountNames(B_ANY_TYPE), message->CountNames(B_ANY_TYPE));
 	}
 }

@@ -251,16 +251,17 @@ TEST_F(PreferencesTest, AShorterSaveOverALongerFileLoadsAsTheShorterMessage)
 	std::string bytes = test::ReadFile(FilePath());
 	std::string fresh = Flattened(shorter);
 	ASSERT_LT(fresh.size(), old.size());
-	// Not truncated: the old tail is still there, after the new message.
-	EXPECT_EQ(bytes.size(), old.size());
-	EXPECT_EQ(bytes.substr(0, fresh.size()), fresh);
+	// Replaced whole: nothing of the old is left after the new message.
+	EXPECT_EQ(bytes, fresh);
 
 	TPreferences store(kRelativePath);
 	EXPECT_EQ(store.InitCheck(), B_OK);
 	EXPECT_TRUE(store.HasSameData(shorter));
 }
 
-TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndIsOverwrittenFromItsStart)
+// Bytes that are no settings, in the file or in a note the settings are a
+// link to, go aside whole beside themselves before the save writes there.
+TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndGoesAsideWhole)
 {
 	std::string garbage;
 	for (int i = 0; i < 600; i++)
@@ -284,12 +285,34 @@ TEST_F(PreferencesTest, ADamagedFileReportsTheReadErrorAndIsOverwrittenFromItsSt
 	std::string bytes = test::ReadFile(FilePath());
 	std::string fresh = Flattened(saved);
 	ASSERT_LT(fresh.size(), garbage.size());
-	EXPECT_EQ(bytes.substr(0, fresh.size()), fresh);
-	EXPECT_EQ(bytes.substr(fresh.size()), garbage.substr(fresh.size()));
+	EXPECT_EQ(bytes, fresh);
+	std::vector<std::string> aside;
+	for (const auto& entry : std::filesystem::directory_iterator(fSettings + "/Skevo")) {
+		if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+			aside.push_back(entry.path().string());
+	}
+	ASSERT_EQ(aside.size(), 1u);
+	EXPECT_EQ(test::ReadFile(aside[0]), garbage);
 
 	TPreferences store(kRelativePath);
 	EXPECT_EQ(store.InitCheck(), B_OK);
 	EXPECT_TRUE(store.HasSameData(saved));
+
+	// A note of the user's the settings are a link to: it goes aside whole.
+	std::string note = test::MakeTemporaryFolder("notes") + "/note.txt";
+	ASSERT_TRUE(test::WriteFile(note, garbage.data(), garbage.size()));
+	std::filesystem::remove(FilePath());
+	std::filesystem::create_symlink(note, FilePath());
+	{
+		TPreferences linked(kRelativePath);
+		linked.SetRect("WindowFrame", BRect(1, 2, 3, 4));
+	}
+	std::string noteAside;
+	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(note).parent_path())) {
+		if (entry.path().filename().string().rfind("note.txt.damaged-", 0) == 0)
+			noteAside = entry.path().string();
+	}
+	EXPECT_EQ(test::ReadFile(noteAside), garbage);
 }
 
 // A settings folder below a plain file: found, but neither the folder nor

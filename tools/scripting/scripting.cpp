@@ -8,17 +8,14 @@
 #include "ReplyFormat.h"
 #include "ScriptingCommand.h"
 #include "storage/ReadFile.h"
+#include "storage/StoreFile.h"
 #include "support/StatusName.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <getopt.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -66,8 +63,9 @@ bool read_archive(const std::string& path, BMessage* archive)
 	return true;
 }
 
-// Written beside the file and renamed over it, so a failed write never
-// leaves half an archive behind.
+// Written into a new file of its own beside FILE and renamed over it, so a
+// failed write never leaves half an archive behind, and nothing found there
+// (a link planted in the new file's place) is ever opened.
 bool write_archive(const std::string& path, const BMessage& archive)
 {
 	std::string bytes(size_t(archive.FlattenedSize()), '\0');
@@ -75,13 +73,9 @@ bool write_archive(const std::string& path, const BMessage& archive)
 		fprintf(stderr, "scripting: the archive cannot be written\n");
 		return false;
 	}
-	std::string temporary = path + ".part";
-	std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-	file.write(bytes.data(), std::streamsize(bytes.size()));
-	file.close();
-	if (!file || rename(temporary.c_str(), path.c_str()) != 0) {
-		fprintf(stderr, "scripting: cannot write %s: %s\n", path.c_str(), strerror(errno));
-		unlink(temporary.c_str());
+	status_t status = BPrivate::write_new_file(path, bytes.data(), bytes.size(), 0666);
+	if (status != B_OK) {
+		fprintf(stderr, "scripting: cannot write %s: %s\n", path.c_str(), BPrivate::status_name(status).c_str());
 		return false;
 	}
 	return true;

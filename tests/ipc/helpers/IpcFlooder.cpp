@@ -5,6 +5,9 @@
 // port (B_TIMED_OUT, B_WOULD_BLOCK for a time-out of 0) is sent again, so
 // the receiver must see exactly COUNT, in order. Prints, once done,
 // "sent N timed-out T would-block W failed F".
+//
+// "ipc_flooder TEAM LOOPER HANDLER empty" sends empty messages ('NORE', no
+// fields), each waiting as long as the port makes it, until it is killed.
 
 #include <Errors.h>
 #include <Message.h>
@@ -15,10 +18,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
+	if (argc == 5 && strcmp(argv[4], "empty") == 0) {
+		BMessenger target;
+		BPrivate::MessengerAccess::Set(&target, atoi(argv[1]), atoi(argv[2]), atoi(argv[3]));
+		BMessage empty('NORE');
+		while (target.SendMessage(&empty, BMessenger(), B_INFINITE_TIMEOUT) == B_OK) {
+		}
+		return 1;
+	}
 	if (argc != 9)
 		return 2;
 	BMessenger target;

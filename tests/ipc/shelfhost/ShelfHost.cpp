@@ -1,7 +1,8 @@
 // Hosts a shelf on the view "ContainerView" of its one window, kept in
 // "ShelfHost_data" in the user's settings folder, showing zombies. Prints
 // "ready" once it runs and "saved" once the shelf has written its store,
-// when the window is asked to quit.
+// when the window is asked to quit. With "hang-quit" the application never
+// finishes a quit; the window's 'HANG' holds it for a minute.
 
 #include <Application.h>
 #include <File.h>
@@ -32,6 +33,14 @@ public:
 			stream->Seek(0, SEEK_SET);
 	}
 
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'HANG')
+			snooze(60000000);
+		else
+			BWindow::MessageReceived(message);
+	}
+
 	bool QuitRequested() override
 	{
 		if (fShelf != NULL) {
@@ -50,23 +59,42 @@ private:
 
 class HostApplication : public BApplication {
 public:
-	HostApplication() : BApplication(kSignature) {}
+	explicit HostApplication(bool hangQuit) : BApplication(kSignature), fHangQuit(hangQuit) {}
+
+	bool QuitRequested() override
+	{
+		while (fHangQuit)
+			snooze(1000000);
+		return BApplication::QuitRequested();
+	}
 
 	void ReadyToRun() override
 	{
 		printf("ready\n");
 		fflush(stdout);
 	}
+
+private:
+	bool fHangQuit;
 };
+
+bool has_argument(int argc, char** argv, const char* argument)
+{
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], argument) == 0)
+			return true;
+	}
+	return false;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
 	// On a display only when asked: the scripting tests need none.
-	if (argc < 2 || strcmp(argv[1], "display") != 0)
+	if (!has_argument(argc, argv, "display"))
 		BPrivate::SetDisplayBackend("offscreen");
-	HostApplication application;
+	HostApplication application(has_argument(argc, argv, "hang-quit"));
 	BPath path;
 	find_directory(B_USER_SETTINGS_DIRECTORY, &path);
 	path.Append("ShelfHost_data");

@@ -51,8 +51,18 @@ struct PendingDrag {
 	BMessenger replyTo;
 };
 
-std::mutex sPendingLock;
-std::deque<PendingDrag> sPending;
+// Never destroyed: a window's thread may still ask as the process ends.
+struct PendingDrags {
+	std::mutex lock;
+	std::deque<PendingDrag> drags;
+};
+
+PendingDrags& Pending()
+{
+	static PendingDrags* sTable = new PendingDrags;
+	return *sTable;
+}
+
 std::atomic<int32> sLastDrag(0);
 
 // What the back end carries to the window under the drag: who to ask for
@@ -107,10 +117,11 @@ int64 NewNonce()
 
 void Forget(int32 id)
 {
-	std::lock_guard<std::mutex> lock(sPendingLock);
-	for (auto it = sPending.begin(); it != sPending.end(); ++it) {
+	PendingDrags& table = Pending();
+	std::lock_guard<std::mutex> lock(table.lock);
+	for (auto it = table.drags.begin(); it != table.drags.end(); ++it) {
 		if (it->id == id) {
-			sPending.erase(it);
+			table.drags.erase(it);
 			return;
 		}
 	}
@@ -147,14 +158,15 @@ void Deliver(const BMessage* request)
 		return;
 	PendingDrag drag;
 	{
-		std::lock_guard<std::mutex> lock(sPendingLock);
-		auto found = sPending.begin();
-		while (found != sPending.end() && !(found->id == id && found->nonce == nonce))
+		PendingDrags& table = Pending();
+		std::lock_guard<std::mutex> lock(table.lock);
+		auto found = table.drags.begin();
+		while (found != table.drags.end() && !(found->id == id && found->nonce == nonce))
 			++found;
-		if (found == sPending.end())
+		if (found == table.drags.end())
 			return;
 		drag = std::move(*found);
-		sPending.erase(found);
+		table.drags.erase(found);
 	}
 	BMessage message;
 	if (message.Unflatten(drag.message.data(), ssize_t(drag.message.size())) != B_OK)
@@ -250,10 +262,11 @@ status_t DragSession::Start(
 	drag.press = data->display != NULL ? data->display->LastPress() : 0;
 	DisplayDriver* driver = data->display != NULL ? data->display->Driver() : DisplayDriver::Current();
 	{
-		std::lock_guard<std::mutex> lock(sPendingLock);
-		sPending.push_back(std::move(pending));
-		if (sPending.size() > kMostPending)
-			sPending.pop_front();
+		PendingDrags& table = Pending();
+		std::lock_guard<std::mutex> lock(table.lock);
+		table.drags.push_back(std::move(pending));
+		if (table.drags.size() > kMostPending)
+			table.drags.pop_front();
 	}
 	// The driver runs the drag on a thread of its own, so the source window
 	// keeps running; what nobody took is forgotten.
@@ -332,8 +345,9 @@ bool DragSession::MessageOf(const std::string& bytes, BMessage* message)
 	DragToken token;
 	if (!ReadToken(bytes, &token) || token.source.Team() != getpid())
 		return false;
-	std::lock_guard<std::mutex> lock(sPendingLock);
-	for (const PendingDrag& drag : sPending) {
+	PendingDrags& table = Pending();
+	std::lock_guard<std::mutex> lock(table.lock);
+	for (const PendingDrag& drag : table.drags) {
 		if (drag.id == token.id && drag.nonce == token.nonce)
 			return message->Unflatten(drag.message.data(), ssize_t(drag.message.size())) == B_OK;
 	}

@@ -6,8 +6,10 @@ namespace BPrivate {
 
 OffscreenDriver* OffscreenDriver::Default()
 {
-	static OffscreenDriver sDriver;
-	return &sDriver;
+	// Never destroyed: a window's thread may still leave it as the
+	// process ends.
+	static OffscreenDriver* sDriver = new OffscreenDriver;
+	return sDriver;
 }
 
 DisplayWindow* OffscreenDriver::CreateWindow(DisplayListener* listener)

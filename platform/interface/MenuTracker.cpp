@@ -164,6 +164,19 @@ void MenuTracker::HandleEvent(const BMessage* event)
 		case kTrackScrollTick:
 			_ScrollTick();
 			return;
+		case kTrackPlaced: {
+			void* window = NULL;
+			BRect frame;
+			if (event->FindPointer("window", &window) != B_OK || event->FindRect("frame", &frame) != B_OK)
+				return;
+			for (Level& level : fLevels) {
+				if (level.window == window) {
+					level.origin = frame.LeftTop();
+					level.frame = frame;
+				}
+			}
+			return;
+		}
 		default:
 			break;
 	}

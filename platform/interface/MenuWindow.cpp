@@ -55,6 +55,26 @@ bool MenuWindow::QuitRequested()
 	return true;
 }
 
+void MenuWindow::FrameMoved(BPoint)
+{
+	_TellPlaced();
+}
+
+void MenuWindow::FrameResized(float, float)
+{
+	_TellPlaced();
+}
+
+void MenuWindow::_TellPlaced()
+{
+	if (fMenu == NULL || !fMenu->fTracker.IsValid())
+		return;
+	BMessage event = fMenu->_TrackEvent(kTrackPlaced);
+	event.AddRect("frame", Frame());
+	event.AddPointer("window", this);
+	fMenu->fTracker.SendMessage(&event);
+}
+
 void MenuWindow::Close()
 {
 	if (fMenu != NULL && fMenu->Window() == this)

@@ -19,7 +19,17 @@ enum {
 	B_MENU_GRAB = '_MGR'
 };
 
-enum { kTrackMouseDown = 1, kTrackMouseUp, kTrackMouseMoved, kTrackKeyDown, kTrackWheel, kTrackScrollTick };
+// kTrackPlaced: a menu's window is where the back end put it, "frame"
+// (rect, on the screen) of "window" (pointer).
+enum {
+	kTrackMouseDown = 1,
+	kTrackMouseUp,
+	kTrackMouseMoved,
+	kTrackKeyDown,
+	kTrackWheel,
+	kTrackScrollTick,
+	kTrackPlaced
+};
 
 // A menu taller than the screen shows a strip with an arrow at each end it
 // can scroll towards.
@@ -35,6 +45,9 @@ public:
 
 	virtual void MessageReceived(BMessage* message);
 	virtual bool QuitRequested();
+	// The back end placed the window: the tracker goes by where it is.
+	virtual void FrameMoved(BPoint where);
+	virtual void FrameResized(float width, float height);
 
 	BMenu* Menu() const { return fMenu; }
 	// With the window locked: gives the menu back and lets the window quit
@@ -42,6 +55,8 @@ public:
 	void Close();
 
 private:
+	void _TellPlaced();
+
 	BMenu* fMenu;
 	bool fGrab;
 };

@@ -269,8 +269,8 @@ thread_id BWindow::Run()
 			if (!fData->opened)
 				fData->Open();
 		});
-		// Replies read while drawing or opening can bring the display's
-		// events along, which its descriptor then no longer shows.
+		// What came for the window while it opened or drew is handled before
+		// it waits.
 		BPrivate::LooperAccess::SetWaitHook(this, [this] { fData->ProcessDisplay(); });
 	}
 	fData->SetRunning(true);

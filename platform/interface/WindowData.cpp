@@ -97,8 +97,8 @@ void WindowData::ProcessDisplay()
 {
 	if (display == NULL)
 		return;
-	// Drawing can read replies, and with them queue events the descriptor
-	// no longer shows: handle until none is left.
+	// Events keep coming while the window draws: handle them until none is
+	// left, a bounded number of rounds.
 	for (int round = 0; round < 16; round++) {
 		if (display->ProcessEvents() == 0)
 			break;

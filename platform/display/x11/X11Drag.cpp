@@ -224,9 +224,10 @@ status_t X11Drag::Track(X11Connection* display, const DisplayDrag& drag, const s
 	if (!grabbed)
 		display->Unroute(root);
 
-	// The pointer that the window the drag started in shows while the
-	// button that started it is held, over whatever window it passes, and
-	// the drag window's, for a drag with no button held.
+	// What the pointer shows: the drag's own while it holds the pointer;
+	// else that of the window the drag started in, which the server shows
+	// while the button that started it is held, and the drag window's, for
+	// a drag with no button held.
 	auto showCursor = [&](DragCursor kind) {
 		uint32 cursor[] = {cursors[kind]};
 		if (cursors[kind] == XCB_NONE)
@@ -275,7 +276,7 @@ status_t X11Drag::Track(X11Connection* display, const DisplayDrag& drag, const s
 				over = now;
 				asking = false;
 				answer = kDropRefused;
-				answered = over == XCB_NONE;
+				answered = true;
 			}
 			if (over != XCB_NONE && !asking)
 				ask(kOver);

@@ -470,8 +470,8 @@ void BAlert::_Place()
 	BRect screen = BScreen(this).Frame();
 	BRect frame = Frame();
 	BRect owner = screen;
-	uint32 native = WindowAccess::DialogOwner(this, &owner);
-	WindowAccess::Data(this)->transientNative = native;
+	BPrivate::DisplayHandle native = WindowAccess::DialogOwner(this, &owner);
+	WindowAccess::Data(this)->transientHandle = native;
 	float left = owner.left + (owner.Width() - frame.Width()) / 2;
 	float top = owner.top + (owner.Height() - frame.Height()) / 2;
 	left = std::max(screen.left, std::min(left, screen.right - frame.Width()));

@@ -8,7 +8,7 @@
 
 #include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 #include "interface/ReplicantScope.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowPrivate.h"

@@ -6,7 +6,7 @@
 #include <Window.h>
 
 #include "interface/InterfaceDefsPrivate.h"
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <MenuItem.h>
 #include <Message.h>
 
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 
 #include <condition_variable>
 #include <memory>

@@ -767,9 +767,9 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool)
 		WindowData* data = fWindow->fData;
 		where = data->Input().LastMouse();
 		pressed = data->Input().Buttons();
-		BPoint screen;
-		if (data->display != NULL && data->display->QueryPointer(&screen, &pressed))
-			where = fWindow->ConvertFromScreen(screen);
+		BPoint now;
+		if (data->display != NULL && data->display->QueryPointer(&now, &pressed))
+			where = now;
 		where = _ConvertFromWindow(where);
 	}
 	if (location != NULL)

@@ -12,6 +12,7 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/MenuTracker.h"
 #include "interface/MenuWindow.h"
 #include "interface/ReplicantScope.h"
 #include "interface/WindowData.h"
@@ -267,13 +268,11 @@ thread_id BWindow::Run()
 	// The display is opened by the window's own thread before any message.
 	if (!fData->running) {
 		BPrivate::LooperAccess::SetStartHook(this, [this] {
-			if (!fData->opened) {
+			if (!fData->opened)
 				fData->Open();
-				BPrivate::DragSession::Publish(this);
-			}
 		});
-		// Replies read while drawing or opening can bring the display's
-		// events along, which its descriptor then no longer shows.
+		// What came for the window while it opened or drew is handled before
+		// it waits.
 		BPrivate::LooperAccess::SetWaitHook(this, [this] { fData->ProcessDisplay(); });
 	}
 	fData->SetRunning(true);

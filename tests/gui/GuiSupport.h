@@ -109,6 +109,23 @@ void PressKeys(const std::string& keys);
 // Return opens its alert and Return closes it. What went wrong, or "".
 std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot);
 
+// How many connections to the X server this process holds: its
+// descriptors whose peer is the server's socket.
+int ConnectionsToTheServer();
+
+// One move of a hand on the pointer, sent by the test's own connection:
+// a motion to a point of the screen, or a button pressed or let go there.
+struct PointerStep {
+	enum Kind { kMove, kPress, kRelease } kind;
+	int x;
+	int y;
+	int button = 1;
+};
+// Sends the steps at once, one after another with nothing in between, as a
+// quick hand does; then asks the server to take the pointer in the same
+// breath. Whether another client held it at that moment.
+bool PointerHeldAfter(const std::vector<PointerStep>& steps);
+
 // Polls until the condition holds; false after the time-out.
 template <typename Condition>
 bool WaitUntil(Condition condition, bigtime_t timeout = 5000000);

@@ -786,6 +786,22 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
 }
 
+// REPLICANTS_DISPLAY chooses the back end; one this build lacks is named,
+// with the ones it has, and the program ends as without a display.
+TEST_F(HoldraTest, ABackEndItLacksIsNamedAndItEnds)
+{
+	setenv("REPLICANTS_DISPLAY", "wayland", 1);
+	test::PeerProcess holdra("Holdra", {}, true);
+	int status = -1;
+	ASSERT_TRUE(holdra.WaitForExit(kStartTimeout, &status));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+	EXPECT_EQ(Said(holdra),
+		std::vector<std::string>{
+			"Holdra: cannot open display: REPLICANTS_DISPLAY=wayland names no display back end; it may be x11 or "
+			"offscreen"});
+	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
+}
+
 // A store and a settings file that are links are written where they lead;
 // FIFOs there hang nothing (before, the store's hung the shelf's read for
 // ever): each is said once, and the run goes on in memory and defaults.

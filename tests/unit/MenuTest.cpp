@@ -538,6 +538,28 @@ TEST_F(MenuTest, MouseOpensTracksAndInvokes)
 	EXPECT_TRUE(WaitClosed(file));
 }
 
+// A back end may put a menu elsewhere than it was asked to (a compositor
+// places pop-ups itself): the menus go by where their windows are.
+TEST_F(MenuTest, AMenuPutElsewhereByItsBackEndIsTrackedThere)
+{
+	BMenu* file = bar->SubmenuAt(0);
+	BPoint title = CenterOf(bar->ItemAt(0));
+	ASSERT_EQ(WindowAccess::InjectMouseDown(window, title), B_OK);
+	ASSERT_EQ(WindowAccess::InjectMouseUp(window, title), B_OK);
+	Sync();
+	BWindow* menuWindow = OpenWindowOf(file);
+	ASSERT_NE(menuWindow, nullptr);
+	ASSERT_TRUE(menuWindow->Lock());
+	menuWindow->MoveBy(400, 150);
+	menuWindow->Unlock();
+	Sync(menuWindow);
+	Sync();
+
+	ClickIn(menuWindow, CenterOf(file->FindItem(uint32(CMD_QUIT))));
+	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({CMD_QUIT}));
+	EXPECT_TRUE(WaitClosed(file));
+}
+
 TEST_F(MenuTest, EscapeAndClickOutsideClose)
 {
 	BMenu* file = bar->SubmenuAt(0);

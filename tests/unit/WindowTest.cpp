@@ -1,6 +1,7 @@
 #include <Window.h>
 
 #include <Application.h>
+#include <Autolock.h>
 #include <Button.h>
 #include <Handler.h>
 #include <Looper.h>
@@ -9,6 +10,7 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "display/offscreen/OffscreenDriver.h"
 #include "interface/WindowPrivate.h"
 
 #include <gtest/gtest.h>
@@ -573,6 +575,63 @@ TEST_F(WindowTest, ASlowWindowNeverHoldsUpAnother)
 }
 
 // Last in this file: from here on there is an application.
+namespace {
+
+// Counts its draws, and paints its left half in one colour.
+class DrawCounter : public BView {
+public:
+	DrawCounter(BRect frame) : BView(frame, "drawn", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	void Draw(BRect) override
+	{
+		draws++;
+		SetHighColor(make_color(200, 40, 40));
+		FillRect(BRect(0, 0, Bounds().Width() / 2, Bounds().bottom));
+	}
+	std::atomic<int> draws{0};
+};
+
+} // namespace
+
+// A screen of another density under one window: that window's backing
+// image has the new scale's pixels and its views draw into them again; the
+// other window is left as it was.
+TEST(WindowScale, AScaleReportedToOneWindowRedrawsThatWindowAlone)
+{
+	BWindow* windows[2];
+	DrawCounter* views[2];
+	for (int i = 0; i < 2; i++) {
+		windows[i] = new BWindow(BRect(50 + 250 * i, 60, 249 + 250 * i, 159), "Scale test", B_TITLED_WINDOW, 0);
+		views[i] = new DrawCounter(windows[i]->Bounds());
+		windows[i]->AddChild(views[i]);
+		windows[i]->Show();
+		ASSERT_EQ(WindowAccess::Sync(windows[i]), B_OK);
+	}
+	int drawn[2] = {views[0]->draws, views[1]->draws};
+	ASSERT_GT(drawn[0], 0);
+	BPrivate::DisplayHandle handle;
+	{
+		BAutolock lock(windows[0]);
+		handle = WindowAccess::NativeWindow(windows[0]);
+	}
+	ASSERT_EQ(BPrivate::OffscreenDriver::Default()->ReportScale(handle, 2), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(windows[0]), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(windows[1]), B_OK);
+
+	EXPECT_EQ(WindowAccess::Scale(windows[0]), 2);
+	EXPECT_EQ(WindowAccess::Scale(windows[1]), 1);
+	EXPECT_GT(views[0]->draws, drawn[0]) << "the window with the new scale was not drawn again";
+	EXPECT_EQ(views[1]->draws, drawn[1]) << "the other window was drawn again";
+	// Its drawing covers the new pixels: the last logical column of the
+	// painted half is painted at both of its device columns.
+	rgb_color painted = make_color(200, 40, 40);
+	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(99.5, 50)), painted);
+	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(100.5, 50)), WindowAccess::PixelAt(windows[1], BPoint(101, 50)));
+	for (BWindow* window : windows) {
+		ASSERT_TRUE(window->Lock());
+		window->Quit();
+	}
+}
+
 TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 {
 	static std::atomic<int> asked[2];

@@ -387,6 +387,26 @@ void BWindow::MessageReceived(BMessage* message)
 		case B_ZOOM:
 			Zoom();
 			break;
+		case B_CUT:
+		case B_COPY:
+		case B_PASTE:
+		case B_SELECT_ALL:
+		case B_UNDO:
+		case B_REDO: {
+			// An edit menu's items, sent to the window: the focus does them.
+			// A focus that does not passes them up its parents to here,
+			// where they end.
+			static thread_local bool sForwarding = false;
+			BView* focus = CurrentFocus();
+			if (focus != NULL && !sForwarding) {
+				sForwarding = true;
+				BPrivate::call_view(focus, [focus, message] { focus->MessageReceived(message); });
+				sForwarding = false;
+				break;
+			}
+			BLooper::MessageReceived(message);
+			break;
+		}
 		default:
 			BLooper::MessageReceived(message);
 			break;

@@ -3,6 +3,7 @@
 #include <SupportDefs.h>
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <mutex>
@@ -13,7 +14,9 @@ namespace BPrivate {
 // The keyboard of the X server, for every window of the connection: its
 // keymap, read when the connection opens and again whenever the server says
 // it changed (a layout switched with setxkbmap, a key remapped), so a key
-// always means what the server's layout says. Safe from any thread.
+// always means what the server's layout says; and the compose table of the
+// user's locale, through which a dead key and the key after it make one
+// character. Safe from any thread.
 class X11Keyboard {
 public:
 	// What a key press means.
@@ -23,6 +26,9 @@ public:
 		std::string text;
 		// The key's symbol on its first level, as a character; 0 for none.
 		uint32 plain = 0;
+		// A press that begins or goes on with a sequence of the compose
+		// table, or breaks one off: it makes no character of its own.
+		bool composing = false;
 	};
 
 	X11Keyboard();
@@ -38,8 +44,9 @@ public:
 	bool HandleEvent(xcb_generic_event_t* event);
 
 	// A key of the core protocol with the modifier state of its event;
-	// false before a keymap was read.
-	bool Translate(xcb_keycode_t code, uint16 state, Key* key);
+	// false before a keymap was read. A press goes through the compose
+	// table: the press that ends a sequence has its composed character.
+	bool Translate(xcb_keycode_t code, uint16 state, bool press, Key* key);
 
 	// The platform's modifier bits of an event's state.
 	static uint32 Modifiers(uint16 state);
@@ -52,12 +59,16 @@ public:
 private:
 	// With fLock held.
 	void _ReadKeymap();
+	void _OpenCompose();
+	void _Compose(Key* key);
 
 	std::mutex fLock;
 	xcb_connection_t* fConnection;
 	xkb_context* fContext;
 	xkb_keymap* fKeymap;
 	xkb_state* fState;
+	xkb_compose_table* fComposeTable;
+	xkb_compose_state* fCompose;
 	int32 fDevice;
 	uint8 fEventBase;
 };

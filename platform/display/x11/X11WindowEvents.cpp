@@ -205,7 +205,7 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 {
 	uint32 modifiers = X11Keyboard::Modifiers(event->state);
 	X11Keyboard::Key meaning;
-	if (!fDisplay->Keyboard().Translate(event->detail, event->state, &meaning))
+	if (!fDisplay->Keyboard().Translate(event->detail, event->state, down, &meaning))
 		return;
 	xcb_keycode_t code = event->detail;
 	bool repeat = down && fKeysDown[code];
@@ -226,6 +226,10 @@ void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 	}
 	fModifiers = modifiers;
 	if (heldRelease)
+		return;
+	// A dead key, or a key within a sequence: the character comes with the
+	// press that ends it.
+	if (meaning.composing)
 		return;
 
 	std::string bytes;

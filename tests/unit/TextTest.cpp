@@ -1,0 +1,288 @@
+// BString's edits, and the text view and text control offscreen: keys as
+// the display gives them, the selection, undo and redo, the process's own
+// clipboard, archives and scripting.
+
+#include <Clipboard.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <String.h>
+#include <TextControl.h>
+#include <TextView.h>
+#include <Window.h>
+
+#include "interface/WindowPrivate.h"
+
+#include <TestEnvironment.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using BPrivate::WindowAccess;
+
+namespace {
+
+constexpr bigtime_t kTimeout = 5000000;
+const uint32 kInvoked = 'invk';
+const uint32 kModified = 'modf';
+
+TEST(StringTest, EditsKeepBytesAndCountCharacters)
+{
+	BString text("h\xc3\xa9llo");
+	EXPECT_EQ(text.Length(), 6);
+	EXPECT_EQ(text.CountChars(), 5);
+	EXPECT_EQ(text.NextCharOffset(1), 3);
+	EXPECT_EQ(text.PreviousCharOffset(3), 1);
+	text.Append(" world").Prepend(">").Insert("!", 1);
+	EXPECT_STREQ(text.String(), ">!h\xc3\xa9llo world");
+	text.ReplaceAll("l", "L").Remove(0, 2);
+	EXPECT_STREQ(text.String(), "h\xc3\xa9LLo worLd");
+	EXPECT_EQ(text.FindFirst("L"), 3);
+	EXPECT_EQ(text.FindLast("L"), 10);
+	EXPECT_EQ(text.FindLast("L", 10), 4);
+	EXPECT_EQ(text.IFindFirst("WOR"), 7);
+	EXPECT_EQ(text.FindFirst("missing"), B_ERROR);
+	text.Truncate(3);
+	EXPECT_EQ(text, "h\xc3\xa9");
+	BString number;
+	number << "n=" << int32(42) << ' ' << true;
+	EXPECT_STREQ(number.String(), "n=42 true");
+	BString formatted;
+	formatted.SetToFormat("%s-%03d", "x", 7);
+	EXPECT_EQ(formatted, "x-007");
+	BString empty;
+	EXPECT_STREQ(empty.String(), "");
+	empty.SetTo(static_cast<const char*>(NULL)).Append(static_cast<const char*>(NULL));
+	EXPECT_TRUE(empty.IsEmpty());
+	char* buffer = empty.LockBuffer(10);
+	ASSERT_NE(buffer, nullptr);
+	strcpy(buffer, "buffered");
+	empty.UnlockBuffer();
+	EXPECT_EQ(empty.Length(), 8);
+	BString trimmed("  both ends \n");
+	EXPECT_EQ(trimmed.Trim(), "both ends");
+	BString self("self");
+	self.Append(self);
+	EXPECT_EQ(self, "selfself");
+}
+
+// Keeps a copy of every message the control sends it.
+class Recorder : public BHandler {
+public:
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		fWhats.push_back(message->what);
+		fTexts.push_back(message->GetString("be:text", ""));
+	}
+
+	size_t Count(uint32 what)
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		return size_t(std::count(fWhats.begin(), fWhats.end(), what));
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<uint32> fWhats;
+	std::vector<std::string> fTexts;
+};
+
+class TextViewTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
+
+	void SetUp() override
+	{
+		fWindow = new BWindow(BRect(100, 100, 419, 339), "Text", B_TITLED_WINDOW, 0);
+		fView = new BTextView(BRect(10, 40, 209, 139), "Notes", BRect(2, 2, 197, 97), B_FOLLOW_ALL);
+		fWindow->AddChild(fView);
+		fRecorder = new Recorder;
+		fWindow->AddHandler(fRecorder);
+		fControl = new BTextControl(BRect(10, 5, 209, 28), "Name", "Name:", "", new BMessage(kInvoked));
+		fControl->SetModificationMessage(new BMessage(kModified));
+		fControl->SetTarget(fRecorder);
+		fWindow->AddChild(fControl);
+		fWindow->Show();
+		Settle();
+	}
+
+	void TearDown() override
+	{
+		if (fWindow->Lock())
+			fWindow->Quit();
+		delete fRecorder;
+	}
+
+	void Settle()
+	{
+		ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+		ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+	}
+
+	void Focus(BView* view)
+	{
+		ASSERT_TRUE(fWindow->Lock());
+		view->MakeFocus(true);
+		fWindow->Unlock();
+	}
+
+	void Keys(const std::vector<std::pair<const char*, uint32>>& keys)
+	{
+		for (const auto& key : keys)
+			WindowAccess::InjectKeyDown(fWindow, key.first, key.second);
+		Settle();
+	}
+
+	std::string Text(BTextView* view)
+	{
+		EXPECT_TRUE(fWindow->Lock());
+		std::string text = view->Text();
+		fWindow->Unlock();
+		return text;
+	}
+
+	BWindow* fWindow;
+	BTextView* fView;
+	BTextControl* fControl;
+	Recorder* fRecorder;
+};
+
+TEST_F(TextViewTest, KeysEditWholeCharactersAndUndoRedoesThem)
+{
+	Focus(fView);
+	const char left[] = {B_LEFT_ARROW, 0};
+	const char backspace[] = {B_BACKSPACE, 0};
+	const char enter[] = {B_ENTER, 0};
+	Keys({{"a", 0}, {"\xc3\xa9", 0}, {"\xf0\x9f\x98\x80", 0}, {"b", 0}, {left, 0}, {backspace, 0}});
+	EXPECT_EQ(Text(fView),
+		"a\xc3\xa9"
+		"b");
+	// The caret moved: what is typed after it is a step of its own.
+	Keys({{enter, 0}, {"z", B_COMMAND_KEY}});
+	EXPECT_EQ(Text(fView),
+		"a\xc3\xa9\xf0\x9f\x98\x80"
+		"b");
+	Keys({{"z", B_COMMAND_KEY | B_SHIFT_KEY}});
+	EXPECT_EQ(Text(fView), "a\xc3\xa9\nb");
+	// By words, with Shift: the selection runs from the caret.
+	const char home[] = {B_HOME, 0};
+	const char right[] = {B_RIGHT_ARROW, 0};
+	Keys({{home, B_COMMAND_KEY}, {right, B_SHIFT_KEY | B_OPTION_KEY}});
+	ASSERT_TRUE(fWindow->Lock());
+	int32 start;
+	int32 end;
+	fView->GetSelection(&start, &end);
+	fWindow->Unlock();
+	EXPECT_EQ(start, 0);
+	EXPECT_EQ(end, 3);
+}
+
+TEST_F(TextViewTest, ReadOnlyTextCanBeCopiedButNotChanged)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	fView->SetText("kept as it is");
+	fView->MakeEditable(false);
+	fView->MakeFocus(true);
+	fWindow->Unlock();
+	Keys({{"a", B_COMMAND_KEY}, {"c", B_COMMAND_KEY}, {"x", B_COMMAND_KEY}, {"q", 0}});
+	EXPECT_EQ(Text(fView), "kept as it is");
+	ASSERT_TRUE(be_clipboard->Lock());
+	const char* data = NULL;
+	ssize_t size = 0;
+	ASSERT_EQ(
+		be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, reinterpret_cast<const void**>(&data), &size), B_OK);
+	EXPECT_EQ(std::string(data, size_t(size)), "kept as it is");
+	be_clipboard->Unlock();
+
+	ASSERT_TRUE(fWindow->Lock());
+	fView->MakeEditable(true);
+	fView->MakeSelectable(false);
+	fView->SelectAll();
+	fWindow->Unlock();
+	// Not selectable: Shift moves the caret alone, and a paste goes in at it.
+	const char end[] = {B_END, 0};
+	const char left[] = {B_LEFT_ARROW, 0};
+	Keys({{end, B_COMMAND_KEY}, {left, B_SHIFT_KEY}, {"v", B_COMMAND_KEY}});
+	EXPECT_EQ(Text(fView), "kept as it ikept as it iss");
+}
+
+TEST_F(TextViewTest, AnArchiveBringsBackTheTextAndItsSettings)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	fView->SetText("one\ttwo");
+	fView->SetTabWidth(40);
+	fView->SetAlignment(B_ALIGN_RIGHT);
+	fView->MakeEditable(false);
+	fView->SetMaxBytes(100);
+	fView->Select(4, 7);
+	BMessage archive;
+	ASSERT_EQ(fView->Archive(&archive), B_OK);
+	BMessage controlArchive;
+	fControl->SetText("typed");
+	ASSERT_EQ(fControl->Archive(&controlArchive), B_OK);
+	fWindow->Unlock();
+
+	std::unique_ptr<BTextView> copy(dynamic_cast<BTextView*>(instantiate_object(&archive)));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_STREQ(copy->Text(), "one\ttwo");
+	EXPECT_EQ(copy->TabWidth(), 40);
+	EXPECT_EQ(copy->Alignment(), B_ALIGN_RIGHT);
+	EXPECT_FALSE(copy->IsEditable());
+	EXPECT_EQ(copy->MaxBytes(), 100);
+	int32 start;
+	int32 end;
+	copy->GetSelection(&start, &end);
+	EXPECT_EQ(start, 4);
+	EXPECT_EQ(end, 7);
+	std::unique_ptr<BTextControl> control(dynamic_cast<BTextControl*>(instantiate_object(&controlArchive)));
+	ASSERT_NE(control, nullptr);
+	EXPECT_STREQ(control->Text(), "typed");
+	EXPECT_NE(control->ModificationMessage(), nullptr);
+	EXPECT_EQ(control->TextView()->Parent(), control.get());
+}
+
+TEST_F(TextViewTest, ScriptingGetsAndSetsTheText)
+{
+	BMessage set(B_SET_PROPERTY);
+	set.AddSpecifier("Text");
+	set.AddSpecifier("View", "Notes");
+	set.AddString("data", "set by a script");
+	BMessage reply;
+	ASSERT_EQ(BMessenger(fWindow).SendMessage(&set, &reply, kTimeout, kTimeout), B_OK);
+	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
+	BMessage get(B_GET_PROPERTY);
+	get.AddSpecifier("Text");
+	get.AddSpecifier("View", "Name");
+	ASSERT_TRUE(fWindow->Lock());
+	fControl->SetText("the control's");
+	fWindow->Unlock();
+	ASSERT_EQ(BMessenger(fWindow).SendMessage(&get, &reply, kTimeout, kTimeout), B_OK);
+	EXPECT_STREQ(reply.GetString("result", ""), "the control's");
+	EXPECT_EQ(Text(fView), "set by a script");
+}
+
+TEST_F(TextViewTest, TheControlInvokesOnEnterAndTellsOfEachChange)
+{
+	Focus(fControl);
+	const char enter[] = {B_ENTER, 0};
+	Keys({{"o", 0}, {"k", 0}, {enter, 0}});
+	EXPECT_EQ(Text(fControl->TextView()), "ok");
+	EXPECT_EQ(fRecorder->Count(kModified), 2u);
+	EXPECT_EQ(fRecorder->Count(kInvoked), 1u);
+	// Leaving it unchanged invokes nothing; changed, it invokes.
+	Focus(fView);
+	Settle();
+	EXPECT_EQ(fRecorder->Count(kInvoked), 1u);
+	Focus(fControl);
+	Keys({{"!", 0}});
+	Focus(fView);
+	Settle();
+	EXPECT_EQ(fRecorder->Count(kInvoked), 2u);
+}
+
+} // namespace

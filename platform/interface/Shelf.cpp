@@ -1140,4 +1140,16 @@ void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)
 		shelf->_StoreChanged();
 }
 
+bool ShelfAccess::ReplicantChanged(BView* view)
+{
+	for (; view != NULL; view = view->Parent()) {
+		BShelf* shelf = ViewAccess::Shelf(view->Parent());
+		if (shelf != NULL && shelf->IndexOf(view) >= 0) {
+			shelf->_StoreChanged();
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace BPrivate

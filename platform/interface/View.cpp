@@ -208,6 +208,11 @@ void BView::MessageReceived(BMessage* message)
 {
 	if (BPrivate::ViewAccess::OfferToShelf(this, message))
 		return;
+	if (message != NULL && message->what == B_REPLICANT_CHANGED) {
+		// Asked of a view that is no replicant, it goes no further.
+		BPrivate::ShelfAccess::ReplicantChanged(this);
+		return;
+	}
 	if (message != NULL && message->what == B_ABOUT_REQUESTED) {
 		AboutRequested();
 		return;

@@ -4,6 +4,9 @@
 
 class BMessage;
 
+// An object that can be written into a message, its archive, and made
+// again from one, in this program or another (a replicant is a view
+// archived by one program and made again in another).
 class B_EXPORT BArchivable {
 public:
 	BArchivable();

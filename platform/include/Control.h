@@ -11,7 +11,7 @@ enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 class B_EXPORT BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags);
-	// Fields as in platform/interface/ControlArchiveFields.md.
+	// Fields as in the reference's "Archive fields of the controls".
 	BControl(BMessage* archive);
 	virtual ~BControl();
 

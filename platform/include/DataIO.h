@@ -2,6 +2,7 @@
 
 #include <SupportDefs.h>
 
+// A stream of bytes that can be read and written in order.
 class B_EXPORT BDataIO {
 public:
 	BDataIO();
@@ -20,6 +21,8 @@ private:
 	BDataIO& operator=(const BDataIO&) = delete;
 };
 
+// A stream of bytes read and written at any position: a file, a buffer in
+// memory; a shelf keeps its store in one.
 class B_EXPORT BPositionIO : public BDataIO {
 public:
 	BPositionIO();

@@ -2,6 +2,8 @@
 
 #include <SupportDefs.h>
 
+// An object that flattens to bytes of its own type code and is made again
+// from them: what a message carries with AddFlat and FindFlat.
 class B_EXPORT BFlattenable {
 public:
 	virtual ~BFlattenable();

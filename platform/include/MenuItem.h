@@ -22,7 +22,7 @@ public:
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
 	// The item owns the submenu and takes its name as label.
 	BMenuItem(BMenu* menu, BMessage* message = NULL);
-	// Fields as in platform/interface/MenuArchiveFields.md.
+	// Fields as in the reference's "Archive fields of the menus".
 	BMenuItem(BMessage* archive);
 	virtual ~BMenuItem();
 

@@ -14,7 +14,7 @@ struct ScrollBarAccess;
 class B_EXPORT BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
-	// Fields as in platform/interface/ControlArchiveFields.md. The target is
+	// Fields as in the reference's "Archive fields of the controls". The target is
 	// not archived: a scroll view finds it again.
 	BScrollBar(BMessage* archive);
 	virtual ~BScrollBar();

@@ -19,6 +19,7 @@ struct text_run {
 	rgb_color color;
 };
 
+// Runs of text, count of them, in the order of their offsets.
 struct text_run_array {
 	int32 count;
 	text_run runs[1];

@@ -75,7 +75,7 @@ public:
 	virtual ~BView();
 
 	static BArchivable* Instantiate(BMessage* archive);
-	// Fields as in platform/interface/ArchiveFields.md; deep adds the
+	// Fields as in the reference's "Archive fields of BWindow and BView"; deep adds the
 	// children under "_views".
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
 

@@ -145,11 +145,16 @@ contents=$(dpkg-deb --contents "$dev_package")
 for file in include/replicants/View\.h include/replicants/Shelf\.h "$libdir/libreplicants\.so -> libreplicants\.so\.1" \
 	"$libdir/pkgconfig/replicants\.pc" "$libdir/cmake/Replicants/ReplicantsConfig\.cmake" bin/replicants-rc \
 	share/man/man1/replicants-rc\.1\.gz share/doc/replicants-dev/writing-replicants\.md \
-	share/doc/replicants-dev/examples/replicant/CMakeLists\.txt; do
+	share/doc/replicants-dev/examples/replicant/CMakeLists\.txt share/doc/replicants-dev/reference/index\.html \
+	share/doc/replicants-dev/reference/classBView\.html share/doc/replicants-dev/reference/md_ArchiveFields\.html \
+	share/doc/replicants-dev/reference/md_FlattenedMessage\.html share/doc/replicants-dev/FlattenedMessage\.md; do
 	has "$file"
 done
 grep -qE ' \./usr/lib/replicants/' <<<"$contents" && fail "replicants-dev holds applications"
+# pkg-config prints plain paths under /usr.
+grep -qx 'prefix=/usr' "$unpacked/usr/$libdir/pkgconfig/replicants.pc" ||
+	fail "the pkg-config module names no plain prefix: $(head -n 1 "$unpacked/usr/$libdir/pkgconfig/replicants.pc")"
 echo "$(basename "$library_package"): the library; Depends: $(sed -n 's/^ Depends: //p' <<<"$library_info")"
 echo "$(basename "$package"): ${#applications[@]} applications, $entries desktop entries; Depends: $(field Depends)"
-echo "$(basename "$dev_package"): $(grep -c ' \./usr/include/replicants/.*\.h$' <<<"$contents") headers, the packages, replicants-rc, the guide and the template"
+echo "$(basename "$dev_package"): $(grep -c ' \./usr/include/replicants/.*\.h$' <<<"$contents") headers, the packages, replicants-rc, the guide, the template and the reference"
 echo "lintian: no error, no warning; every binary hardened"

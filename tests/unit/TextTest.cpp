@@ -5,6 +5,8 @@
 #include <Clipboard.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
 #include <String.h>
 #include <TextControl.h>
 #include <TextView.h>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using BPrivate::WindowAccess;
@@ -180,6 +183,132 @@ TEST_F(TextViewTest, KeysEditWholeCharactersAndUndoRedoesThem)
 	fWindow->Unlock();
 	EXPECT_EQ(start, 0);
 	EXPECT_EQ(end, 3);
+}
+
+// Where the text stands: tabs stop at the tab width, a line keeps to its
+// alignment, the arrows go up and down lines by where the caret stands.
+TEST_F(TextViewTest, TabsAlignmentAndLineMovesPlaceTheCaretWhereTheTextStands)
+{
+	Focus(fView);
+	ASSERT_TRUE(fWindow->Lock());
+	BRect textRect = fView->TextRect();
+	fView->SetTabWidth(40);
+	fView->SetText("a\tb");
+	EXPECT_NEAR(fView->PointAt(2).x, textRect.left + 40, 0.5);
+	fView->SetText("ab");
+	const struct {
+		alignment align;
+		float left;
+	} alignments[] = {
+		{B_ALIGN_LEFT, textRect.left},
+		{B_ALIGN_RIGHT, textRect.right - fView->LineWidth(0)},
+		{B_ALIGN_CENTER, (textRect.left + textRect.right - fView->LineWidth(0)) / 2},
+	};
+	for (const auto& entry : alignments) {
+		fView->SetAlignment(entry.align);
+		EXPECT_NEAR(fView->PointAt(0).x, entry.left, 1) << entry.align;
+	}
+	fView->SetAlignment(B_ALIGN_LEFT);
+	fView->SetText("one\ntwo\nonce more");
+	fView->Select(1, 1);
+	fWindow->Unlock();
+
+	const char down[] = {B_DOWN_ARROW, 0};
+	const char up[] = {B_UP_ARROW, 0};
+	const char end[] = {B_END, 0};
+	const struct {
+		const char* key;
+		uint32 modifiers;
+		int32 start;
+		int32 end;
+	} moves[] = {
+		{down, 0, 5, 5},
+		{down, 0, 9, 9},
+		{end, 0, 17, 17},
+		{up, B_SHIFT_KEY, 7, 17},
+		{up, 0, 3, 3},
+	};
+	for (const auto& move : moves) {
+		Keys({{move.key, move.modifiers}});
+		ASSERT_TRUE(fWindow->Lock());
+		int32 start, finish;
+		fView->GetSelection(&start, &finish);
+		fWindow->Unlock();
+		EXPECT_EQ(start, move.start) << int(move.key[0]);
+		EXPECT_EQ(finish, move.end) << int(move.key[0]);
+	}
+}
+
+// The mouse selects as on any desktop: a press places the caret, a drag
+// selects, a double click takes a word, a triple click the line, and Shift
+// extends.
+TEST_F(TextViewTest, TheMouseSelectsCharactersWordsAndLines)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	fView->SetText("one two three\nfour");
+	BPoint origin = fView->Frame().LeftTop();
+	BPoint at4 = fView->PointAt(4) + origin + BPoint(1, 3);
+	BPoint at7 = fView->PointAt(7) + origin + BPoint(1, 3);
+	BPoint at10 = fView->PointAt(10) + origin + BPoint(1, 3);
+	fWindow->Unlock();
+	auto selection = [&] {
+		Settle();
+		EXPECT_TRUE(fWindow->Lock());
+		int32 start, end;
+		fView->GetSelection(&start, &end);
+		fWindow->Unlock();
+		return std::make_pair(start, end);
+	};
+	WindowAccess::InjectMouseDown(fWindow, at4);
+	WindowAccess::InjectMouseMoved(fWindow, at10, B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseUp(fWindow, at10);
+	EXPECT_EQ(selection(), std::make_pair(int32(4), int32(10)));
+	WindowAccess::InjectMouseDown(fWindow, at4, B_PRIMARY_MOUSE_BUTTON, 2);
+	WindowAccess::InjectMouseUp(fWindow, at4);
+	EXPECT_EQ(selection(), std::make_pair(int32(4), int32(7)));
+	WindowAccess::InjectMouseDown(fWindow, at4, B_PRIMARY_MOUSE_BUTTON, 3);
+	WindowAccess::InjectMouseUp(fWindow, at4);
+	EXPECT_EQ(selection(), std::make_pair(int32(0), int32(14)));
+	WindowAccess::InjectMouseDown(fWindow, at7);
+	WindowAccess::InjectMouseUp(fWindow, at7);
+	EXPECT_EQ(selection(), std::make_pair(int32(7), int32(7)));
+	WindowAccess::InjectMouseDown(fWindow, at10, B_PRIMARY_MOUSE_BUTTON, 1, B_SHIFT_KEY);
+	WindowAccess::InjectMouseUp(fWindow, at10, B_SHIFT_KEY);
+	EXPECT_EQ(selection(), std::make_pair(int32(7), int32(10)));
+}
+
+// In a scroll view, the bar's range is the text beyond what shows, and
+// typing past the bottom scrolls the caret into sight.
+TEST_F(TextViewTest, AScrollViewsBarFollowsTheTextAndTheCaret)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->RemoveChild(fView);
+	BScrollView* scroll = new BScrollView("Scroll", fView, B_FOLLOW_ALL, 0, false, true);
+	fWindow->AddChild(scroll);
+	BScrollBar* bar = scroll->ScrollBar(B_VERTICAL);
+	ASSERT_NE(bar, nullptr);
+	float min, max;
+	bar->GetRange(&min, &max);
+	EXPECT_EQ(max, 0);
+	fView->MakeFocus(true);
+	fWindow->Unlock();
+	const char enter[] = {B_ENTER, 0};
+	std::vector<std::pair<const char*, uint32>> keys;
+	for (int line = 0; line < 20; line++) {
+		keys.push_back({"x", 0});
+		keys.push_back({enter, 0});
+	}
+	keys.push_back({"last", 0});
+	Keys(keys);
+	ASSERT_TRUE(fWindow->Lock());
+	bar->GetRange(&min, &max);
+	float visible = fView->Bounds().Height();
+	EXPECT_NEAR(max, fView->TextHeight(0, fView->CountLines() - 1) + 4 - visible, fView->LineHeight(0));
+	EXPECT_GT(bar->Value(), 0);
+	BPoint caret = fView->PointAt(fView->TextLength());
+	EXPECT_GE(caret.y, fView->Bounds().top);
+	EXPECT_LE(caret.y + fView->LineHeight(0), fView->Bounds().bottom + 1);
+	fWindow->Unlock();
 }
 
 TEST_F(TextViewTest, ReadOnlyTextCanBeCopiedButNotChanged)

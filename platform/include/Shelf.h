@@ -154,7 +154,6 @@ private:
 	BPoint _LocationOf(const BPrivate::ShelfReplicant* replicant) const;
 	void _RemoveAt(int32 index);
 	bool _AnswerRequest(BMessage* message);
-	int32 _FindBySpecifier(BMessage* message, BMessage* specifier, int32 form, status_t* error) const;
 
 	BView* fView;
 	BPositionIO* fStream;

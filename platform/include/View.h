@@ -280,8 +280,6 @@ private:
 	BView& operator=(const BView&) = delete;
 
 	void _InitView(BRect frame, uint32 resizingMode, uint32 flags);
-	// "View" by index among the children, or by name below this view.
-	BHandler* _ResolveChild(BMessage* message, BMessage* specifier, int32 what);
 	// AttachedToWindow() parents first, then AllAttached() children first.
 	void _Attach(BWindow* window);
 	void _CallAllAttached();

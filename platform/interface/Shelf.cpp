@@ -8,11 +8,11 @@
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Messenger.h>
-#include <PropertyInfo.h>
 #include <View.h>
 #include <Window.h>
 
 #include "app/EndingWrites.h"
+#include "app/PropertyTable.h"
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
 #include "interface/ReplicantScope.h"
@@ -100,25 +100,6 @@ constexpr bigtime_t kWriteDelay = 300000;
 constexpr float kMaxCoordinate = 100000.0f;
 const BRect kZombieFrame(0, 0, 119, 23);
 
-// What each table entry answers, in its extra_data.
-enum { kReplicantByIndex = 1, kCountReplicants, kCreateReplicant, kReplicantID, kReplicantName, kReplicantStatus };
-
-property_info kShelfProperties[] = {
-	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
-		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
-		"The replicant's archive, or deletes it; \"ID\" and \"Name\" of it.", kReplicantByIndex, {B_MESSAGE_TYPE}, {},
-		{}},
-	{"Replicant", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of replicants.", kCountReplicants,
-		{B_INT32_TYPE}, {}, {}},
-	{"Replicant", {B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"Instantiates the archive in \"data\" at the point \"location\".", kCreateReplicant, {}, {}, {}},
-	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", kReplicantID, {B_INT32_TYPE}, {}, {}},
-	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", kReplicantName, {B_STRING_TYPE}, {}, {}},
-	{"Status", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"\"live\", or \"zombie: \" and why the replicant could not be brought to life.", kReplicantStatus,
-		{B_STRING_TYPE}, {}, {}},
-	{}};
-
 bool sane_rect(BRect rect)
 {
 	float values[] = {rect.left, rect.top, rect.right, rect.bottom};
@@ -152,29 +133,25 @@ status_t flatten(const BMessage& message, std::vector<char>* bytes)
 	return message.Flatten(bytes->data(), size);
 }
 
-// The archive a live replicant would save now; its "add_on" stays when the
-// view does not give one itself.
-status_t current_archive(const ShelfReplicant* replicant, BMessage* archive)
+// The archive a live replicant would save now, or what it last saved when
+// it saves nothing; its "add_on" stays when the view does not give one
+// itself.
+BMessage current_archive(const ShelfReplicant* replicant)
 {
-	if (replicant->zombie || replicant->view == NULL) {
-		*archive = replicant->archive;
-		return B_OK;
-	}
+	if (replicant->zombie || replicant->view == NULL)
+		return replicant->archive;
 	BMessage fresh;
 	status_t status;
 	{
 		ReplicantScope scope(replicant->running);
 		status = replicant->view->Archive(&fresh, true);
 	}
-	if (status != B_OK) {
-		*archive = replicant->archive;
-		return B_OK;
-	}
+	if (status != B_OK)
+		return replicant->archive;
 	const char* addOn;
 	if (!fresh.HasString("add_on") && replicant->archive.FindString("add_on", &addOn) == B_OK)
 		fresh.AddString("add_on", addOn);
-	*archive = fresh;
-	return B_OK;
+	return fresh;
 }
 
 std::string replicant_name(const ShelfReplicant* replicant)
@@ -516,9 +493,7 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 		if (status != B_OK)
 			break;
 		std::vector<char> bytes;
-		BMessage archive;
-		if (!current || replicant->zombie || current_archive(replicant, &archive) != B_OK ||
-			flatten(archive, &bytes) != B_OK)
+		if (!current || replicant->zombie || flatten(current_archive(replicant), &bytes) != B_OK)
 			bytes = replicant->flat;
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
 		if (status == B_OK)
@@ -963,157 +938,155 @@ void BShelf::MessageReceived(BMessage* message)
 	BHandler::MessageReceived(message);
 }
 
+namespace {
+
+using BPrivate::PropertyRequest;
+using BPrivate::ShelfAccess;
+
+// What the shelf answers of one replicant, named by the specifier after
+// "Replicant".
+const BPrivate::PropertyTable<const ShelfReplicant> kReplicantProperties = {
+	{{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", 0, {B_INT32_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddInt32("result", int32(replicant->id));
+		}},
+	{{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", 0, {B_STRING_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddString("result", replicant_name(replicant));
+		}},
+	{{"Status", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		 "\"live\", or \"zombie: \" and why the replicant could not be brought to life.", 0, {B_STRING_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddString("result", status_text(replicant));
+		}},
+};
+
+// The index of the replicant a specifier names, or -1 with why not.
+int32 find_replicant(const BShelf* shelf, const PropertyRequest& request, status_t* error)
+{
+	const std::vector<ShelfReplicant*>& replicants = ShelfAccess::Replicants(shelf);
+	int32 count = int32(replicants.size());
+	int32 value;
+	const char* name;
+	*error = B_BAD_SCRIPT_SYNTAX;
+	switch (request.form) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (request.specifier.FindInt32("index", &value) != B_OK)
+				return -1;
+			if (request.form == B_REVERSE_INDEX_SPECIFIER)
+				value = count - value;
+			*error = value >= 0 && value < count ? B_OK : B_BAD_INDEX;
+			return *error == B_OK ? value : -1;
+		case B_ID_SPECIFIER:
+			if (request.specifier.FindInt32("id", &value) != B_OK)
+				return -1;
+			value = value > 0 ? shelf->IndexOf(uint32(value)) : -1;
+			*error = value >= 0 ? B_OK : B_NAME_NOT_FOUND;
+			return value;
+		case B_NAME_SPECIFIER:
+			if (request.specifier.FindString("name", &name) != B_OK)
+				return -1;
+			*error = B_NAME_NOT_FOUND;
+			for (int32 i = 0; i < count; i++) {
+				if (replicant_name(replicants[size_t(i)]) == name) {
+					*error = B_OK;
+					return i;
+				}
+			}
+			return -1;
+		default:
+			return -1;
+	}
+}
+
+// The replicant itself, got (its archive) or deleted; or, with a
+// specifier after it, a property of it.
+status_t answer_replicant(BShelf* shelf, PropertyRequest& request)
+{
+	status_t error;
+	int32 index = find_replicant(shelf, request, &error);
+	if (index < 0)
+		return request.Refuse(error, "No such replicant");
+	const ShelfReplicant* replicant = ShelfAccess::Replicants(shelf)[size_t(index)];
+	if (request.index == 0) {
+		if (request.message->what == B_DELETE_PROPERTY) {
+			shelf->DeleteReplicant(index);
+			return B_OK;
+		}
+		BMessage archive = current_archive(replicant);
+		return request.reply.AddMessage("result", &archive);
+	}
+	request.Pop();
+	status_t status;
+	if (kReplicantProperties.Answer(replicant, request, &status))
+		return status;
+	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
+		(request.property != NULL ? request.property : "") + "\" for this request";
+	return request.Refuse(B_BAD_SCRIPT_SYNTAX, text.c_str());
+}
+
+status_t create_replicant(BShelf* shelf, PropertyRequest& request)
+{
+	BMessage archive;
+	BPoint location(0, 0);
+	status_t status = request.message->FindMessage("data", &archive);
+	if (status == B_OK && request.message->HasPoint("location"))
+		status = request.message->FindPoint("location", &location);
+	if (status == B_OK)
+		status = shelf->AddReplicant(&archive, location);
+	if (status != B_OK)
+		return request.Refuse(status, "The replicant could not be added");
+	request.reply.AddInt32("error", B_OK);
+	// A replicant that came as a zombie is still added; the reply says
+	// what it is.
+	request.reply.AddString("status", status_text(ShelfAccess::Replicants(shelf).back()));
+	return B_OK;
+}
+
+const BPrivate::PropertyTable<BShelf> kShelfProperties(
+	{
+		{{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
+			 {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
+			 "The replicant's archive, or deletes it; \"ID\" and \"Name\" of it.", 0, {B_MESSAGE_TYPE}, {}, {}},
+			&answer_replicant},
+		{{"Replicant", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of replicants.", 0, {B_INT32_TYPE}, {},
+			 {}},
+			[](BShelf* shelf, PropertyRequest& request) {
+				return request.reply.AddInt32("result", shelf->CountReplicants());
+			}},
+		{{"Replicant", {B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
+			 "Instantiates the archive in \"data\" at the point \"location\".", 0, {}, {}, {}},
+			&create_replicant},
+	},
+	kReplicantProperties);
+
+} // namespace
+
 BHandler* BShelf::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	BPropertyInfo info(kShelfProperties);
-	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kShelfProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BShelf::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-shelf");
-	BPropertyInfo info(kShelfProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
-}
-
-int32 BShelf::_FindBySpecifier(BMessage*, BMessage* specifier, int32 form, status_t* error) const
-{
-	int32 value;
-	const char* name;
-	switch (form) {
-		case B_INDEX_SPECIFIER:
-		case B_REVERSE_INDEX_SPECIFIER:
-			if (specifier->FindInt32("index", &value) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			if (form == B_REVERSE_INDEX_SPECIFIER)
-				value = CountReplicants() - value;
-			*error = value >= 0 && value < CountReplicants() ? B_OK : B_BAD_INDEX;
-			return *error == B_OK ? value : -1;
-		case B_ID_SPECIFIER:
-			if (specifier->FindInt32("id", &value) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			value = value > 0 ? IndexOf(uint32(value)) : -1;
-			*error = value >= 0 ? B_OK : B_NAME_NOT_FOUND;
-			return value;
-		case B_NAME_SPECIFIER:
-			if (specifier->FindString("name", &name) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			for (size_t i = 0; i < fReplicants.size(); i++) {
-				if (replicant_name(fReplicants[i]) == name) {
-					*error = B_OK;
-					return int32(i);
-				}
-			}
-			*error = B_NAME_NOT_FOUND;
-			return -1;
-		default:
-			*error = B_BAD_SCRIPT_SYNTAX;
-			return -1;
-	}
+	status_t status = kShelfProperties.AddSuite(data, "suite/vnd.Be-shelf");
+	return status == B_OK ? BHandler::GetSupportedSuites(data) : status;
 }
 
 bool BShelf::_AnswerRequest(BMessage* message)
 {
-	int32 form = B_NO_SPECIFIER;
-	BMessage specifier;
-	const char* property = BPrivate::current_property(message, &form, &specifier);
-	BMessage reply(B_REPLY);
-
 	// A create request may come with no specifier at all.
-	bool create = message->what == B_CREATE_PROPERTY &&
-		(property == NULL || (strcmp(property, "Replicant") == 0 && form == B_DIRECT_SPECIFIER));
-	if (create) {
-		BMessage archive;
-		BPoint location(0, 0);
-		status_t status = message->FindMessage("data", &archive);
-		if (status == B_OK && message->HasPoint("location"))
-			status = message->FindPoint("location", &location);
-		if (status == B_OK)
-			status = AddReplicant(&archive, location);
-		if (status != B_OK) {
-			BPrivate::reply_scripting_error(message, status, "The replicant could not be added");
-			return true;
-		}
-		reply.AddInt32("error", B_OK);
-		// A replicant that came as a zombie is still added; the reply says
-		// what it is.
-		reply.AddString("status", status_text(fReplicants.back()));
-		BPrivate::send_scripting_reply(message, &reply);
+	if (message->what == B_CREATE_PROPERTY && BPrivate::current_property(message) == NULL) {
+		PropertyRequest request(message);
+		request.Send(create_replicant(this, request));
 		return true;
 	}
-	if (property == NULL || strcmp(property, "Replicant") != 0)
-		return false;
-
-	if (message->what == B_COUNT_PROPERTIES && form == B_DIRECT_SPECIFIER) {
-		reply.AddInt32("result", CountReplicants());
-		BPrivate::send_scripting_reply(message, &reply);
-		return true;
-	}
-
-	status_t error = B_OK;
-	int32 index = _FindBySpecifier(message, &specifier, form, &error);
-	if (index < 0) {
-		BPrivate::reply_scripting_error(message, error, "No such replicant");
-		return true;
-	}
-	ShelfReplicant* replicant = fReplicants[size_t(index)];
-
-	int32 specifierIndex = -1;
-	message->GetCurrentSpecifier(&specifierIndex);
-	if (specifierIndex == 0) {
-		if (message->what == B_GET_PROPERTY) {
-			BMessage archive;
-			current_archive(replicant, &archive);
-			reply.AddMessage("result", &archive);
-		} else if (message->what == B_DELETE_PROPERTY)
-			DeleteReplicant(index);
-		else {
-			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A replicant is got or deleted");
-			return true;
-		}
-		BPrivate::send_scripting_reply(message, &reply);
-		return true;
-	}
-
-	// A property of the replicant found.
-	message->PopSpecifier();
-	const char* inner = BPrivate::current_property(message, &form);
-	if (message->what == B_GET_PROPERTY && inner != NULL && form == B_DIRECT_SPECIFIER) {
-		if (strcmp(inner, "ID") == 0) {
-			reply.AddInt32("result", int32(replicant->id));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-		if (strcmp(inner, "Name") == 0) {
-			reply.AddString("result", replicant_name(replicant));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-		if (strcmp(inner, "Status") == 0) {
-			reply.AddString("result", status_text(replicant));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-	}
-	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
-		(inner != NULL ? inner : "") + "\" for this request";
-	BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, text.c_str());
-	return true;
+	return kShelfProperties.Answer(this, message);
 }
 
 namespace BPrivate {
@@ -1121,6 +1094,11 @@ namespace BPrivate {
 status_t ShelfAccess::TryAgain(BShelf* shelf, BView* zombie)
 {
 	return shelf != NULL ? shelf->_TryAgain(shelf->IndexOf(zombie)) : B_BAD_VALUE;
+}
+
+const std::vector<ShelfReplicant*>& ShelfAccess::Replicants(const BShelf* shelf)
+{
+	return shelf->fReplicants;
 }
 
 void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)

@@ -2,11 +2,11 @@
 
 #include <Alert.h>
 #include <Message.h>
-#include <PropertyInfo.h>
 #include <ScrollBar.h>
 #include <Shelf.h>
 #include <Window.h>
 
+#include "app/PropertyTable.h"
 #include "app/Scripting.h"
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
@@ -33,15 +33,82 @@ namespace {
 
 const rgb_color kDefaultViewColor = {255, 255, 255, 255};
 
-property_info kViewProperties[] = {
-	{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The view's frame in its parent; setting it moves and resizes the view.", 0, {B_RECT_TYPE}, {}, {}},
-	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the view is hidden.", 0, {B_BOOL_TYPE},
-		{}, {}},
-	{"Shelf", {}, {B_DIRECT_SPECIFIER}, "The shelf attached to the view.", 0, {}, {}, {}},
-	{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
-		"A child view, by index, or any view below by name.", 0, {}, {}, {}},
-	{}};
+using BPrivate::PropertyRequest;
+
+// A child by index, or any view below by name.
+BHandler* find_view(BView* view, PropertyRequest& request)
+{
+	BView* child = NULL;
+	int32 value;
+	const char* name;
+	if (request.form == B_NAME_SPECIFIER) {
+		if (request.specifier.FindString("name", &name) != B_OK) {
+			BPrivate::reply_scripting_error(request.message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
+			return NULL;
+		}
+		for (int32 i = 0; child == NULL && i < view->CountChildren(); i++)
+			child = view->ChildAt(i)->FindView(name);
+	} else if (request.specifier.FindInt32("index", &value) == B_OK)
+		child = view->ChildAt(request.form == B_REVERSE_INDEX_SPECIFIER ? view->CountChildren() - value : value);
+	else {
+		BPrivate::reply_scripting_error(request.message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
+		return NULL;
+	}
+	if (child == NULL) {
+		BPrivate::reply_scripting_error(request.message, B_BAD_INDEX, "No such view");
+		return NULL;
+	}
+	request.message->PopSpecifier();
+	return child;
+}
+
+const BPrivate::PropertyTable<BView> kViewProperties = {
+	{{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		 "The view's frame in its parent; setting it moves and resizes the view.", 0, {B_RECT_TYPE}, {}, {}},
+		[](BView* view, PropertyRequest& request) {
+			BRect frame;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddRect("result", view->Frame());
+			status_t status = request.message->FindRect("data", &frame);
+			if (status != B_OK)
+				return status;
+			if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !frame.IsValid() ||
+				!std::isfinite(frame.Width()) || !std::isfinite(frame.Height()))
+				return status_t(B_BAD_VALUE);
+			view->MoveTo(frame.LeftTop());
+			view->ResizeTo(frame.Width(), frame.Height());
+			return status_t(B_OK);
+		}},
+	{{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the view is hidden.", 0, {B_BOOL_TYPE},
+		 {}, {}},
+		[](BView* view, PropertyRequest& request) {
+			bool hidden;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddBool("result", view->IsHidden());
+			status_t status = request.message->FindBool("data", &hidden);
+			if (status == B_OK && hidden != view->IsHidden()) {
+				if (hidden)
+					view->Hide();
+				else
+					view->Show();
+			}
+			return status;
+		}},
+	// The shelf attached to the view answers for itself.
+	{{"Shelf", {}, {B_DIRECT_SPECIFIER}, "The shelf attached to the view.", 0, {}, {}, {}}, NULL,
+		[](BView* view, PropertyRequest& request) -> BHandler* {
+			BShelf* shelf = BPrivate::ViewAccess::Shelf(view);
+			if (shelf == NULL) {
+				BPrivate::reply_scripting_error(request.message, B_NAME_NOT_FOUND, "The view has no shelf");
+				return NULL;
+			}
+			request.message->PopSpecifier();
+			return shelf;
+		}},
+	{{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
+		 "A child view, by index, or any view below by name.", 0, {}, {}, {}},
+		NULL, &find_view},
+};
 
 } // namespace
 
@@ -212,45 +279,8 @@ void BView::MessageReceived(BMessage* message)
 		AboutRequested();
 		return;
 	}
-	int32 form = B_NO_SPECIFIER;
-	const char* property = BPrivate::current_property(message, &form);
-	bool get = message != NULL && message->what == B_GET_PROPERTY;
-	bool set = message != NULL && message->what == B_SET_PROPERTY;
-	if (property == NULL || form != B_DIRECT_SPECIFIER || (!get && !set)) {
+	if (message == NULL || !kViewProperties.Answer(this, message))
 		BHandler::MessageReceived(message);
-		return;
-	}
-	BMessage reply(B_REPLY);
-	status_t status = B_OK;
-	if (strcmp(property, "Frame") == 0) {
-		BRect frame;
-		if (get)
-			status = reply.AddRect("result", Frame());
-		else if ((status = message->FindRect("data", &frame)) == B_OK) {
-			if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !frame.IsValid() ||
-				!std::isfinite(frame.Width()) || !std::isfinite(frame.Height()))
-				status = B_BAD_VALUE;
-			else {
-				MoveTo(frame.LeftTop());
-				ResizeTo(frame.Width(), frame.Height());
-			}
-		}
-	} else if (strcmp(property, "Hidden") == 0) {
-		bool hidden;
-		if (get)
-			status = reply.AddBool("result", IsHidden());
-		else if ((status = message->FindBool("data", &hidden)) == B_OK && hidden != IsHidden()) {
-			if (hidden)
-				Hide();
-			else
-				Show();
-		}
-	} else {
-		BHandler::MessageReceived(message);
-		return;
-	}
-	reply.AddInt32("error", status);
-	BPrivate::send_scripting_reply(message, &reply);
 }
 
 void BView::MouseDown(BPoint)
@@ -892,69 +922,16 @@ void BView::_Draw(cairo_region_t* region)
 
 BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	// "Shelf": the shelf attached to this view answers for itself.
-	BShelf* shelf = BPrivate::ViewAccess::Shelf(this);
-	if (message != NULL && property != NULL && strcmp(property, "Shelf") == 0 && what == B_DIRECT_SPECIFIER) {
-		if (shelf == NULL) {
-			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, "The view has no shelf");
-			return NULL;
-		}
-		message->PopSpecifier();
-		return shelf;
-	}
-	if (message != NULL && property != NULL && specifier != NULL && strcmp(property, "View") == 0)
-		return _ResolveChild(message, specifier, what);
-	BPropertyInfo info(kViewProperties);
-	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kViewProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-}
-
-BHandler* BView::_ResolveChild(BMessage* message, BMessage* specifier, int32 what)
-{
-	BView* child = NULL;
-	int32 value;
-	const char* name;
-	switch (what) {
-		case B_INDEX_SPECIFIER:
-		case B_REVERSE_INDEX_SPECIFIER:
-			if (specifier->FindInt32("index", &value) != B_OK) {
-				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
-				return NULL;
-			}
-			child = ChildAt(what == B_REVERSE_INDEX_SPECIFIER ? CountChildren() - value : value);
-			break;
-		case B_NAME_SPECIFIER:
-			if (specifier->FindString("name", &name) != B_OK) {
-				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
-				return NULL;
-			}
-			for (size_t i = 0; child == NULL && i < fChildren.size(); i++)
-				child = fChildren[i]->FindView(name);
-			break;
-		default:
-			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A view is found by index or name");
-			return NULL;
-	}
-	if (child == NULL) {
-		BPrivate::reply_scripting_error(message, B_BAD_INDEX, "No such view");
-		return NULL;
-	}
-	message->PopSpecifier();
-	return child;
 }
 
 status_t BView::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-view");
-	BPropertyInfo info(kViewProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
+	status_t status = kViewProperties.AddSuite(data, "suite/vnd.Be-view");
+	return status == B_OK ? BHandler::GetSupportedSuites(data) : status;
 }
 
 void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)

@@ -95,7 +95,7 @@ bool write_all(int fd, const char* data, size_t size)
 	return true;
 }
 
-status_t flatten_registration(const BPrivate::AppRegistration& registration, std::string* data)
+status_t flatten_registration(const BPrivate::AppRegistration& registration, std::vector<char>* data)
 {
 	BMessage message('rgst');
 	message.AddString("signature", registration.signature);
@@ -105,11 +105,7 @@ status_t flatten_registration(const BPrivate::AppRegistration& registration, std
 	message.AddInt32("looper", registration.looperToken);
 	message.AddString("port", registration.portPath);
 	message.AddString("path", registration.executable);
-	ssize_t size = message.FlattenedSize();
-	if (size <= 0)
-		return B_ERROR;
-	data->resize(static_cast<size_t>(size));
-	return message.Flatten(data->data(), size);
+	return BPrivate::flatten_message(message, data);
 }
 
 status_t unflatten_registration(const std::string& data, BPrivate::AppRegistration* registration)
@@ -428,7 +424,7 @@ status_t Registry::Register(const char* signature, int32 looperToken, thread_id 
 		return B_ALREADY_RUNNING;
 	}
 
-	std::string data;
+	std::vector<char> data;
 	status = flatten_registration(registration, &data);
 	std::string name = FileName(registration.team);
 	std::string temporary = std::to_string(registration.team) + ".tmp";

@@ -12,6 +12,7 @@
 #include <Window.h>
 
 #include "app/EndingWrites.h"
+#include "app/MessagePrivate.h"
 #include "app/PropertyTable.h"
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
@@ -122,15 +123,6 @@ bool sane_frames(const BMessage& archive)
 			return false;
 	}
 	return true;
-}
-
-status_t flatten(const BMessage& message, std::vector<char>* bytes)
-{
-	ssize_t size = message.FlattenedSize();
-	if (size <= 0)
-		return B_ERROR;
-	bytes->resize(size_t(size));
-	return message.Flatten(bytes->data(), size);
 }
 
 // The archive a live replicant would save now, or what it last saved when
@@ -493,7 +485,7 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 		if (status != B_OK)
 			break;
 		std::vector<char> bytes;
-		if (!current || replicant->zombie || flatten(current_archive(replicant), &bytes) != B_OK)
+		if (!current || replicant->zombie || BPrivate::flatten_message(current_archive(replicant), &bytes) != B_OK)
 			bytes = replicant->flat;
 		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
 		if (status == B_OK)
@@ -513,7 +505,7 @@ status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
 	ssize_t size = store.FlattenedSize();
 	if (size < 0 || size_t(size) > B_MESSAGE_MAX_FLATTENED_SIZE)
 		return B_NO_MEMORY;
-	return flatten(store, out);
+	return BPrivate::flatten_message(store, out);
 }
 
 // What the store takes with what each replicant last saved.
@@ -795,7 +787,7 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 	}
 	ShelfReplicant* replicant = new ShelfReplicant;
 	replicant->archive = *archive;
-	if (flatten(replicant->archive, &replicant->flat) != B_OK) {
+	if (BPrivate::flatten_message(replicant->archive, &replicant->flat) != B_OK) {
 		delete replicant;
 		return B_BAD_VALUE;
 	}

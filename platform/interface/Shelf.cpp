@@ -21,6 +21,7 @@
 #include "interface/RunningReplicant.h"
 #include "interface/SetAsideNotes.h"
 #include "interface/ShelfPrivate.h"
+#include "interface/ShelfStore.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
 #include "storage/StoreFile.h"
@@ -77,19 +78,6 @@ using BPrivate::ZombieView;
 
 namespace {
 
-const uint32 kStoreWhat = 'shlf';
-const int32 kStoreFormat = 1;
-const char* const kFormatField = "be:format";
-const char* const kReplicantField = "be:replicant";
-const char* const kUnreadableField = "be:unreadable";
-// Where each replicant of kReplicantField stands, in the same order.
-const char* const kLocationField = "be:location";
-// Each replicant's key and whether it is set aside (int32: 0, a signal for
-// a crash, -1 for a hang), in the same order.
-const char* const kKeyField = "be:key";
-const char* const kSetAsideField = "be:set_aside";
-// The store's header and the headers of its own fields, with room to spare.
-constexpr size_t kStoreOverhead = 256;
 // The shelf's own reminder that its store is due.
 const uint32 kWriteStore = '_SWS';
 // From the first change to the write: what comes meanwhile goes with it,
@@ -187,19 +175,6 @@ uint64 new_key()
 	return key;
 }
 
-// Whether what was read is a store of ours: a field of ours with another
-// type is none.
-bool is_store(const BMessage& store, status_t read)
-{
-	type_code type;
-	bool known = read == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat;
-	for (const char* field : {kReplicantField, kUnreadableField}) {
-		if (known && store.GetInfo(field, &type) == B_OK && type != B_RAW_TYPE)
-			known = false;
-	}
-	return known;
-}
-
 // Said once on standard error: each zombie, or for many alike the first and
 // how many more; a replicant set aside with its library.
 void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
@@ -254,13 +229,13 @@ void delete_view(ShelfReplicant* replicant)
 
 BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
 {
-	fStream = NULL;
+	fStore = NULL;
 	_Init(view, allowDrags);
 }
 
 BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
 {
-	fStream = stream;
+	fStore = stream != NULL ? new BPrivate::ShelfStore(stream) : NULL;
 	_Init(view, allowDrags);
 	_Restore();
 }
@@ -268,40 +243,12 @@ BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* sh
 void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
-	fStreamStart = fStream != NULL ? fStream->Position() : 0;
-	fFolder = -1;
-	fKeptFields = new BMessage(kStoreWhat);
-	fWriteStatus = B_OK;
 	fWriteRunner = NULL;
-	fToldFailure = false;
-	BFile* file = dynamic_cast<BFile*>(fStream);
-	if (file != NULL && file->InitCheck() != B_OK) {
-		// Whoever failed to open it knows why: nothing is read or written.
-		fWriteStatus = file->InitCheck();
-		fToldFailure = true;
-	} else if (file != NULL) {
-		fStorePath = BPrivate::file_path(file);
-		// Opened once: every write goes into this folder, whatever is
-		// swapped in for it later.
-		size_t slash = fStorePath.rfind('/');
-		if (slash != std::string::npos) {
-			fFolder = open(slash == 0 ? "/" : fStorePath.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-			fStoreName = fStorePath.substr(slash + 1);
-		}
-		if (fFolder < 0)
-			fStorePath.clear();
-		// Whoever opened it for reading only keeps it as it is.
-		if (!file->IsWritable()) {
-			fWriteStatus = B_PERMISSION_DENIED;
-			fprintf(stderr, "shelf: the store %s can be read but not written: changes to it will not be kept\n",
-				fStorePath.empty() ? "(unnamed)" : fStorePath.c_str());
-		}
-	}
 	fNotes = NULL;
 	// A crash or a hang of a replicant is noted beside a store it can be
 	// written back into.
-	if (!fStorePath.empty() && fWriteStatus == B_OK)
-		fNotes = new BPrivate::SetAsideNotes(fStorePath);
+	if (fStore != NULL && !fStore->Path().empty() && fStore->WriteStatus() == B_OK)
+		fNotes = new BPrivate::SetAsideNotes(fStore->Path());
 	BPrivate::ReplicantWatch::Start();
 	fNextID = 1;
 	fDisplaysZombies = false;
@@ -321,16 +268,15 @@ BShelf::~BShelf()
 	BPrivate::clear_ending_write(this);
 	delete fWriteRunner;
 	fWriteRunner = NULL;
-	_Report(fStream != NULL ? _WriteStore(true) : B_OK);
-	delete fKeptFields;
+	if (fStore != NULL)
+		fStore->Report(_WriteStore(BPrivate::kLastStoreWrite));
 	for (ShelfReplicant* replicant : fReplicants) {
 		delete_view(replicant);
 		delete replicant;
 	}
 	fReplicants.clear();
 	delete fNotes;
-	if (fFolder >= 0)
-		close(fFolder);
+	delete fStore;
 	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
 		BPrivate::ViewAccess::SetShelf(fView, NULL);
 	if (Looper() != NULL)
@@ -339,7 +285,7 @@ BShelf::~BShelf()
 
 void BShelf::_Restore()
 {
-	if (fStream == NULL)
+	if (fStore == NULL)
 		return;
 	// What the last runs set aside, by key.
 	std::vector<SetAsideNote> notes;
@@ -374,243 +320,65 @@ void BShelf::_Restore()
 	tell_zombies(zombies);
 	// What the notes set aside is kept in the store before they go.
 	if (!notes.empty()) {
-		off_t position = fStream->Position();
-		fStream->Seek(fStreamStart, SEEK_SET);
-		status_t saved = Save();
-		fStream->Seek(position, SEEK_SET);
+		status_t saved = _WriteStore(BPrivate::kSaveStoreFromStart);
 		if (saved == B_OK)
 			fNotes->Clear();
-		_Report(saved);
+		fStore->Report(saved);
 	}
 }
 
 void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 {
-	BMessage store;
-	bool known = is_store(store, store.Unflatten(fStream));
-	// Where the store's folder took no new file, its latest set is in the
-	// state folder: taken when it is newer, or the store could not be read
-	// (a write in place cut short).
-	BMessage copy;
-	std::string copyPath = fStorePath.empty() ? std::string() : BPrivate::state_copy_path(fStorePath);
-	struct stat copyInfo, storeInfo;
-	if (!copyPath.empty() && lstat(copyPath.c_str(), &copyInfo) == 0 && S_ISREG(copyInfo.st_mode) &&
-		static_cast<BFile*>(fStream)->GetStat(&storeInfo) == B_OK &&
-		(!known || copyInfo.st_mtim.tv_sec > storeInfo.st_mtim.tv_sec ||
-			(copyInfo.st_mtim.tv_sec == storeInfo.st_mtim.tv_sec &&
-				copyInfo.st_mtim.tv_nsec > storeInfo.st_mtim.tv_nsec))) {
-		BFile file(copyPath.c_str(), B_READ_ONLY);
-		if (file.InitCheck() == B_OK && is_store(copy, copy.Unflatten(&file))) {
-			store = copy;
-			known = true;
-		}
+	std::vector<BPrivate::StoredReplicant> stored;
+	fStore->Read(&stored);
+	std::map<uint64, const SetAsideNote*> noted;
+	for (const SetAsideNote& note : notes)
+		noted[note.key] = &note;
+	for (BPrivate::StoredReplicant& entry : stored) {
+		ShelfReplicant* replicant = new ShelfReplicant;
+		replicant->archive = std::move(entry.archive);
+		replicant->flat = std::move(entry.flat);
+		replicant->key = entry.key;
+		replicant->setAside = entry.setAside;
+		auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
+		if (found != noted.end())
+			replicant->setAside = found->second->reason;
+		_AddReplicant(replicant, true, entry.located ? &entry.location : NULL);
 	}
-	if (known) {
-		const void* data;
-		ssize_t size;
-		std::map<uint64, const SetAsideNote*> noted;
-		for (const SetAsideNote& note : notes)
-			noted[note.key] = &note;
-		for (int32 i = 0; store.FindData(kReplicantField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
-			ShelfReplicant* replicant = new ShelfReplicant;
-			const char* bytes = static_cast<const char*>(data);
-			replicant->flat.assign(bytes, bytes + size);
-			if (replicant->archive.Unflatten(bytes, size) != B_OK) {
-				// Kept as it came, to be written back; it is no replicant.
-				fUnreadable.push_back(replicant->flat);
-				delete replicant;
-				continue;
-			}
-			// A store written before locations, keys or setting aside were
-			// kept has none.
-			BPoint location;
-			bool located = store.FindPoint(kLocationField, i, &location) == B_OK;
-			int64 key = 0;
-			if (store.FindInt64(kKeyField, i, &key) == B_OK)
-				replicant->key = uint64(key);
-			store.FindInt32(kSetAsideField, i, &replicant->setAside);
-			auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
-			if (found != noted.end())
-				replicant->setAside = found->second->reason;
-			_AddReplicant(replicant, true, located ? &location : NULL);
-		}
-		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
-			const char* bytes = static_cast<const char*>(data);
-			fUnreadable.emplace_back(bytes, bytes + size);
-		}
-		*fKeptFields = store;
-		for (const char* field :
-			{kFormatField, kReplicantField, kUnreadableField, kLocationField, kKeyField, kSetAsideField})
-			fKeptFields->RemoveName(field);
-		return;
-	}
-
-	// A foreign or damaged stream: its bytes are kept whole. A file goes
-	// aside whole, and a fresh store takes its place; another stream keeps
-	// them inside, so writing the shelf back loses none of them, and more
-	// than a store can hold are never written over.
-	off_t size = 0;
-	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
-		return;
-	std::string aside;
-	if (fWriteStatus == B_OK && !fStorePath.empty() && BPrivate::move_aside_at(fFolder, fStoreName, &aside) == B_OK) {
-		fprintf(stderr, "shelf: the store %s holds no store of ours; it was moved to %s\n", fStorePath.c_str(),
-			aside.c_str());
-		fStream->Seek(fStreamStart, SEEK_SET);
-		_Report(Save());
-		return;
-	}
-	if (size - fStreamStart > off_t(B_MESSAGE_MAX_FLATTENED_SIZE - kStoreOverhead)) {
-		fWriteStatus = B_NOT_ALLOWED;
-		fprintf(stderr, "shelf: the store is damaged and too large to keep; it will not be written over\n");
-		return;
-	}
-	std::vector<char> bytes(static_cast<size_t>(size - fStreamStart));
-	ssize_t read = fStream->ReadAt(fStreamStart, bytes.data(), bytes.size());
-	if (read < 0 || size_t(read) != bytes.size()) {
-		fWriteStatus = read < 0 ? status_t(read) : B_IO_ERROR;
-		return;
-	}
-	fUnreadable.push_back(std::move(bytes));
 }
 
-// The store in bytes: with each live replicant's archive made now when
-// current is true, else with what each last saved.
-status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
+status_t BShelf::_WriteStore(BPrivate::StoreWrite write)
 {
-	BMessage store(*fKeptFields);
-	store.what = kStoreWhat;
-	status_t status = store.AddInt32(kFormatField, kStoreFormat);
-	for (const ShelfReplicant* replicant : fReplicants) {
-		if (status != B_OK)
-			break;
-		std::vector<char> bytes;
-		if (!current || replicant->zombie || BPrivate::flatten_message(current_archive(replicant), &bytes) != B_OK)
-			bytes = replicant->flat;
-		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
-		if (status == B_OK)
-			status = store.AddPoint(kLocationField, _LocationOf(replicant));
-		if (status == B_OK)
-			status = store.AddInt64(kKeyField, int64(replicant->key));
-		if (status == B_OK)
-			status = store.AddInt32(kSetAsideField, replicant->setAside);
+	std::vector<BPrivate::ReplicantToStore> replicants(fReplicants.size());
+	for (size_t i = 0; i < fReplicants.size(); i++) {
+		const ShelfReplicant* replicant = fReplicants[i];
+		BPrivate::ReplicantToStore& entry = replicants[i];
+		if (!replicant->zombie && BPrivate::flatten_message(current_archive(replicant), &entry.now) != B_OK)
+			entry.now.clear();
+		entry.saved = &replicant->flat;
+		entry.location = _LocationOf(replicant);
+		entry.key = replicant->key;
+		entry.setAside = replicant->setAside;
 	}
-	for (const std::vector<char>& bytes : fUnreadable) {
-		if (status != B_OK)
-			break;
-		status = store.AddData(kUnreadableField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
-	}
-	if (status != B_OK)
-		return status;
-	ssize_t size = store.FlattenedSize();
-	if (size < 0 || size_t(size) > B_MESSAGE_MAX_FLATTENED_SIZE)
-		return B_NO_MEMORY;
-	return BPrivate::flatten_message(store, out);
-}
-
-// What the store takes with what each replicant last saved.
-size_t BShelf::_StoreSize() const
-{
-	size_t size = kStoreOverhead + size_t(fKeptFields->FlattenedSize());
-	for (const ShelfReplicant* replicant : fReplicants)
-		size += sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + replicant->flat.size();
-	for (const std::vector<char>& bytes : fUnreadable)
-		size += sizeof(uint32) + bytes.size();
-	return size;
-}
-
-status_t BShelf::_WriteStore(bool last)
-{
-	if (fWriteStatus != B_OK)
-		return fWriteStatus;
-	std::vector<char> bytes;
-	// Replicants that grew since they came may not all fit as they are now;
-	// then each goes as it last saved, which was bounded when it came.
-	status_t status = _FlattenStore(true, &bytes);
-	if (status == B_NO_MEMORY)
-		status = _FlattenStore(false, &bytes);
-	if (status != B_OK)
-		return status;
-
-	off_t start = fStream->Position();
-	if (start < 0)
-		return B_IO_ERROR;
-	bool lastInPlace = false;
-	if (!fStorePath.empty()) {
-		status = BPrivate::replace_file_at(
-			static_cast<BFile*>(fStream), fFolder, fStoreName, start, bytes.data(), bytes.size());
-		if (status == B_OK) {
-			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
-			_Stored();
-			// A copy kept while the folder took no new file is old now.
-			unlink(BPrivate::state_copy_path(fStorePath).c_str());
-		}
-		if (status != B_PERMISSION_DENIED)
-			return status;
-		// A folder that takes no new file: the set goes into a file of its
-		// own in the user's state folder, renamed into place there, which
-		// the next start takes. The store is written in place at the last
-		// write only, after that copy, which stands in for it should the
-		// write in place be cut short.
-		status = BPrivate::write_state_copy(fStorePath, bytes.data(), bytes.size());
-		if (status == B_OK)
-			_Stored();
-		if (!last)
-			return status;
-		lastInPlace = true;
-	}
-
-	// What goes past the old end is written first: should that fail, the
-	// file is cut back and the old store is left as it was. What then goes
-	// over the old bytes takes no new room.
-	off_t oldSize = 0;
-	if (fStream->GetSize(&oldSize) != B_OK)
-		return B_IO_ERROR;
-	size_t inPlace = size_t(std::clamp<off_t>(oldSize - start, 0, off_t(bytes.size())));
-	if (inPlace < bytes.size()) {
-		size_t rest = bytes.size() - inPlace;
-		ssize_t written = fStream->WriteAt(start + off_t(inPlace), bytes.data() + inPlace, rest);
-		if (written < 0 || size_t(written) != rest) {
-			fStream->SetSize(oldSize);
-			return written < 0 ? status_t(written) : B_DEVICE_FULL;
-		}
-	}
-	ssize_t written = inPlace > 0 ? fStream->WriteAt(start, bytes.data(), inPlace) : 0;
-	if (written < 0 || size_t(written) != inPlace)
-		return written < 0 ? status_t(written) : B_IO_ERROR;
-	fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
-	_Stored();
-	if (lastInPlace) {
-		// Synced before the copy goes: the store holds the set alone then.
-		static_cast<BFile*>(fStream)->Sync();
-		unlink(BPrivate::state_copy_path(fStorePath).c_str());
-	}
-	return B_OK;
-}
-
-// The store holds every replicant now: a note names one by its key alone.
-void BShelf::_Stored()
-{
-	for (ShelfReplicant* replicant : fReplicants) {
+	bool stored = false;
+	status_t status = fStore->Write(replicants, write, &stored);
+	// The store holds every replicant now: a note names one by its key
+	// alone.
+	for (ShelfReplicant* replicant : stored ? fReplicants : std::vector<ShelfReplicant*>()) {
 		if (replicant->running != NULL)
 			replicant->running->SetStored();
 	}
+	return status;
 }
 
 status_t BShelf::Save()
 {
-	if (fStream == NULL)
-		return B_NO_INIT;
-	off_t start = fStream->Position();
-	status_t status = _WriteStore(false);
-	// Saved again, or at deletion, the archive goes over this one.
-	fStream->Seek(start, SEEK_SET);
-	return status;
+	return fStore != NULL ? _WriteStore(BPrivate::kSaveStore) : B_NO_INIT;
 }
 
 void BShelf::_StoreChanged()
 {
-	if (fStream == NULL || fWriteStatus != B_OK || fWriteRunner != NULL || Looper() == NULL)
+	if (fStore == NULL || fStore->WriteStatus() != B_OK || fWriteRunner != NULL || Looper() == NULL)
 		return;
 	BMessage reminder(kWriteStore);
 	fWriteRunner = new BMessageRunner(BMessenger(this), &reminder, kWriteDelay, 1);
@@ -619,16 +387,7 @@ void BShelf::_StoreChanged()
 		fWriteRunner = NULL;
 	}
 	// Written before the process ends by a further quit signal.
-	BPrivate::set_ending_write(this, [this] { _Report(Save()); });
-}
-
-// Told once: a store that cannot be written fails alike at every change.
-void BShelf::_Report(status_t status)
-{
-	if (status == B_OK || status == B_PERMISSION_DENIED || fToldFailure)
-		return;
-	fToldFailure = true;
-	fprintf(stderr, "shelf: the store was not written: %s\n", BPrivate::status_name(status).c_str());
+	BPrivate::set_ending_write(this, [this] { fStore->Report(Save()); });
 }
 
 status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const BPoint* location)
@@ -792,7 +551,12 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 		return B_BAD_VALUE;
 	}
 	// A store that no longer fits its bound could not be read back.
-	if (_StoreSize() + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
+	size_t archiveBytes = 0;
+	for (const ShelfReplicant* other : fReplicants)
+		archiveBytes += other->flat.size();
+	size_t size = fStore != NULL ? fStore->Size(fReplicants.size(), archiveBytes)
+								 : BPrivate::ShelfStore::BareSize(fReplicants.size(), archiveBytes);
+	if (size + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
 		delete replicant;
 		return B_NO_MEMORY;
 	}
@@ -898,7 +662,7 @@ void BShelf::MessageReceived(BMessage* message)
 		BPrivate::clear_ending_write(this);
 		delete fWriteRunner;
 		fWriteRunner = NULL;
-		_Report(Save());
+		fStore->Report(Save());
 		return;
 	}
 	if (message->what == B_ARCHIVED_OBJECT && message->WasDropped()) {

@@ -5,6 +5,7 @@
 #include <List.h>
 #include <Message.h>
 
+#include "app/ExecutableSearch.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 #include "app/Registry.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 using BPrivate::AppRegistration;
+using BPrivate::ExecutableSearch;
 using BPrivate::Registry;
 
 extern char** environ;
@@ -284,10 +286,10 @@ status_t launch(const char* signature, const std::vector<BMessage*>& messages,
 	if (signature == NULL || signature[0] == '\0' || strlen(signature) >= B_MIME_TYPE_LENGTH)
 		return B_BAD_VALUE;
 	std::string path;
-	status_t status = Registry::FindExecutable(signature, &path);
+	status_t status = ExecutableSearch::Find(signature, &path);
 	if (status != B_OK)
 		return status;
-	uint32 flags = Registry::ReadLaunchFlags(path.c_str());
+	uint32 flags = ExecutableSearch::ReadLaunchFlags(path.c_str());
 
 	AppRegistration running;
 	bool alreadyRunning = Registry::FindConflict(signature, flags, path.c_str(), &running);

@@ -1,5 +1,7 @@
 #include "ipc/RuntimeFolder.h"
 
+#include "kernel/FileDescriptor.h"
+
 #include <Errors.h>
 
 #include <cerrno>
@@ -50,6 +52,14 @@ status_t RuntimeFolder::Check()
 	status_t status = Open(&fd);
 	if (status == B_OK)
 		close(fd);
+	return status;
+}
+
+status_t RuntimeFolder::Open(FileDescriptor* folder)
+{
+	int fd = -1;
+	status_t status = Open(&fd);
+	folder->Reset(fd);
 	return status;
 }
 

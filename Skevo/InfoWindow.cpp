@@ -24,6 +24,7 @@
 #include <image.h>
 
 #include "app/MessageTransport.h"
+#include "interface/ShelfRequests.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,15 +97,6 @@ const struct {
 	{CMD_COPY, false},
 	{CMD_PASTE, false},
 };
-
-// The replicant-id specifier: "id", then "property".
-void AddReplicantSpecifier(BMessage* request, int32 id)
-{
-	BMessage specifier(B_ID_SPECIFIER);
-	specifier.AddInt32("id", id);
-	specifier.AddString("property", "Replicant");
-	request->AddSpecifier(&specifier);
-}
 
 } // namespace
 
@@ -416,35 +408,12 @@ void InfoWindow::_SendAll(const std::vector<BMessage>& requests, std::vector<BMe
 	BPrivate::send_requests(fTarget, requests, replies, statuses, until, kMaxReplySize);
 }
 
-BMessage InfoWindow::_IDRequest(int32 index)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("ID");
-	request.AddSpecifier("Replicant", index);
-	return request;
-}
-
-BMessage InfoWindow::_NameRequest(int32 id)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Name");
-	AddReplicantSpecifier(&request, id);
-	return request;
-}
-
 BMessenger InfoWindow::MessengerForTarget(uint32 code) const
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
 	for (const auto& target : kTargets) {
 		if (target.code != code)
 			continue;
-		request.AddSpecifier("View", target.view);
-		if (target.window != NULL)
-			request.AddSpecifier("Window", target.window);
-		else
-			request.AddSpecifier("Window", int32(0));
+		BMessage request = BPrivate::shelf_messenger_request(target.view, target.window);
 		BMessenger application(target.signature != NULL ? target.signature : HOLDRA_APP);
 		BMessage reply;
 		BMessenger shelf;
@@ -457,7 +426,7 @@ BMessenger InfoWindow::MessengerForTarget(uint32 code) const
 
 int32 InfoWindow::GetReplicantAt(int32 index) const
 {
-	BMessage request = _IDRequest(index);
+	BMessage request = BPrivate::replicant_id_request(index);
 	BMessage reply;
 	status_t status = _Send(fTarget, &request, &reply);
 	if (status != B_OK)
@@ -490,7 +459,7 @@ bool answered(status_t status)
 
 status_t InfoWindow::GetReplicantName(int32 id, BMessage* reply) const
 {
-	std::vector<BMessage> requests(1, _NameRequest(id));
+	std::vector<BMessage> requests(1, BPrivate::replicant_request(B_GET_PROPERTY, "Name", id));
 	std::vector<BMessage> replies;
 	std::vector<status_t> statuses;
 	_SendAll(requests, &replies, &statuses, fDeadline);
@@ -506,8 +475,7 @@ bool InfoWindow::IsReplicantLoaded(int32 id) const
 
 status_t InfoWindow::DeleteReplicant(int32 id)
 {
-	BMessage request(B_DELETE_PROPERTY);
-	AddReplicantSpecifier(&request, id);
+	BMessage request = BPrivate::replicant_request(B_DELETE_PROPERTY, NULL, id);
 	BMessage reply;
 	status_t status = _Send(fTarget, &request, &reply);
 	if (status != B_OK)
@@ -519,8 +487,7 @@ status_t InfoWindow::DeleteReplicant(int32 id)
 
 status_t InfoWindow::ImportReplicant(int32 id)
 {
-	BMessage request(B_GET_PROPERTY);
-	AddReplicantSpecifier(&request, id);
+	BMessage request = BPrivate::replicant_request(B_GET_PROPERTY, NULL, id);
 	BMessage reply;
 	status_t status = _Send(fTarget, &request, &reply);
 	if (status != B_OK)
@@ -535,9 +502,7 @@ status_t InfoWindow::ImportReplicant(int32 id)
 	reply.FindMessage("result", &archive);
 
 	BMessenger container = MessengerForTarget(CMD_TARGET_CONTAINER);
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", fImportLocation);
+	BMessage create = BPrivate::create_replicant_request(archive, fImportLocation);
 	fImportLocation.y += kImportStep;
 	BMessage createReply;
 	return _Send(container, &create, &createReply);
@@ -635,7 +600,7 @@ size_t InfoWindow::_AskNames(const std::vector<int32>& ids, size_t from, bigtime
 	std::vector<BMessage> requests;
 	requests.reserve(count);
 	for (size_t i = 0; i < count; i++)
-		requests.push_back(_NameRequest(ids[from + i]));
+		requests.push_back(BPrivate::replicant_request(B_GET_PROPERTY, "Name", ids[from + i]));
 	_SendAll(requests, replies, statuses, until);
 	size_t done = 0;
 	while (done < count && answered((*statuses)[done]))
@@ -715,7 +680,7 @@ bool InfoWindow::_ContinueRefresh(bigtime_t until, bool* removed)
 		size_t count = std::min(kBatch, size_t(expected));
 		requests.clear();
 		for (size_t i = 0; i < count; i++)
-			requests.push_back(_IDRequest(refresh.nextIndex + int32(i)));
+			requests.push_back(BPrivate::replicant_id_request(refresh.nextIndex + int32(i)));
 		_SendAll(requests, &replies, &statuses, until);
 		size_t done = 0;
 		for (; done < count && answered(statuses[done]); done++) {

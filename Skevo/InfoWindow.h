@@ -121,8 +121,6 @@ private:
 	// Starts or takes in the read of the team's images, which runs on a
 	// thread of its own: false while it is not in yet.
 	bool _UpdateLibraries(bigtime_t until, bool* removed);
-	static BMessage _IDRequest(int32 index);
-	static BMessage _NameRequest(int32 id);
 	// The name a list item keeps: a long one is cut.
 	static std::string _ItemName(const char* name);
 	void _ShowFailedTarget();

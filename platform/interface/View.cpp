@@ -157,16 +157,7 @@ BView::BView(BMessage* archive) : BHandler(archive)
 	if (archive->FindBool("_hidden", &hidden) == B_OK && hidden)
 		fHideLevel = 1;
 
-	BMessage child;
-	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
-		BArchivable* object = instantiate_object(&child);
-		BView* view = dynamic_cast<BView*>(object);
-		if (view == NULL) {
-			delete object;
-			continue;
-		}
-		AddChild(view);
-	}
+	BPrivate::add_archived_children(archive, [this](BView* view) { AddChild(view); });
 }
 
 void BView::_InitView(BRect frame, uint32 resizingMode, uint32 flags)

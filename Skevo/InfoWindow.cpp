@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "InfoWindowDefs.h"
+#include "MenuStates.h"
 #include "PopUpMenuDefs.h"
 #include "TPreferences.h"
 
@@ -80,23 +81,8 @@ const struct {
 	{CMD_TARGET_DESKTOP, "application/x-vnd.Be-TRAK", "PoseView", "/boot/home/Desktop"},
 };
 
-// The menu items and whether an open menu offers them: only About and Quit
-// do anything.
-const struct {
-	uint32 command;
-	bool enabled;
-} kMenuStates[] = {
-	{CMD_NEW, false},
-	{CMD_OPEN, false},
-	{CMD_SAVE, false},
-	{CMD_SAVE_AS, false},
-	{CMD_ABOUT, true},
-	{CMD_QUIT, true},
-	{CMD_UNDO, false},
-	{CMD_CUT, false},
-	{CMD_COPY, false},
-	{CMD_PASTE, false},
-};
+const FileEditCommands kMenuCommands = {
+	CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_ABOUT, CMD_QUIT, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE};
 
 } // namespace
 
@@ -248,14 +234,7 @@ void InfoWindow::SetPrefs()
 
 void InfoWindow::MenusBeginning()
 {
-	BMenuBar* bar = KeyMenuBar();
-	if (bar == NULL)
-		return;
-	for (const auto& state : kMenuStates) {
-		BMenuItem* item = bar->FindItem(state.command);
-		if (item != NULL)
-			item->SetEnabled(state.enabled);
-	}
+	SetMenuStates(KeyMenuBar(), kMenuCommands);
 }
 
 bool InfoWindow::QuitRequested()

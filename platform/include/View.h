@@ -296,8 +296,10 @@ private:
 	bool _IsAncestorOf(const BView* view) const;
 	void _InvalidateInParent(BRect frame);
 	// Draws the part of the region (window coordinates) this view and its
-	// children cover.
+	// children cover; the second form from where its parent lies in the
+	// window and what shows of it (NULL: all, for a view without one).
 	void _Draw(cairo_region_t* region);
+	void _Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* parentVisible);
 	void _DrawBackground(cairo_t* context, BRect updateRect);
 
 	BWindow* fWindow;

@@ -6,6 +6,8 @@
 #include <Shelf.h>
 #include <Window.h>
 
+#include "app/LooperPrivate.h"
+#include "app/MessageQueue.h"
 #include "app/PropertyTable.h"
 #include "app/Scripting.h"
 #include "interface/Accessibility.h"
@@ -109,6 +111,25 @@ const BPrivate::PropertyTable<BView> kViewProperties = {
 		 "A child view, by index, or any view below by name.", 0, {}, {}, {}},
 		NULL, &find_view},
 };
+
+// Where the oldest mouse message waiting for the window has the pointer
+// (window coordinates), and its buttons. A move is taken out, as the caller
+// has seen it now; a press or a release stays for the window, which must
+// see it to know the buttons.
+bool waiting_mouse(BWindow* window, BPoint* where, uint32* buttons)
+{
+	BPrivate::MessageQueue& queue = BPrivate::LooperAccess::Queue(window);
+	queue.Lock();
+	BMessage* message = queue.FindFirstLocked({B_MOUSE_MOVED, B_MOUSE_UP, B_MOUSE_DOWN});
+	if (message != NULL) {
+		*where = message->GetPoint("where", BPoint(0, 0));
+		*buttons = uint32(message->GetInt32("buttons", 0));
+		if (message->what == B_MOUSE_MOVED && queue.RemoveLocked(message))
+			delete message;
+	}
+	queue.Unlock();
+	return message != NULL;
+}
 
 } // namespace
 
@@ -665,13 +686,12 @@ BPoint BView::_ConvertFromWindow(BPoint where) const
 
 BRect BView::_VisibleInWindow() const
 {
-	BPoint origin = _OriginInWindow();
-	BRect visible = Bounds().OffsetByCopy(origin.x, origin.y);
-	for (const BView* parent = fParent; parent != NULL; parent = parent->fParent) {
-		BPoint parentOrigin = parent->_OriginInWindow();
-		visible = visible & parent->Bounds().OffsetByCopy(parentOrigin.x, parentOrigin.y);
-	}
-	return visible;
+	// One walk up, cut by each parent's bounds in its own coordinates.
+	BRect visible = Bounds();
+	const BView* view = this;
+	for (; view->fParent != NULL; view = view->fParent)
+		visible = view->ConvertToParent(visible) & view->fParent->Bounds();
+	return view->ConvertToParent(visible);
 }
 
 BView* BView::_ViewAt(BPoint windowWhere)
@@ -773,17 +793,19 @@ BRect BView::ConvertFromScreen(BRect rect) const
 	return rect.OffsetByCopy(by.x, by.y);
 }
 
-void BView::GetMouse(BPoint* location, uint32* buttons, bool)
+void BView::GetMouse(BPoint* location, uint32* buttons, bool checkHistory)
 {
 	BPoint where(0, 0);
 	uint32 pressed = 0;
 	if (fWindow != NULL) {
 		WindowData* data = fWindow->fData;
-		where = data->Input().LastMouse();
-		pressed = data->Input().Buttons();
-		BPoint screen;
-		if (data->display != NULL && data->display->QueryPointer(&screen, &pressed))
-			where = fWindow->ConvertFromScreen(screen);
+		if (!checkHistory || !waiting_mouse(fWindow, &where, &pressed)) {
+			where = data->Input().LastMouse();
+			pressed = data->Input().Buttons();
+			BPoint screen;
+			if (data->display != NULL && data->display->QueryPointer(&screen, &pressed))
+				where = fWindow->ConvertFromScreen(screen);
+		}
 		where = _ConvertFromWindow(where);
 	}
 	if (location != NULL)
@@ -856,9 +878,27 @@ void BView::Sync() const
 
 void BView::_Draw(cairo_region_t* region)
 {
+	if (fParent == NULL) {
+		_Draw(region, BPoint(0, 0), NULL);
+		return;
+	}
+	BRect parentVisible = fParent->_VisibleInWindow();
+	_Draw(region, fParent->_OriginInWindow(), &parentVisible);
+}
+
+void BView::_Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* parentVisible)
+{
 	if (fHideLevel > 0 || fWindow == NULL)
 		return;
-	BRect visible = _VisibleInWindow();
+	// Each child's place and what shows of it come from its parent's, so
+	// drawing the tree costs no more than a walk over it.
+	auto place = [&](BPoint* inWindow) {
+		*inWindow = parentOrigin + fFrame.LeftTop() - fScrollOffset;
+		BRect shown = Bounds().OffsetByCopy(inWindow->x, inWindow->y);
+		return parentVisible != NULL ? shown & *parentVisible : shown;
+	};
+	BPoint origin;
+	BRect visible = place(&origin);
 	if (!visible.IsValid())
 		return;
 	cairo_rectangle_int_t clip = {int(floorf(visible.left)), int(floorf(visible.top)),
@@ -872,7 +912,6 @@ void BView::_Draw(cairo_region_t* region)
 	BPrivate::BackingStore& store = fWindow->fData->Backing();
 	cairo_rectangle_int_t extents;
 	cairo_region_get_extents(part, &extents);
-	BPoint origin = _OriginInWindow();
 	BRect updateRect(extents.x - origin.x, extents.y - origin.y, extents.x + extents.width - 1 - origin.x,
 		extents.y + extents.height - 1 - origin.y);
 
@@ -897,9 +936,12 @@ void BView::_Draw(cairo_region_t* region)
 	cairo_destroy(cr);
 	store.EndDrawing(previous);
 
-	// A Draw() may remove children: count again on every step.
+	// A Draw() may remove children: count again on every step. It may move
+	// the view too, which its children follow.
+	BPoint childrenOrigin;
+	BRect childrenVisible = place(&childrenOrigin);
 	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_Draw(part);
+		fChildren[i]->_Draw(part, childrenOrigin, &childrenVisible);
 
 	if ((fFlags & B_DRAW_ON_CHILDREN) != 0 && fWindow != NULL) {
 		cr = makeContext();

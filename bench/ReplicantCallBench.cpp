@@ -2,8 +2,8 @@
 // to a replicant's view against one to a plain view beside it, in one window
 // and one run. Each view posts the message back to itself until a batch is
 // done, so the two differ only in what the platform does around the call
-// into a replicant. By turns, the best of each kept; the figure is the
-// difference.
+// into a replicant. The window thread's own time is measured, by turns, the
+// best of each kept; the figure is the difference.
 
 #include <Looper.h>
 #include <Message.h>
@@ -20,17 +20,28 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace {
 
 constexpr int32 kBatch = 20000;
-constexpr int kRounds = 15;
+constexpr int kRounds = 40;
 const uint32 kPing = 'ping';
 
 std::mutex sLock;
 std::condition_variable sDone;
 bool sFinished = false;
+// The window thread's own time for the batch: what else the machine does
+// does not count.
+bigtime_t sBatchTime = 0;
+
+bigtime_t thread_time()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return bigtime_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 } // namespace
 
@@ -38,8 +49,8 @@ bool sFinished = false;
 // scope, so the shelf finds its Instantiate.
 class Counter : public BView {
 public:
-	Counter(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, 0), fLeft(0) {}
-	Counter(BMessage* archive) : BView(archive), fLeft(0) {}
+	Counter(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, 0), fLeft(0), fStart(0) {}
+	Counter(BMessage* archive) : BView(archive), fLeft(0), fStart(0) {}
 
 	static BArchivable* Instantiate(BMessage* archive);
 
@@ -49,19 +60,23 @@ public:
 			BView::MessageReceived(message);
 			return;
 		}
-		if (fLeft == 0)
+		if (fLeft == 0) {
 			fLeft = kBatch;
+			fStart = thread_time();
+		}
 		if (--fLeft > 0) {
 			Looper()->PostMessage(message, this);
 			return;
 		}
 		std::lock_guard<std::mutex> guard(sLock);
+		sBatchTime = thread_time() - fStart;
 		sFinished = true;
 		sDone.notify_all();
 	}
 
 private:
 	int32 fLeft;
+	bigtime_t fStart;
 };
 
 BArchivable* Counter::Instantiate(BMessage* archive)
@@ -75,18 +90,17 @@ BWindow* sWindow;
 BView* sPlain;
 BView* sReplicant;
 
-// The time of one message, in nanoseconds.
+// The window thread's time for one message, in nanoseconds.
 double run_batch(BView* target)
 {
 	{
 		std::lock_guard<std::mutex> guard(sLock);
 		sFinished = false;
 	}
-	bigtime_t start = system_time();
 	sWindow->PostMessage(kPing, target);
 	std::unique_lock<std::mutex> guard(sLock);
 	sDone.wait(guard, [] { return sFinished; });
-	return double(system_time() - start) * 1000.0 / kBatch;
+	return double(sBatchTime) / kBatch;
 }
 
 void BM_PlainView(benchmark::State& state)

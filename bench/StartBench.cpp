@@ -14,6 +14,7 @@
 
 #include <Roster.h>
 
+#include "AccessibilityBus.h"
 #include "DisplayBench.h"
 #include "Figures.h"
 
@@ -44,59 +45,8 @@ std::vector<double> sBefore;
 std::vector<double> sMinimal;
 std::string sBeforeFolder;
 // The session bus and the accessibility bus's launcher, when asked for.
+bench::AccessibilityBus sBus;
 std::string sBusAddress;
-pid_t sBusPid = -1;
-pid_t sLauncher = -1;
-
-bool start_accessibility_bus()
-{
-	FILE* output = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-	if (output == NULL)
-		return false;
-	char address[512] = "", pid[32] = "";
-	bool read = fgets(address, sizeof(address), output) != NULL && fgets(pid, sizeof(pid), output) != NULL;
-	pclose(output);
-	if (!read)
-		return false;
-	sBusAddress = address;
-	sBusAddress.erase(sBusAddress.find_last_not_of("\n") + 1);
-	sBusPid = atoi(pid);
-	setenv("DBUS_SESSION_BUS_ADDRESS", sBusAddress.c_str(), 1);
-	sLauncher = fork();
-	if (sLauncher == 0) {
-		setpgid(0, 0);
-		execl("/usr/libexec/at-spi-bus-launcher", "at-spi-bus-launcher", "--launch-immediately", (char*)NULL);
-		_exit(127);
-	}
-	// The launcher names the bus once it is up.
-	bool up = bench::wait_until(
-		[] {
-			FILE* answer = popen("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-								 "org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null",
-				"r");
-			std::string text;
-			char buffer[256];
-			while (answer != NULL && fgets(buffer, sizeof(buffer), answer) != NULL)
-				text += buffer;
-			if (answer != NULL)
-				pclose(answer);
-			return text.find("true") != std::string::npos;
-		},
-		10000000, 100000);
-	unsetenv("DBUS_SESSION_BUS_ADDRESS");
-	return up;
-}
-
-void stop_accessibility_bus()
-{
-	if (sLauncher > 0) {
-		kill(-sLauncher, SIGTERM);
-		bench::wait_until([] { return waitpid(sLauncher, NULL, WNOHANG) == sLauncher; }, 3000000, 10000);
-		kill(-sLauncher, SIGKILL);
-	}
-	if (sBusPid > 0)
-		kill(sBusPid, SIGKILL);
-}
 
 void BM_StartSkevo(benchmark::State& state)
 {
@@ -168,11 +118,12 @@ int main(int argc, char** argv)
 	if (before != NULL && before[0] != '\0')
 		sBeforeFolder = before;
 	const char* accessibility = getenv("START_BENCH_ACCESSIBILITY");
-	if (sBeforeFolder.empty() && accessibility != NULL && strcmp(accessibility, "1") == 0 &&
-		!start_accessibility_bus()) {
-		fprintf(stderr, "StartBench: no accessibility bus\n");
-		stop_accessibility_bus();
-		return 1;
+	if (sBeforeFolder.empty() && accessibility != NULL && strcmp(accessibility, "1") == 0) {
+		if (!sBus.Start()) {
+			fprintf(stderr, "StartBench: no accessibility bus\n");
+			return 1;
+		}
+		sBusAddress = sBus.Address();
 	}
 	int starts = (kStarts + 1) * (sBeforeFolder.empty() && sBusAddress.empty() ? 1 : 2);
 	benchmark::RegisterBenchmark("BM_StartSkevo", BM_StartSkevo)
@@ -184,7 +135,7 @@ int main(int argc, char** argv)
 		sProbe = &probe;
 		return true;
 	});
-	stop_accessibility_bus();
+	sBus.Stop();
 	if (!ran || sSkevo.empty() || sMinimal.empty())
 		return 1;
 	double skevo = bench::median(sSkevo);

@@ -4,7 +4,9 @@
 
 #include <atk/atk.h>
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class BView;
@@ -31,16 +33,28 @@ struct NodeKey {
 	bool operator==(const NodeKey& other) const;
 };
 
+struct NodeKeyHash {
+	size_t operator()(const NodeKey& key) const
+	{
+		size_t hash = std::hash<const void*>()(key.view) * 31 + std::hash<const void*>()(key.item);
+		return (hash * 31 + size_t(key.window)) * 8 + size_t(key.kind);
+	}
+};
+
 // The accessible itself: an AtkObject whose class answers from the node.
 struct Accessible {
 	AtkObject parent;
 	NodeKey* key;
 	// Set on the bridge's thread once the view or item is gone.
 	bool defunct;
-	// The children last reported, to tell what changed.
+	// The children last reported, to tell what changed, and where each
+	// is among them (made when first asked for, NULL until then).
 	std::vector<NodeKey>* reported;
+	std::unordered_map<NodeKey, gint, NodeKeyHash>* positions;
 	// The states last reported, to send only changes.
 	guint64 states;
+	// The text last told, to tell what it became.
+	std::string* text;
 	// Keeps what get_name returned alive until the next call.
 	std::string* name;
 	std::string* description;

@@ -1,54 +1,119 @@
 #include "display/DisplayDriver.h"
 
+#include "display/PopupPlacement.h"
 #include "display/offscreen/OffscreenDriver.h"
 #include "display/x11/X11Driver.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace BPrivate {
 
 namespace {
 
-enum Backend { kAutomatic, kX11, kOffscreen };
+// The back ends of this build, by the names REPLICANTS_DISPLAY gives them.
+const struct {
+	const char* name;
+	DisplayDriver* (*driver)();
+} kBackends[] = {
+	{"x11", [] { return static_cast<DisplayDriver*>(X11Driver::Default()); }},
+	{"offscreen", [] { return static_cast<DisplayDriver*>(OffscreenDriver::Default()); }},
+};
+constexpr int kAutomatic = -1;
+constexpr int kUnknown = -2;
 
 std::atomic<int> sForced(kAutomatic);
 
-Backend Chosen()
+int BackendNamed(const char* name)
+{
+	for (int i = 0; i < int(std::size(kBackends)); i++) {
+		if (strcmp(name, kBackends[i].name) == 0)
+			return i;
+	}
+	return kUnknown;
+}
+
+// A REPLICANTS_DISPLAY that names no back end of this build: no window
+// opens, and each says why.
+class NoDriver : public DisplayDriver {
+public:
+	DisplayWindow* CreateWindow(DisplayListener*) override { return NULL; }
+	std::string Failure() override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		std::string known;
+		for (const auto& backend : kBackends)
+			known += std::string(known.empty() ? "" : " or ") + backend.name;
+		return "cannot open display: REPLICANTS_DISPLAY=" + fName + " names no display back end; it may be " + known;
+	}
+	status_t StartDrag(DisplayDrag, DragEndHandler) override { return B_NOT_ALLOWED; }
+	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
+
+	void SetName(const char* name)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fName = name;
+	}
+
+private:
+	std::mutex fLock;
+	std::string fName;
+};
+
+NoDriver sNoDriver;
+
+int Chosen()
 {
 	int forced = sForced;
 	if (forced != kAutomatic)
-		return Backend(forced);
+		return forced;
 	const char* variable = getenv("REPLICANTS_DISPLAY");
-	if (variable != NULL && strcmp(variable, "offscreen") == 0)
-		return kOffscreen;
-	// Offscreen only when asked for: without a display a program says so.
-	return kX11;
+	if (variable == NULL || variable[0] == '\0') {
+		// Offscreen only when asked for: without a display a program says
+		// so.
+		return BackendNamed("x11");
+	}
+	int named = BackendNamed(variable);
+	if (named == kUnknown)
+		sNoDriver.SetName(variable);
+	return named;
 }
 
 } // namespace
 
+BRect DisplayDriver::PlacePopup(const DisplayPopupPlacement& placement, BPoint parentOrigin, float width, float height)
+{
+	BRect anchor = placement.anchor;
+	if (placement.parent != kNoWindow)
+		anchor.OffsetBy(parentOrigin);
+	return place_popup(placement, anchor, width, height, MainScreenFrame());
+}
+
 DisplayDriver* DisplayDriver::Current()
 {
-	if (Chosen() == kX11)
-		return X11Driver::Default();
-	return OffscreenDriver::Default();
+	int chosen = Chosen();
+	if (chosen < 0)
+		return &sNoDriver;
+	return kBackends[chosen].driver();
 }
 
 void DisplayDriver::ForceBackend(const char* name)
 {
-	if (name == NULL)
+	if (name == NULL) {
 		sForced = kAutomatic;
-	else if (strcmp(name, "offscreen") == 0)
-		sForced = kOffscreen;
-	else if (strcmp(name, "x11") == 0)
-		sForced = kX11;
+		return;
+	}
+	int named = BackendNamed(name);
+	if (named >= 0)
+		sForced = named;
 }
 
 bool DisplayDriver::OffscreenForced()
 {
-	return Chosen() == kOffscreen;
+	return Current() == OffscreenDriver::Default();
 }
 
 } // namespace BPrivate

@@ -19,8 +19,9 @@ struct AlertWait;
 
 // A modal dialog with an icon, a wrapped text and up to three buttons, laid
 // out right to left from the last, which is the default button (Enter).
-// Escape presses the first button when there are two or more, as the
-// cancel. The alert quits and deletes itself once a button is pressed.
+// Escape presses the button that does nothing: the one given Escape as its
+// shortcut, else one labelled "Cancel", else the first, where the cancel
+// goes. The alert quits and deletes itself once a button is pressed.
 class B_EXPORT BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button1, const char* button2 = NULL,
@@ -60,6 +61,7 @@ private:
 	void _Layout();
 	void _Place();
 	void _Pressed(int32 index);
+	int32 _CancelButton() const;
 
 	enum { kMaxButtons = 3 };
 

@@ -11,7 +11,8 @@ class BShelf;
 // shelf in any of our windows can instantiate. Added as a child of the
 // target; one built without a target takes its parent. A right click, or
 // a press held still, opens its menu: "About <name>…" and "Remove
-// replicant".
+// replicant"; so do Shift+F10 and the context menu key once Tab has given
+// it the focus.
 class B_EXPORT BDragger : public BView {
 public:
 	BDragger(BRect frame, BView* target, uint32 resizingMode = B_FOLLOW_NONE, uint32 flags = B_WILL_DRAW);
@@ -27,6 +28,9 @@ public:
 	virtual void MouseDown(BPoint where);
 	virtual void MouseUp(BPoint where);
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void MakeFocus(bool focus = true);
+	virtual void WindowActivated(bool active);
 	virtual void MessageReceived(BMessage* message);
 
 	// Whether handles are drawn, for every dragger of the process.
@@ -38,9 +42,12 @@ public:
 
 private:
 	void _StartDrag(BPoint where);
-	// The pop-up menu: "About <name>…" and "Remove replicant". Removing
+	// The pop-up menu: "About <name>…", "Try again" for a zombie, and
+	// "Remove replicant". It runs on its own while the window goes on, and
+	// what is chosen comes back as a message, for _MenuChosen. Removing
 	// deletes this dragger too.
 	void _ShowMenu(BPoint where);
+	void _MenuChosen(uint32 what);
 	// The shelf the target stands on, if any.
 	BShelf* _Shelf() const;
 

@@ -18,13 +18,20 @@ public:
 	// tracks it until an item is chosen or the menu is closed (Escape, a
 	// click outside). Returns the chosen item, which is invoked when
 	// deliversMessage is set. asynchronous returns NULL at once and lets the
-	// menu run on its own; the menu must then live until it closes.
+	// menu run on its own, while the caller's window goes on; the menu must
+	// then live until it closes, or be set to go by itself.
 	// openAnyway keeps the menu open when the button that opened it is
 	// released at once. Must not be called with the lock of a window that
 	// an item's target lives in, unless asynchronous.
 	BMenuItem* Go(BPoint where, bool deliversMessage = false, bool openAnyway = false, bool asynchronous = false);
 	BMenuItem* Go(BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen, bool asynchronous = false);
 
+	// An asynchronous Go() deletes the menu once it closes.
+	void SetAsyncAutoDestruct(bool state);
+	bool AsyncAutoDestruct() const;
+
 private:
 	BMenuItem* _Go(BPoint where, bool deliversMessage, bool openAnyway, bool asynchronous);
+
+	bool fAsyncAutoDestruct;
 };

@@ -157,6 +157,8 @@ private:
 	// NULL without a stream.
 	BPrivate::ShelfStore* fStore;
 	std::vector<BPrivate::ShelfReplicant*> fReplicants;
+	// What the replicants' entries take in the store.
+	size_t fEntriesSize;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
 	// Where a crash or a hang of a replicant is noted; NULL without a store

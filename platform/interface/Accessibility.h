@@ -3,6 +3,8 @@
 #include <PlatformExport.h>
 
 class BListView;
+class BMessage;
+class BMenu;
 class BMenuItem;
 class BView;
 class BWindow;
@@ -33,6 +35,18 @@ struct AccessibilityHooks {
 	void (*nameChanged)(BWindow* window, BView* view);
 	// The window was shown, or was hidden or quits.
 	void (*windowShown)(BWindow* window, bool shown);
+	// A key the window got from its display, before it acts on it: true
+	// when the bridge took it, to hand it to the screen reader first and
+	// post it back to the window when the reader leaves it.
+	bool (*offerKey)(BWindow* window, const BMessage* key);
+	// The highlight of a menu moved to item (NULL: off every item), with
+	// the menu's window locked.
+	void (*menuSelected)(BMenu* menu, BMenuItem* item);
+	// The menus of the window closed: the focus is back where it was.
+	void (*menusEnded)(BWindow* window);
+	// The view drew other text than the last time it drew itself whole
+	// (ViewAccess::DrawnText).
+	void (*textDrawn)(BView* view);
 };
 
 B_PRIVATE_EXPORT void set_accessibility_hooks(const AccessibilityHooks* hooks);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace BPrivate {
@@ -377,22 +378,34 @@ void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 		if (message->FindString("bytes", &bytes) == B_OK && bytes != NULL && bytes[1] == '\0' &&
 			(modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
 			char key = bytes[0];
-			// Escape is the cancel: the first button.
-			if (key == B_ESCAPE) {
-				_Pressed(0);
-				return;
-			}
-			// Enter on a focused button is that button's; otherwise the
-			// default button's, which the window gives it.
+			// A key the program gave a button, Escape too, is that button's.
 			for (int32 i = 0; i < fButtonCount; i++) {
 				if (fShortcuts[i] != 0 && tolower(uint8(fShortcuts[i])) == tolower(uint8(key))) {
 					_Pressed(i);
 					return;
 				}
 			}
+			// Otherwise Escape is the button that does nothing.
+			if (key == B_ESCAPE) {
+				_Pressed(_CancelButton());
+				return;
+			}
+			// Enter on a focused button is that button's; otherwise the
+			// default button's, which the window gives it.
 		}
 	}
 	BWindow::DispatchMessage(message, handler);
+}
+
+int32 BAlert::_CancelButton() const
+{
+	// One that says so wherever it stands; else the first, where the
+	// cancel goes; with one button, that one, which only closes.
+	for (int32 i = 0; i < fButtonCount; i++) {
+		if (strcasecmp(fButtons[i]->Label(), "Cancel") == 0)
+			return i;
+	}
+	return 0;
 }
 
 void BAlert::FrameResized(float newWidth, float newHeight)
@@ -457,8 +470,8 @@ void BAlert::_Place()
 	BRect screen = BScreen(this).Frame();
 	BRect frame = Frame();
 	BRect owner = screen;
-	uint32 native = WindowAccess::DialogOwner(this, &owner);
-	WindowAccess::Data(this)->transientNative = native;
+	BPrivate::DisplayHandle native = WindowAccess::DialogOwner(this, &owner);
+	WindowAccess::Data(this)->transientHandle = native;
 	float left = owner.left + (owner.Width() - frame.Width()) / 2;
 	float top = owner.top + (owner.Height() - frame.Height()) / 2;
 	left = std::max(screen.left, std::min(left, screen.right - frame.Width()));

@@ -6,6 +6,8 @@
 #include "app/PropertyTable.h"
 #include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
+#include "interface/WindowData.h"
+#include "interface/WindowPrivate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -231,8 +233,12 @@ void BControl::SetEnabled(bool enabled)
 	if (enabled == fEnabled)
 		return;
 	fEnabled = enabled;
-	if (!enabled && IsFocus())
-		MakeFocus(false);
+	// The keyboard goes on to the next control rather than nowhere.
+	if (!enabled && IsFocus()) {
+		BPrivate::WindowAccess::Data(Window())->Input().MoveFocus(true);
+		if (IsFocus())
+			MakeFocus(false);
+	}
 	Invalidate();
 	B_ACCESSIBILITY_NOTIFY(stateChanged, this);
 }

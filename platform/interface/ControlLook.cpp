@@ -24,7 +24,6 @@ const rgb_color kPressedFace = {184, 184, 184, 255};
 const rgb_color kDisabledFace = {228, 228, 228, 255};
 const rgb_color kText = {0, 0, 0, 255};
 const rgb_color kDisabledText = {150, 150, 150, 255};
-const rgb_color kFocus = {40, 90, 220, 255};
 const rgb_color kSelection = {178, 196, 226, 255};
 const rgb_color kTrack = {196, 196, 196, 255};
 const rgb_color kTrackShadow = {168, 168, 168, 255};
@@ -86,7 +85,7 @@ rgb_color ControlLook::TextColor(uint32 flags)
 
 rgb_color ControlLook::FocusColor()
 {
-	return kFocus;
+	return keyboard_navigation_color();
 }
 
 rgb_color ControlLook::SelectionColor()
@@ -180,7 +179,16 @@ void ControlLook::DrawLabel(BView* view, const char* label, BRect frame, alignme
 	view->DrawString(label, BPoint(x, baseline));
 	view->SetDrawingMode(mode);
 	if ((flags & kFocused) != 0 && (flags & kDisabled) == 0)
-		Line(view, x, baseline + 2, x + ceilf(width) - 1, baseline + 2, kFocus);
+		DrawFocusUnderline(view, x, x + ceilf(width) - 1, baseline + 2);
+}
+
+void ControlLook::DrawFocusUnderline(BView* view, float left, float right, float top)
+{
+	if (view == NULL)
+		return;
+	ColorScope scope(view);
+	view->SetHighColor(FocusColor());
+	view->FillRect(BRect(left, top, right, top + kFocusWidth - 1));
 }
 
 void ControlLook::DrawGroupFrame(BView* view, BRect frame, border_style border)
@@ -207,12 +215,12 @@ void ControlLook::DrawScrollViewFrame(BView* view, BRect frame, border_style bor
 	if (view == NULL || !frame.IsValid() || border == B_NO_BORDER)
 		return;
 	ColorScope scope(view);
-	view->SetHighColor((flags & kFocused) != 0 ? kFocus : kFrame);
+	view->SetHighColor((flags & kFocused) != 0 ? FocusColor() : kFrame);
 	view->StrokeRect(frame);
 	if (border == B_FANCY_BORDER) {
 		frame.InsetBy(1, 1);
 		if ((flags & kFocused) != 0) {
-			view->SetHighColor(kFocus);
+			view->SetHighColor(FocusColor());
 			view->StrokeRect(frame);
 		} else {
 			_Bevel(view, frame, kShadow, kShine);
@@ -225,8 +233,11 @@ void ControlLook::DrawFocusFrame(BView* view, BRect frame)
 	if (view == NULL || !frame.IsValid())
 		return;
 	ColorScope scope(view);
-	view->SetHighColor(kFocus);
-	view->StrokeRect(frame);
+	view->SetHighColor(FocusColor());
+	for (int32 i = 0; i < kFocusWidth && frame.IsValid(); i++) {
+		view->StrokeRect(frame);
+		frame.InsetBy(1, 1);
+	}
 }
 
 void ControlLook::DrawArrowButton(BView* view, BRect frame, ArrowDirection direction, uint32 flags)

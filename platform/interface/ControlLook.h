@@ -9,12 +9,15 @@ class BView;
 namespace BPrivate {
 
 // The one place that knows how the controls look: light grey panels, dark
-// grey frames, a blue focus mark, black text. Everything is drawn with the
-// view's own drawing calls, in its coordinates, and leaves the view's high
-// and low colours as it found them.
+// grey frames, a focus mark in the system's focus colour, black text.
+// Everything is drawn with the view's own drawing calls, in its
+// coordinates, and leaves the view's high and low colours as it found them.
 class ControlLook {
 public:
 	enum { kDisabled = 0x01, kPressed = 0x02, kDefault = 0x04, kFocused = 0x08 };
+
+	// How thick a focus mark is, in the API's pixels.
+	static constexpr int32 kFocusWidth = 2;
 
 	enum ArrowDirection { kLeftArrow, kRightArrow, kUpArrow, kDownArrow };
 
@@ -39,7 +42,10 @@ public:
 	// The sunken border of a scroll view or a list: the outer line, and for
 	// fancy a bevel inside it.
 	static void DrawScrollViewFrame(BView* view, BRect frame, border_style border, uint32 flags);
+	// The focus mark round a view that has no label to mark, inside frame.
 	static void DrawFocusFrame(BView* view, BRect frame);
+	// The focus mark under a label, from left to right, its top at top.
+	static void DrawFocusUnderline(BView* view, float left, float right, float top);
 	static void DrawArrowButton(BView* view, BRect frame, ArrowDirection direction, uint32 flags);
 	static void DrawScrollBarTrack(BView* view, BRect frame, orientation direction, uint32 flags);
 	static void DrawScrollBarKnob(BView* view, BRect frame, orientation direction, uint32 flags);

@@ -21,43 +21,110 @@
 
 #include <cairo.h>
 
-#include <cinttypes>
-#include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <sys/random.h>
 #include <vector>
 
 namespace BPrivate {
 
 namespace {
 
+// What the window a drag was let go over asks of the drag's source: the
+// dragged message, sent to it as a drop at a point.
+enum { B_DROP_DELIVERY_REQUESTED = '_DDR' };
 // A drop that the target cannot take in this time is given up.
 const bigtime_t kDropTimeout = 2000000;
+// Drags whose drop was never asked for are forgotten past this many.
+constexpr size_t kMostPending = 16;
 
-std::string FormatAddress(const BMessenger& messenger)
+// A drag of this team whose message a drop target may still ask for.
+struct PendingDrag {
+	int32 id;
+	int64 nonce;
+	std::string message;
+	BPoint offset;
+	BMessenger replyTo;
+};
+
+// Never destroyed: a window's thread may still ask as the process ends.
+struct PendingDrags {
+	std::mutex lock;
+	std::deque<PendingDrag> drags;
+};
+
+PendingDrags& Pending()
 {
-	char text[64];
-	snprintf(text, sizeof(text), "%" PRId32 " %" PRId32 " %" PRId32, int32(messenger.Team()),
-		MessengerAccess::LooperToken(messenger), MessengerAccess::HandlerToken(messenger));
-	return text;
+	static PendingDrags* sTable = new PendingDrags;
+	return *sTable;
 }
 
-bool ParseAddress(const std::string& text, BMessenger* messenger)
+std::atomic<int32> sLastDrag(0);
+
+// What the back end carries to the window under the drag: who to ask for
+// the message, which drag it is, a number only that drag's windows see, and
+// what a window must know to tell where it would land.
+struct DragToken {
+	BMessenger source;
+	int32 id = 0;
+	int64 nonce = 0;
+	uint32 what = 0;
+	BMessenger fromShelf;
+};
+
+std::string WriteToken(const DragToken& token)
 {
-	int32 team, looper, handler;
-	if (sscanf(text.c_str(), "%" SCNd32 " %" SCNd32 " %" SCNd32, &team, &looper, &handler) != 3 || team <= 0)
+	BMessage message('DRAG');
+	message.AddMessenger("be:source", token.source);
+	message.AddInt32("be:drag", token.id);
+	message.AddInt64("be:nonce", token.nonce);
+	message.AddInt32("be:what", int32(token.what));
+	if (token.fromShelf.IsValid())
+		message.AddMessenger("be:from_shelf", token.fromShelf);
+	std::string bytes(size_t(std::max<ssize_t>(message.FlattenedSize(), 0)), '\0');
+	if (bytes.empty() || message.Flatten(bytes.data(), ssize_t(bytes.size())) != B_OK)
+		return std::string();
+	return bytes;
+}
+
+// The bytes come from the display, which anyone may write to.
+bool ReadToken(const std::string& bytes, DragToken* token)
+{
+	BMessage message;
+	if (bytes.empty() || message.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK || message.what != 'DRAG')
 		return false;
-	MessengerAccess::Set(messenger, team, looper, handler);
-	return true;
+	int32 what = 0;
+	if (message.FindMessenger("be:source", &token->source) != B_OK ||
+		message.FindInt32("be:drag", &token->id) != B_OK || message.FindInt64("be:nonce", &token->nonce) != B_OK ||
+		message.FindInt32("be:what", &what) != B_OK)
+		return false;
+	token->what = uint32(what);
+	message.FindMessenger("be:from_shelf", &token->fromShelf);
+	return token->source.Team() > 0;
 }
 
-// The window's back end, or the one it will get before it opens. With the
-// window locked or on its thread.
-DisplayDriver* DriverOf(BWindow* window)
+int64 NewNonce()
 {
-	DisplayWindow* display = WindowAccess::Data(window)->display.get();
-	return display != NULL ? display->Driver() : DisplayDriver::Current();
+	int64 nonce = 0;
+	while (getrandom(&nonce, sizeof(nonce), 0) != ssize_t(sizeof(nonce)) || nonce == 0) {
+	}
+	return nonce;
+}
+
+void Forget(int32 id)
+{
+	PendingDrags& table = Pending();
+	std::lock_guard<std::mutex> lock(table.lock);
+	for (auto it = table.drags.begin(); it != table.drags.end(); ++it) {
+		if (it->id == id) {
+			table.drags.erase(it);
+			return;
+		}
+	}
 }
 
 // The bitmap's pixels as the driver takes them (premultiplied), when it has
@@ -79,47 +146,33 @@ void ImageOf(const BBitmap* bitmap, BRect rect, std::vector<uint32>* pixels)
 	cairo_surface_destroy(image);
 }
 
-// On the drag's thread: the message goes to the drop target, if one of ours
-// is under the drop point.
-void Deliver(const DisplayDrag& drag, const DisplayDrop& drop, const BMessenger& replyTo)
+// On the source's window thread: a drop target asks for the message of one
+// of this team's drags, once.
+void Deliver(const BMessage* request)
 {
-	BMessenger target;
-	if (drop.target.empty() || !ParseAddress(drop.target, &target))
+	int32 id = request->GetInt32("be:drag", 0);
+	int64 nonce = request->GetInt64("be:nonce", 0);
+	BMessenger to;
+	BPoint where;
+	if (request->FindMessenger("be:to", &to) != B_OK || request->FindPoint("be:where", &where) != B_OK)
 		return;
+	PendingDrag drag;
+	{
+		PendingDrags& table = Pending();
+		std::lock_guard<std::mutex> lock(table.lock);
+		auto found = table.drags.begin();
+		while (found != table.drags.end() && !(found->id == id && found->nonce == nonce))
+			++found;
+		if (found == table.drags.end())
+			return;
+		drag = std::move(*found);
+		table.drags.erase(found);
+	}
 	BMessage message;
 	if (message.Unflatten(drag.message.data(), ssize_t(drag.message.size())) != B_OK)
 		return;
-	MessageAccess::SetDropped(&message, drop.where, drag.offset);
-	target.SendMessage(&message, replyTo, kDropTimeout);
-}
-
-// What a window answers a drag's question of where it takes the drag.
-enum { B_DROP_ZONES_REQUESTED = '_DZQ' };
-// A target busy longer than this takes nothing of the drag for now.
-const bigtime_t kZonesTimeout = 500000;
-
-// On the drag's thread: where the window at the address takes a drag of a
-// message of that kind, dragged from that shelf (or none).
-std::vector<DisplayDropZone> ZonesOf(const std::string& address, uint32 what, const BMessenger& fromShelf)
-{
-	std::vector<DisplayDropZone> zones;
-	BMessenger target;
-	if (!ParseAddress(address, &target))
-		return zones;
-	BMessage request(B_DROP_ZONES_REQUESTED);
-	request.AddInt32("be:what", int32(what));
-	if (fromShelf.IsValid())
-		request.AddMessenger("be:from_shelf", fromShelf);
-	BMessage reply;
-	if (target.SendMessage(&request, &reply, kZonesTimeout, kZonesTimeout) != B_OK)
-		return zones;
-	BRect frame;
-	for (int32 i = 0; reply.FindRect("zone", i, &frame) == B_OK; i++) {
-		bool move = false;
-		reply.FindBool("move", i, &move);
-		zones.push_back({frame, move});
-	}
-	return zones;
+	MessageAccess::SetDropped(&message, where, drag.offset);
+	to.SendMessage(&message, drag.replyTo, kDropTimeout);
 }
 
 // The view of the window that a replicant dropped there goes to: the
@@ -133,31 +186,28 @@ BView* ShelfViewAt(BWindow* window, BPoint where)
 	return NULL;
 }
 
-// On the window's thread: every shelf's view takes a dragged replicant, a
-// move where it came from and a copy elsewhere; any other message the whole
-// window takes.
-void AnswerZones(BWindow* window, BMessage* request)
+// Where the window takes a drag: every shelf's view takes a dragged
+// replicant, a move where it came from and a copy elsewhere; any other
+// message the whole window takes.
+DisplayDropAnswer AnswerFor(BWindow* window, BPoint where, const DragToken& token)
 {
-	BMessage reply(B_REPLY);
-	BRect frame = window->Frame();
-	if (request->GetInt32("be:what", 0) != int32(B_ARCHIVED_OBJECT)) {
-		reply.AddRect("zone", frame);
-		reply.AddBool("move", false);
-	} else {
-		BMessenger fromShelf;
-		request->FindMessenger("be:from_shelf", &fromShelf);
-		for (BView* view : ViewAccess::Tree(WindowAccess::TopView(window))) {
-			BShelf* shelf = ViewAccess::Shelf(view);
-			if (shelf == NULL || view->IsHidden())
-				continue;
-			BRect zone = view->ConvertToScreen(view->Bounds()) & frame;
-			if (!zone.IsValid())
-				continue;
-			reply.AddRect("zone", zone);
-			reply.AddBool("move", fromShelf.IsValid() && fromShelf == BMessenger(shelf));
-		}
+	if (!window->Bounds().Contains(where))
+		return kDropRefused;
+	if (token.what != uint32(B_ARCHIVED_OBJECT))
+		return kDropCopied;
+	DisplayDropAnswer answer = kDropRefused;
+	// The last that holds the point is the deepest.
+	for (BView* view : ViewAccess::Tree(WindowAccess::TopView(window))) {
+		BShelf* shelf = ViewAccess::Shelf(view);
+		if (shelf == NULL || view->IsHidden())
+			continue;
+		BRect zone = view->ConvertToScreen(view->Bounds());
+		zone = window->ConvertFromScreen(zone) & window->Bounds();
+		if (!zone.IsValid() || !zone.Contains(where))
+			continue;
+		answer = token.fromShelf.IsValid() && token.fromShelf == BMessenger(shelf) ? kDropMoved : kDropCopied;
 	}
-	request->SendReply(&reply);
+	return answer;
 }
 
 } // namespace
@@ -182,44 +232,81 @@ status_t DragSession::Start(
 	if (!dragRect.IsValid())
 		return B_BAD_VALUE;
 
+	PendingDrag pending;
+	ssize_t size = message->FlattenedSize();
+	if (size <= 0)
+		return B_BAD_VALUE;
+	pending.message.resize(size_t(size));
+	status_t status = message->Flatten(pending.message.data(), size);
+	if (status != B_OK)
+		return status;
+	pending.id = ++sLastDrag;
+	pending.nonce = NewNonce();
+	pending.offset = offset;
+	pending.replyTo = BMessenger(replyTo != NULL ? replyTo : source, window);
+
+	DragToken token;
+	token.source = BMessenger(window, window);
+	token.id = pending.id;
+	token.nonce = pending.nonce;
+	token.what = message->what;
+	message->FindMessenger(kDraggedFromShelfField, &token.fromShelf);
+
 	DisplayDrag drag;
 	drag.rect = dragRect;
 	drag.offset = offset;
 	ImageOf(bitmap, dragRect, &drag.pixels);
-	ssize_t size = message->FlattenedSize();
-	if (size <= 0)
-		return B_BAD_VALUE;
-	drag.message.resize(size_t(size));
-	status_t status = message->Flatten(drag.message.data(), size);
-	if (status != B_OK)
-		return status;
-	drag.sourceWindow = WindowAccess::NativeWindow(window);
-	// Where it may land is asked of each window it passes over.
-	uint32 what = message->what;
-	BMessenger fromShelf;
-	message->FindMessenger(kDraggedFromShelfField, &fromShelf);
-	drag.zonesOf = [what, fromShelf](const std::string& address) { return ZonesOf(address, what, fromShelf); };
-	BMessenger reply(replyTo != NULL ? replyTo : source, window);
+	drag.bytes = WriteToken(token);
+	WindowData* data = WindowAccess::Data(window);
+	drag.sourceWindow = data->handle;
+	drag.press = data->display != NULL ? data->display->LastPress() : 0;
+	DisplayDriver* driver = data->display != NULL ? data->display->Driver() : DisplayDriver::Current();
+	{
+		PendingDrags& table = Pending();
+		std::lock_guard<std::mutex> lock(table.lock);
+		table.drags.push_back(std::move(pending));
+		if (table.drags.size() > kMostPending)
+			table.drags.pop_front();
+	}
 	// The driver runs the drag on a thread of its own, so the source window
-	// keeps running.
-	return DriverOf(window)->StartDrag(std::move(drag),
-		[reply](const DisplayDrag& dragged, const DisplayDrop& drop) { Deliver(dragged, drop, reply); });
+	// keeps running; what nobody took is forgotten.
+	int32 id = token.id;
+	status = driver->StartDrag(std::move(drag), [id](bool taken) {
+		if (!taken)
+			Forget(id);
+	});
+	if (status != B_OK)
+		Forget(id);
+	return status;
 }
 
-void DragSession::Publish(BWindow* window)
+DisplayDropAnswer DragSession::AnswerAt(BWindow* window, BPoint where, const std::string& bytes)
 {
-	if (window == NULL || WindowAccess::Data(window)->popup)
-		return;
-	uint32 native = WindowAccess::NativeWindow(window);
-	if (native == 0)
-		return;
-	DriverOf(window)->PublishDropTarget(native, FormatAddress(BMessenger(window, window)));
+	DragToken token;
+	if (window == NULL || !ReadToken(bytes, &token))
+		return kDropRefused;
+	return AnswerFor(window, where, token);
+}
+
+bool DragSession::Dropped(BWindow* window, BPoint where, const std::string& bytes)
+{
+	DragToken token;
+	if (window == NULL || !ReadToken(bytes, &token) || AnswerFor(window, where, token) == kDropRefused)
+		return false;
+	// The message comes from its team over the platform's own sockets, as a
+	// drop at the point.
+	BMessage request(B_DROP_DELIVERY_REQUESTED);
+	request.AddInt32("be:drag", token.id);
+	request.AddInt64("be:nonce", token.nonce);
+	request.AddPoint("be:where", window->ConvertToScreen(where));
+	request.AddMessenger("be:to", BMessenger(window, window));
+	return token.source.SendMessage(&request, (BHandler*)NULL, kDropTimeout) == B_OK;
 }
 
 bool DragSession::RouteDrop(BWindow* window, BMessage* message, BHandler** handler)
 {
-	if (message->what == B_DROP_ZONES_REQUESTED && !message->WasDropped()) {
-		AnswerZones(window, message);
+	if (message->what == B_DROP_DELIVERY_REQUESTED && !message->WasDropped()) {
+		Deliver(message);
 		return false;
 	}
 	if (!message->WasDropped())
@@ -251,6 +338,20 @@ status_t DragSession::DropAt(BWindow* window, const BMessage* message, BPoint wh
 	BMessage drop(*message);
 	MessageAccess::SetDropped(&drop, screenWhere, offset);
 	return window->PostMessage(&drop);
+}
+
+bool DragSession::MessageOf(const std::string& bytes, BMessage* message)
+{
+	DragToken token;
+	if (!ReadToken(bytes, &token) || token.source.Team() != getpid())
+		return false;
+	PendingDrags& table = Pending();
+	std::lock_guard<std::mutex> lock(table.lock);
+	for (const PendingDrag& drag : table.drags) {
+		if (drag.id == token.id && drag.nonce == token.nonce)
+			return message->Unflatten(drag.message.data(), ssize_t(drag.message.size())) == B_OK;
+	}
+	return false;
 }
 
 } // namespace BPrivate

@@ -10,8 +10,11 @@
 #include <Shelf.h>
 #include <Window.h>
 
+#include "interface/ControlLook.h"
+#include "interface/InterfaceDefsPrivate.h"
 #include "interface/ShelfPrivate.h"
 #include "interface/ViewPrivate.h"
+#include "interface/WindowPrivate.h"
 #include "interface/ZombieView.h"
 
 #include <string>
@@ -26,17 +29,26 @@ namespace {
 const float kDragDistance = 2;
 // How long a press held still waits before it opens the menu.
 constexpr bigtime_t kHoldDelay = 600000;
-enum { kMsgPressHeld = '_DHe' };
+enum { kMsgPressHeld = '_DHe', kMsgAbout = '_DAb', kMsgTryAgain = '_DTr', kMsgRemove = '_DRm' };
 std::atomic<bool> sDraggersDrawn{true};
+
+// Where the menu opens from the keyboard: under the handle.
+BPoint under_handle(const BView* handle)
+{
+	return handle->Bounds().LeftBottom() + BPoint(0, 1);
+}
 
 } // namespace
 
+// A handle is reached with Tab, so that its menu opens from the keyboard.
 BDragger::BDragger(BRect frame, BView* target, uint32 resizingMode, uint32 flags)
-	: BView(frame, "_dragger_", resizingMode, flags), fTarget(target), fPressed(false), fHoldRunner(NULL)
+	: BView(frame, "_dragger_", resizingMode, flags | B_NAVIGABLE), fTarget(target), fPressed(false), fHoldRunner(NULL)
 {}
 
 BDragger::BDragger(BMessage* archive) : BView(archive), fTarget(NULL), fPressed(false), fHoldRunner(NULL)
-{}
+{
+	SetFlags(Flags() | B_NAVIGABLE);
+}
 
 BDragger::~BDragger()
 {
@@ -90,6 +102,40 @@ void BDragger::Draw(BRect)
 	}
 	SetHighColor(0, 0, 0);
 	StrokeRect(bounds);
+	if (IsFocus() && Window() != NULL && Window()->IsActive())
+		BPrivate::ControlLook::DrawFocusFrame(this, bounds);
+}
+
+void BDragger::MakeFocus(bool focus)
+{
+	// A handle that is not drawn takes no focus.
+	if (focus && !sDraggersDrawn)
+		return;
+	BView::MakeFocus(focus);
+	Invalidate();
+}
+
+void BDragger::WindowActivated(bool active)
+{
+	if (IsFocus())
+		Invalidate();
+	BView::WindowActivated(active);
+}
+
+void BDragger::KeyDown(const char* bytes, int32 numBytes)
+{
+	// Shift+F10 or the context menu key opens the menu a right click does,
+	// under the handle.
+	BMessage* current = Window() != NULL ? Window()->CurrentMessage() : NULL;
+	if (current != NULL && numBytes == 1 && bytes[0] == B_FUNCTION_KEY) {
+		int32 key = current->GetInt32("key", 0);
+		uint32 held = uint32(current->GetInt32("modifiers", 0)) & BPrivate::kShortcutModifiers;
+		if ((key == B_F10_KEY && held == B_SHIFT_KEY) || key == BPrivate::kContextMenuKey) {
+			_ShowMenu(under_handle(this));
+			return;
+		}
+	}
+	BView::KeyDown(bytes, numBytes);
 }
 
 void BDragger::MouseDown(BPoint where)
@@ -120,6 +166,14 @@ void BDragger::MouseUp(BPoint)
 
 void BDragger::MessageReceived(BMessage* message)
 {
+	if (message->what == kMsgAbout || message->what == kMsgTryAgain || message->what == kMsgRemove) {
+		_MenuChosen(message->what);
+		return;
+	}
+	if (message->what == BPrivate::B_DRAGGER_SHOW_MENU) {
+		_ShowMenu(under_handle(this));
+		return;
+	}
 	if (message->what != kMsgPressHeld) {
 		BView::MessageReceived(message);
 		return;
@@ -139,33 +193,43 @@ void BDragger::_ShowMenu(BPoint where)
 		return;
 	std::string name = fTarget->Name() != NULL ? fTarget->Name() : "";
 	BPopUpMenu* menu = new BPopUpMenu("dragger", false, false);
-	BMenuItem* about = new BMenuItem(("About " + name + "\u2026").c_str(), NULL);
-	BMenuItem* remove = new BMenuItem("Remove replicant", NULL);
+	BMenuItem* about = new BMenuItem(("About " + name + "\u2026").c_str(), new BMessage(kMsgAbout));
+	BMenuItem* remove = new BMenuItem("Remove replicant", new BMessage(kMsgRemove));
 	menu->AddItem(about);
 	menu->AddSeparatorItem();
 	// A replicant that could not come to life may come now: its code is
 	// there since, or it was set aside after a crash.
 	BMenuItem* tryAgain = NULL;
 	if (dynamic_cast<BPrivate::ZombieView*>(fTarget) != NULL) {
-		tryAgain = new BMenuItem("Try again", NULL);
+		tryAgain = new BMenuItem("Try again", new BMessage(kMsgTryAgain));
 		menu->AddItem(tryAgain);
 		tryAgain->SetEnabled(_Shelf() != NULL);
 	}
 	menu->AddItem(remove);
 	remove->SetEnabled(_Shelf() != NULL);
-	BMenuItem* chosen = menu->Go(ConvertToScreen(where), false, true);
-	bool aboutChosen = chosen != NULL && chosen == about;
-	bool tryAgainChosen = chosen != NULL && chosen == tryAgain;
-	bool removeChosen = chosen != NULL && chosen == remove;
-	delete menu;
-	if (aboutChosen) {
+	// Tracked on a thread of its own while this window goes on drawing; the
+	// item chosen comes back here as its message.
+	menu->SetTargetForItems(this);
+	menu->SetAsyncAutoDestruct(true);
+	menu->Go(ConvertToScreen(where), true, true, true);
+	// A press that opened it still holds the pointer in this window: the
+	// menu takes it, so moving onto an item and letting go there chooses.
+	BPrivate::WindowAccess::SetCapture(Window(), NULL, false);
+	BPrivate::WindowAccess::GrabPointer(Window(), false);
+}
+
+void BDragger::_MenuChosen(uint32 what)
+{
+	if (fTarget == NULL)
+		return;
+	if (what == kMsgAbout) {
 		BMessage request(B_ABOUT_REQUESTED);
 		Looper()->PostMessage(&request, fTarget);
-	} else if (tryAgainChosen && _Shelf() != NULL) {
+	} else if (what == kMsgTryAgain && _Shelf() != NULL) {
 		// The zombie and this dragger go; what comes in their place is the
 		// replicant, or a zombie again.
 		BPrivate::ShelfAccess::TryAgain(_Shelf(), fTarget);
-	} else if (removeChosen && _Shelf() != NULL) {
+	} else if (what == kMsgRemove && _Shelf() != NULL) {
 		// The shelf's own deletion, as a scripted delete takes it; this
 		// dragger goes with its replicant.
 		_Shelf()->DeleteReplicant(fTarget);

@@ -8,7 +8,7 @@
 
 #include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 #include "interface/ReplicantScope.h"
 #include "interface/ViewPrivate.h"
 #include "interface/WindowPrivate.h"
@@ -295,7 +295,9 @@ void InputRouter::RouteKey(BMessage* message)
 		bar->KeyDown(bytes, length);
 		return;
 	}
-	if (first == B_TAB && (fModifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+	// Tab goes to the focus first, so that a view may keep it or set an
+	// order of its own; BView::KeyDown moves the focus on.
+	if (first == B_TAB && fFocus == NULL && IsNavigationKey(message)) {
 		MoveFocus((fModifiers & B_SHIFT_KEY) == 0);
 		return;
 	}
@@ -308,16 +310,53 @@ void InputRouter::RouteKey(BMessage* message)
 		call_view(fFocus, [&] { fFocus->KeyDown(bytes, length); });
 }
 
-void InputRouter::MoveFocus(bool forward)
+bool InputRouter::IsNavigationKey(const BMessage* message)
 {
-	std::vector<BView*> views = ViewAccess::Tree(WindowAccess::TopView(fWindow));
+	const char* bytes = NULL;
+	if (message == NULL || message->what != B_KEY_DOWN || message->FindString("bytes", &bytes) != B_OK ||
+		bytes == NULL || bytes[0] != B_TAB)
+		return false;
+	return (uint32(message->GetInt32("modifiers", 0)) & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0;
+}
+
+std::vector<BView*> InputRouter::NavigationOrder() const
+{
 	// Tab goes from control to control; B_NAVIGABLE_JUMP marks the groups
 	// around them (boxes), which take no focus.
-	std::vector<BView*> navigable;
-	for (BView* view : views) {
-		if ((view->Flags() & B_NAVIGABLE) != 0 && !view->IsHidden())
-			navigable.push_back(view);
+	struct Place {
+		BView* view;
+		BRect frame;
+	};
+	std::vector<Place> places;
+	for (BView* view : ViewAccess::Tree(WindowAccess::TopView(fWindow))) {
+		if ((view->Flags() & B_NAVIGABLE) == 0 || view->IsHidden())
+			continue;
+		BPoint origin = ViewAccess::ConvertFromWindow(view, BPoint(0, 0));
+		places.push_back(Place{view, view->Bounds().OffsetByCopy(-origin.x, -origin.y)});
 	}
+	// As the window shows itself: top to bottom, and left to right along a
+	// row. A view whose top is within the upper half of the first one of a
+	// row stands in that row; the tree's order settles the rest.
+	std::stable_sort(
+		places.begin(), places.end(), [](const Place& a, const Place& b) { return a.frame.top < b.frame.top; });
+	std::vector<BView*> order;
+	for (size_t row = 0; row < places.size();) {
+		float rowEnd = places[row].frame.top + (places[row].frame.Height() + 1) / 2;
+		size_t end = row + 1;
+		while (end < places.size() && places[end].frame.top < rowEnd)
+			end++;
+		std::stable_sort(places.begin() + long(row), places.begin() + long(end),
+			[](const Place& a, const Place& b) { return a.frame.left < b.frame.left; });
+		for (size_t i = row; i < end; i++)
+			order.push_back(places[i].view);
+		row = end;
+	}
+	return order;
+}
+
+void InputRouter::MoveFocus(bool forward)
+{
+	std::vector<BView*> navigable = NavigationOrder();
 	if (navigable.empty())
 		return;
 	int32 count = int32(navigable.size());

@@ -29,6 +29,11 @@ public:
 	void RouteWheel(BMessage* message);
 	// Tab and Shift+Tab: the next or previous navigable view takes the focus.
 	void MoveFocus(bool forward);
+	// The navigable views as Tab goes through them: as the window shows
+	// them, top to bottom, then left to right.
+	std::vector<BView*> NavigationOrder() const;
+	// A key message that moves the focus: Tab, with Shift or without.
+	static bool IsNavigationKey(const BMessage* message);
 	// The visible view under a point of the window, NULL outside it.
 	BView* ViewAt(BPoint where) const;
 	// A view that leaves the window: input no longer points at it.

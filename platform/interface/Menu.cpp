@@ -6,6 +6,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/Accessibility.h"
 #include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
@@ -806,4 +807,5 @@ void BMenu::_Select(int32 index)
 		item->fSelected = true;
 		Invalidate(item->fFrame);
 	}
+	B_ACCESSIBILITY_NOTIFY(menuSelected, this, item);
 }

@@ -6,7 +6,7 @@
 #include <Window.h>
 
 #include "interface/InterfaceDefsPrivate.h"
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,6 +313,10 @@ void BMenuBar::MessageReceived(BMessage* message)
 				item->Invoke();
 			break;
 		}
+		case BPrivate::B_MENU_OPEN:
+			if (!fTracker->IsTracking() && !fFieldBar && IsEnabled())
+				_StartTracking(message->GetInt32("index", 0), false);
+			break;
 		default:
 			BMenu::MessageReceived(message);
 			break;

@@ -9,6 +9,7 @@
 #include <Window.h>
 
 #include "interface/Accessibility.h"
+#include "interface/ControlLook.h"
 #include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
 #include "interface/MenuWindow.h"
@@ -211,10 +212,8 @@ void BMenuField::Draw(BRect)
 		text = tint_color(LowColor(), B_DISABLED_LABEL_TINT);
 	SetHighColor(text);
 	DrawString(fLabel, BPoint(roundf(x), baseline));
-	if (IsFocus() && Window() != NULL && Window()->IsActive()) {
-		SetHighColor(keyboard_navigation_color());
-		StrokeLine(BPoint(x, baseline + 2), BPoint(x + width, baseline + 2));
-	}
+	if (IsFocus() && Window() != NULL && Window()->IsActive())
+		BPrivate::ControlLook::DrawFocusUnderline(this, roundf(x), roundf(x) + ceilf(width) - 1, baseline + 2);
 }
 
 void BMenuField::MouseDown(BPoint where)

@@ -5,7 +5,7 @@
 #include <MenuItem.h>
 #include <Message.h>
 
-#include "interface/MenuWindow.h"
+#include "interface/MenuTracker.h"
 
 #include <condition_variable>
 #include <memory>
@@ -27,17 +27,15 @@ struct PopUpResult {
 // whose thread could do it. It quits once the menu closes.
 class PopUpLooper : public BLooper {
 public:
-	PopUpLooper(BPopUpMenu* menu, bool delivers, std::shared_ptr<PopUpResult> result)
-		: BLooper("pop-up menu"), fTracker(menu, this), fResult(result)
+	// done, when set, is told what was chosen as the menu closes, on this
+	// looper's thread.
+	PopUpLooper(BPopUpMenu* menu, bool delivers, std::function<void(BMenuItem*)> done)
+		: BLooper("pop-up menu"), fTracker(menu, this)
 	{
 		fTracker.SetInvokes(delivers);
-		fTracker.SetDoneHook([this](BMenuItem* chosen) {
-			if (fResult) {
-				std::lock_guard<std::mutex> guard(fResult->lock);
-				fResult->chosen = chosen;
-				fResult->finished = true;
-				fResult->done.notify_all();
-			}
+		fTracker.SetDoneHook([this, done](BMenuItem* chosen) {
+			if (done)
+				done(chosen);
 			Quit();
 		});
 	}
@@ -67,19 +65,34 @@ public:
 
 private:
 	BPrivate::MenuTracker fTracker;
-	std::shared_ptr<PopUpResult> fResult;
 };
+
+// Opens the menu on a looper of its own; false when it could not run.
+bool start_pop_up(BPopUpMenu* menu, BPoint where, bool delivers, bool openAnyway, std::function<void(BMenuItem*)> done)
+{
+	PopUpLooper* looper = new PopUpLooper(menu, delivers, done);
+	if (looper->Run() < 0) {
+		delete looper;
+		return false;
+	}
+	BMessage start(kStartPopUp);
+	start.AddPoint("where", where);
+	start.AddBool("open_anyway", openAnyway);
+	looper->PostMessage(&start);
+	return true;
+}
 
 } // namespace
 
-BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout) : BMenu(name, layout)
+BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
+	: BMenu(name, layout), fAsyncAutoDestruct(false)
 {
 	SetRadioMode(radioMode);
 	if (labelFromMarked)
 		SetLabelFromMarked(true);
 }
 
-BPopUpMenu::BPopUpMenu(BMessage* archive) : BMenu(archive)
+BPopUpMenu::BPopUpMenu(BMessage* archive) : BMenu(archive), fAsyncAutoDestruct(false)
 {}
 
 BPopUpMenu::~BPopUpMenu()
@@ -97,6 +110,16 @@ status_t BPopUpMenu::Archive(BMessage* into, bool deep) const
 	return BMenu::Archive(into, deep);
 }
 
+void BPopUpMenu::SetAsyncAutoDestruct(bool state)
+{
+	fAsyncAutoDestruct = state;
+}
+
+bool BPopUpMenu::AsyncAutoDestruct() const
+{
+	return fAsyncAutoDestruct;
+}
+
 BMenuItem* BPopUpMenu::Go(BPoint where, bool deliversMessage, bool openAnyway, bool asynchronous)
 {
 	return _Go(where, deliversMessage, openAnyway, asynchronous);
@@ -112,19 +135,23 @@ BMenuItem* BPopUpMenu::_Go(BPoint where, bool deliversMessage, bool openAnyway, 
 	// Already open (in a field or an earlier Go), or part of another tree.
 	if (Window() != NULL || Supermenu() != NULL)
 		return NULL;
-	std::shared_ptr<PopUpResult> result;
-	if (!asynchronous)
-		result = std::make_shared<PopUpResult>();
-	PopUpLooper* looper = new PopUpLooper(this, deliversMessage, result);
-	if (looper->Run() < 0) {
-		delete looper;
+	if (asynchronous) {
+		// Asked to go once it closes: it is deleted then, on its own thread.
+		bool autoDestruct = fAsyncAutoDestruct;
+		start_pop_up(this, where, deliversMessage, openAnyway, [this, autoDestruct](BMenuItem*) {
+			if (autoDestruct)
+				delete this;
+		});
 		return NULL;
 	}
-	BMessage start(kStartPopUp);
-	start.AddPoint("where", where);
-	start.AddBool("open_anyway", openAnyway);
-	looper->PostMessage(&start);
-	if (asynchronous)
+	std::shared_ptr<PopUpResult> result = std::make_shared<PopUpResult>();
+	bool started = start_pop_up(this, where, deliversMessage, openAnyway, [result](BMenuItem* chosen) {
+		std::lock_guard<std::mutex> guard(result->lock);
+		result->chosen = chosen;
+		result->finished = true;
+		result->done.notify_all();
+	});
+	if (!started)
 		return NULL;
 	std::unique_lock<std::mutex> guard(result->lock);
 	result->done.wait(guard, [&result] { return result->finished; });

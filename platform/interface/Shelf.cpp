@@ -210,6 +210,11 @@ void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
 	}
 }
 
+size_t entry_size(const ShelfReplicant* replicant)
+{
+	return BPrivate::ShelfStore::EntrySize(replicant->flat.size());
+}
+
 // Gone with its view: what runs of it no longer counts as its own.
 void delete_view(ShelfReplicant* replicant)
 {
@@ -243,6 +248,7 @@ BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* sh
 void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
+	fEntriesSize = 0;
 	fWriteRunner = NULL;
 	fNotes = NULL;
 	// A crash or a hang of a replicant is noted beside a store it can be
@@ -410,6 +416,7 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	if (replicant->zombie && fDisplaysZombies)
 		_ShowZombie(replicant);
 	fReplicants.push_back(replicant);
+	fEntriesSize += entry_size(replicant);
 	if (!fromStore)
 		_StoreChanged();
 	return B_OK;
@@ -551,11 +558,9 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 		return B_BAD_VALUE;
 	}
 	// A store that no longer fits its bound could not be read back.
-	size_t archiveBytes = 0;
-	for (const ShelfReplicant* other : fReplicants)
-		archiveBytes += other->flat.size();
-	size_t size = fStore != NULL ? fStore->Size(fReplicants.size(), archiveBytes)
-								 : BPrivate::ShelfStore::BareSize(fReplicants.size(), archiveBytes);
+	// The replicants' part is kept as they come and go, so a shelf of
+	// thousands does not count them all again at every add.
+	size_t size = fStore != NULL ? fStore->Size(fEntriesSize) : BPrivate::ShelfStore::BareSize(fEntriesSize);
 	if (size + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
 		delete replicant;
 		return B_NO_MEMORY;
@@ -570,6 +575,7 @@ void BShelf::_RemoveAt(int32 index)
 {
 	ShelfReplicant* replicant = fReplicants[size_t(index)];
 	fReplicants.erase(fReplicants.begin() + index);
+	fEntriesSize -= entry_size(replicant);
 	delete_view(replicant);
 	delete replicant;
 	_StoreChanged();
@@ -645,11 +651,12 @@ int32 BShelf::IndexOf(const BMessage* archive) const
 
 int32 BShelf::IndexOf(uint32 uniqueID) const
 {
-	for (size_t i = 0; i < fReplicants.size(); i++) {
-		if (fReplicants[i]->id == uniqueID)
-			return int32(i);
-	}
-	return -1;
+	// Ids are handed out rising and replicants come at the end, so the
+	// shelf's order is the ids' order: a shelf of thousands, asked by id
+	// for each of them, is searched by halves.
+	auto found = std::lower_bound(fReplicants.begin(), fReplicants.end(), uniqueID,
+		[](const ShelfReplicant* replicant, uint32 id) { return replicant->id < id; });
+	return found != fReplicants.end() && (*found)->id == uniqueID ? int32(found - fReplicants.begin()) : -1;
 }
 
 // scripting

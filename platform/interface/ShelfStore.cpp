@@ -54,7 +54,12 @@ bool newer(const struct stat& first, const struct stat& second)
 } // namespace
 
 ShelfStore::ShelfStore(BPositionIO* stream)
-	: fStream(stream), fStart(stream->Position()), fKeptFields(kStoreWhat), fWriteStatus(B_OK), fToldFailure(false)
+	: fStream(stream),
+	  fStart(stream->Position()),
+	  fKeptFields(kStoreWhat),
+	  fUnreadableSize(0),
+	  fWriteStatus(B_OK),
+	  fToldFailure(false)
 {
 	BFile* file = dynamic_cast<BFile*>(fStream);
 	if (file != NULL && file->InitCheck() != B_OK) {
@@ -112,6 +117,7 @@ void ShelfStore::Read(std::vector<StoredReplicant>* replicants)
 		replicant.flat.assign(bytes, bytes + size);
 		if (replicant.archive.Unflatten(bytes, size) != B_OK) {
 			// Kept as it came, to be written back; it is no replicant.
+			fUnreadableSize += sizeof(uint32) + replicant.flat.size();
 			fUnreadable.push_back(std::move(replicant.flat));
 			continue;
 		}
@@ -125,6 +131,7 @@ void ShelfStore::Read(std::vector<StoredReplicant>* replicants)
 	for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
 		const char* bytes = static_cast<const char*>(data);
 		fUnreadable.emplace_back(bytes, bytes + size);
+		fUnreadableSize += sizeof(uint32) + size_t(size);
 	}
 	fKeptFields = store;
 	for (const char* field :
@@ -161,6 +168,7 @@ void ShelfStore::_KeepForeign()
 		fWriteStatus = read < 0 ? status_t(read) : B_IO_ERROR;
 		return;
 	}
+	fUnreadableSize += sizeof(uint32) + bytes.size();
 	fUnreadable.push_back(std::move(bytes));
 }
 
@@ -196,17 +204,19 @@ status_t ShelfStore::_Flatten(const std::vector<ReplicantToStore>& replicants, b
 	return flatten_message(store, out);
 }
 
-size_t ShelfStore::BareSize(size_t count, size_t archiveBytes)
+size_t ShelfStore::EntrySize(size_t archiveBytes)
 {
-	return kStoreOverhead + archiveBytes + count * (sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32));
+	return sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + archiveBytes;
 }
 
-size_t ShelfStore::Size(size_t count, size_t archiveBytes) const
+size_t ShelfStore::BareSize(size_t entriesSize)
 {
-	size_t size = BareSize(count, archiveBytes) + size_t(fKeptFields.FlattenedSize());
-	for (const std::vector<char>& bytes : fUnreadable)
-		size += sizeof(uint32) + bytes.size();
-	return size;
+	return kStoreOverhead + entriesSize;
+}
+
+size_t ShelfStore::Size(size_t entriesSize) const
+{
+	return BareSize(entriesSize) + size_t(fKeptFields.FlattenedSize()) + fUnreadableSize;
 }
 
 status_t ShelfStore::Write(const std::vector<ReplicantToStore>& replicants, StoreWrite write, bool* stored)

@@ -68,11 +68,13 @@ public:
 	// in the state folder, whatever the status says.
 	status_t Write(const std::vector<ReplicantToStore>& replicants, StoreWrite write, bool* stored);
 
-	// What the store takes with count replicants whose archives, as they
-	// last saved, take archiveBytes together; bare, without what it kept of
-	// the stream.
-	size_t Size(size_t count, size_t archiveBytes) const;
-	static size_t BareSize(size_t count, size_t archiveBytes);
+	// What one replicant's entries take in the store: its archive, as it
+	// last saved, its place, key and mark.
+	static size_t EntrySize(size_t archiveBytes);
+	// What the store takes with replicants' entries of that size; bare,
+	// without what it kept of the stream.
+	size_t Size(size_t entriesSize) const;
+	static size_t BareSize(size_t entriesSize);
 	// Says on standard error, once, that a write failed.
 	void Report(status_t status);
 
@@ -98,6 +100,8 @@ private:
 	// came, and entries that could not be read.
 	BMessage fKeptFields;
 	std::vector<std::vector<char>> fUnreadable;
+	// What those take in the store.
+	size_t fUnreadableSize;
 	status_t fWriteStatus;
 	std::string fPath;
 	// The file's folder, opened once, and its name there.

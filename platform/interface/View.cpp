@@ -304,8 +304,15 @@ void BView::MouseUp(BPoint)
 void BView::MouseMoved(BPoint, uint32, const BMessage*)
 {}
 
-void BView::KeyDown(const char*, int32)
-{}
+void BView::KeyDown(const char* bytes, int32 numBytes)
+{
+	// Tab moves the focus on, unless the view takes the key itself.
+	if (fWindow == NULL || bytes == NULL || numBytes < 1 || bytes[0] != B_TAB)
+		return;
+	BMessage* current = fWindow->CurrentMessage();
+	if (BPrivate::InputRouter::IsNavigationKey(current))
+		fWindow->fData->Input().MoveFocus((uint32(current->GetInt32("modifiers", 0)) & B_SHIFT_KEY) == 0);
+}
 
 void BView::KeyUp(const char*, int32)
 {}
@@ -802,9 +809,10 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool checkHistory)
 		if (!checkHistory || !waiting_mouse(fWindow, &where, &pressed)) {
 			where = data->Input().LastMouse();
 			pressed = data->Input().Buttons();
-			BPoint screen;
-			if (data->display != NULL && data->display->QueryPointer(&screen, &pressed))
-				where = fWindow->ConvertFromScreen(screen);
+			// The display answers in the window's coordinates.
+			BPoint now;
+			if (data->display != NULL && data->display->QueryPointer(&now, &pressed))
+				where = now;
 		}
 		where = _ConvertFromWindow(where);
 	}
@@ -931,8 +939,24 @@ void BView::_Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* pare
 	cairo_t* cr = makeContext();
 	_DrawBackground(cr, updateRect);
 	BPrivate::BackingStore::Drawing previous = store.BeginDrawing(this, cr);
+	// For a screen reader: the text of a Draw() of all the view shows.
+	BRect shown = visible.OffsetByCopy(-origin.x, -origin.y);
+	bool collect = (fFlags & B_WILL_DRAW) != 0 && BPrivate::accessibility_hooks() != NULL &&
+		updateRect.left <= shown.left + 1 && updateRect.top <= shown.top + 1 && updateRect.right >= shown.right - 1 &&
+		updateRect.bottom >= shown.bottom - 1;
+	if (collect) {
+		fState->drawingText.clear();
+		fState->collectingText = true;
+	}
 	if ((fFlags & B_WILL_DRAW) != 0)
 		BPrivate::call_view(this, [&] { Draw(updateRect); });
+	if (collect) {
+		fState->collectingText = false;
+		if (fState->drawingText != fState->drawnText) {
+			fState->drawnText.swap(fState->drawingText);
+			B_ACCESSIBILITY_NOTIFY(textDrawn, this);
+		}
+	}
 	cairo_destroy(cr);
 	store.EndDrawing(previous);
 
@@ -1060,6 +1084,11 @@ void CollectViews(BView* view, std::vector<BView*>& views)
 }
 
 } // namespace
+
+const std::string& ViewAccess::DrawnText(const BView* view)
+{
+	return view->fState->drawnText;
+}
 
 std::vector<BView*> ViewAccess::Tree(BView* view)
 {

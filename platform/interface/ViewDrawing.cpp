@@ -698,6 +698,13 @@ void BView::DrawString(const char* string, int32 length, BPoint location)
 {
 	if (string == NULL || length <= 0)
 		return;
+	if (fState->collectingText) {
+		std::string& text = fState->drawingText;
+		if (!text.empty())
+			text += location.y != fState->lastTextBaseline ? '\n' : ' ';
+		text.append(string, size_t(length));
+		fState->lastTextBaseline = location.y;
+	}
 	fState->penLocation = location + BPoint(StringWidth(string, length), 0);
 	DrawContext cr(this);
 	if (!cr)

@@ -5,6 +5,7 @@
 #include <InterfaceDefs.h>
 #include <Point.h>
 
+#include <string>
 #include <vector>
 
 class BMessage;
@@ -24,6 +25,8 @@ class RunningReplicant;
 // not copied. The shelf takes them out before it keeps an archive.
 inline const char* const kDraggedFromShelfField = "be:dragged_from_shelf";
 inline const char* const kDraggedReplicantField = "be:dragged_replicant";
+// Sent to a dragger: it opens its menu under itself, as from the keyboard.
+enum { B_DRAGGER_SHOW_MENU = '_DSM' };
 
 // The drawing state that PushState()/PopState() save.
 struct DrawingState {
@@ -48,6 +51,12 @@ struct ViewState : DrawingState {
 	// Set on a replicant's own view by its shelf: what runs in it and in its
 	// children is that replicant's code.
 	RunningReplicant* replicant = NULL;
+	// While a screen reader listens: the text the view drew the last time
+	// it drew all it shows, and what the Draw() running now draws.
+	std::string drawnText;
+	std::string drawingText;
+	bool collectingText = false;
+	float lastTextBaseline = 0;
 };
 
 struct B_PRIVATE_EXPORT ViewAccess {
@@ -82,6 +91,11 @@ struct B_PRIVATE_EXPORT ViewAccess {
 	static bool IsAncestorOf(const BView* ancestor, const BView* view);
 	// The view and all its descendants, parents first.
 	static std::vector<BView*> Tree(BView* view);
+	// The text the view drew the last time it drew all it shows, while a
+	// screen reader listens: its strings in the order drawn, a line apart
+	// where the baseline changes. What a view with no control of its own
+	// reads as.
+	static const std::string& DrawnText(const BView* view);
 };
 
 } // namespace BPrivate

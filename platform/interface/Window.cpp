@@ -12,6 +12,8 @@
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
 #include "interface/DragSession.h"
+#include "interface/MenuTracker.h"
+#include "interface/MenuWindow.h"
 #include "interface/ReplicantScope.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
@@ -257,13 +259,11 @@ thread_id BWindow::Run()
 	// The display is opened by the window's own thread before any message.
 	if (!fData->running) {
 		BPrivate::LooperAccess::SetStartHook(this, [this] {
-			if (!fData->opened) {
+			if (!fData->opened)
 				fData->Open();
-				BPrivate::DragSession::Publish(this);
-			}
 		});
-		// Replies read while drawing or opening can bring the display's
-		// events along, which its descriptor then no longer shows.
+		// What came for the window while it opened or drew is handled before
+		// it waits.
 		BPrivate::LooperAccess::SetWaitHook(this, [this] { fData->ProcessDisplay(); });
 	}
 	fData->SetRunning(true);
@@ -305,6 +305,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 	switch (message->what) {
 		case BPrivate::B_WINDOW_UPDATE:
 			fData->Backing().UpdateReceived();
+			break;
+		case BPrivate::B_WINDOW_PREPARE_MENUS:
+			if (KeyMenuBar() != NULL && !BPrivate::MenuTracker::IsTracking(KeyMenuBar())) {
+				MenusBeginning();
+				MenusEnded();
+			}
 			break;
 		case BPrivate::B_WINDOW_SYNC:
 			// Whoever syncs sees all that was asked before drawn and shown.

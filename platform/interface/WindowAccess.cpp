@@ -81,9 +81,9 @@ bool WindowAccess::IsOffscreen(BWindow* window)
 	return DisplayDriver::OffscreenForced();
 }
 
-uint32 WindowAccess::NativeWindow(BWindow* window)
+DisplayHandle WindowAccess::NativeWindow(BWindow* window)
 {
-	return window != NULL ? uint32(window->fData->nativeWindow) : 0;
+	return window != NULL ? DisplayHandle(window->fData->handle) : kNoWindow;
 }
 
 namespace {
@@ -153,6 +153,17 @@ void WindowAccess::SetPopup(BWindow* window, bool popup)
 		window->fData->popup = popup;
 }
 
+void WindowAccess::SetPopupPlacement(BWindow* window, const DisplayPopupPlacement& placement)
+{
+	if (window != NULL)
+		window->fData->placement = placement;
+}
+
+BRect WindowAccess::PlacePopup(const DisplayPopupPlacement& placement, BPoint parentOrigin, float width, float height)
+{
+	return DisplayDriver::Current()->PlacePopup(placement, parentOrigin, width, height);
+}
+
 void WindowAccess::SetRole(BWindow* window, window_role role)
 {
 	if (window != NULL)
@@ -165,13 +176,13 @@ void WindowAccess::SetTransientFor(BWindow* window, BWindow* owner)
 		return;
 	window->fData->transientOwner = owner;
 	window->fData->transientForFirst = owner == NULL;
-	if (window->fData->display != NULL && owner != NULL && owner->fData->nativeWindow != 0)
-		window->fData->display->SetTransientFor(owner->fData->nativeWindow);
+	if (window->fData->display != NULL && owner != NULL && owner->fData->handle != kNoWindow)
+		window->fData->display->SetTransientFor(owner->fData->handle);
 }
 
-uint32 WindowAccess::DialogOwner(BWindow* dialog, BRect* frame)
+DisplayHandle WindowAccess::DialogOwner(BWindow* dialog, BRect* frame)
 {
-	uint32 first = 0;
+	DisplayHandle first = kNoWindow;
 	BRect firstFrame;
 	for (int32 token : LooperList::Default().WindowTokens()) {
 		BLooper* looper = NULL;
@@ -183,9 +194,9 @@ uint32 WindowAccess::DialogOwner(BWindow* dialog, BRect* frame)
 		if (control->Lock(kDialogOwnerLockTimeout) != B_OK)
 			continue;
 		WindowData* data = window->fData;
-		bool candidate = data->mapped && !data->popup && data->nativeWindow != 0;
+		bool candidate = data->mapped && !data->popup && data->handle != kNoWindow;
 		bool active = candidate && data->active;
-		uint32 native = data->nativeWindow;
+		DisplayHandle native = data->handle;
 		BRect shown = data->frame;
 		control->lock.Unlock();
 		if (!candidate)
@@ -195,12 +206,12 @@ uint32 WindowAccess::DialogOwner(BWindow* dialog, BRect* frame)
 				*frame = shown;
 			return native;
 		}
-		if (first == 0) {
+		if (first == kNoWindow) {
 			first = native;
 			firstFrame = shown;
 		}
 	}
-	if (frame != NULL && first != 0)
+	if (frame != NULL && first != kNoWindow)
 		*frame = firstFrame;
 	return first;
 }
@@ -212,6 +223,15 @@ status_t WindowAccess::GrabPointer(BWindow* window, bool grab)
 	if (window->fData->display == NULL)
 		return B_NOT_ALLOWED;
 	return window->fData->display->GrabPointer(grab);
+}
+
+status_t WindowAccess::GrabKeyboard(BWindow* window, bool grab)
+{
+	if (window == NULL)
+		return B_BAD_VALUE;
+	if (window->fData->display == NULL)
+		return B_NOT_ALLOWED;
+	return window->fData->display->GrabKeyboard(grab);
 }
 
 void WindowAccess::SetCapture(BWindow* window, BView* view, bool untilMouseUp)

@@ -10,6 +10,7 @@
 #include "display/DisplayDriver.h"
 #include "interface/Accessibility.h"
 #include "interface/ApplicationIcons.h"
+#include "interface/DragSession.h"
 #include "interface/ViewPrivate.h"
 
 #include <algorithm>
@@ -42,9 +43,9 @@ WindowData::WindowData(BWindow* owner)
 	  popup(false),
 	  role(B_NORMAL_WINDOW_ROLE),
 	  transientOwner(NULL),
-	  transientNative(0),
+	  transientHandle(kNoWindow),
 	  transientForFirst(false),
-	  nativeWindow(0),
+	  handle(kNoWindow),
 	  type(B_TITLED_WINDOW),
 	  look(B_TITLED_WINDOW_LOOK),
 	  feel(B_NORMAL_WINDOW_FEEL),
@@ -96,8 +97,8 @@ void WindowData::ProcessDisplay()
 {
 	if (display == NULL)
 		return;
-	// Drawing can read replies, and with them queue events the descriptor
-	// no longer shows: handle until none is left.
+	// Events keep coming while the window draws: handle them until none is
+	// left, a bounded number of rounds.
 	for (int round = 0; round < 16; round++) {
 		if (display->ProcessEvents() == 0)
 			break;
@@ -124,6 +125,7 @@ DisplayWindowSetup WindowData::Setup() const
 	setup.minHeight = minHeight;
 	setup.maxHeight = maxHeight;
 	setup.popup = popup;
+	setup.placement = placement;
 	setup.role = role;
 	setup.transientFor = 0;
 	setup.dialog = look == B_MODAL_WINDOW_LOOK || feel == B_MODAL_APP_WINDOW_FEEL ||
@@ -161,16 +163,14 @@ void WindowData::Open()
 {
 	if (opened)
 		return;
-	display.reset(DisplayDriver::Current()->CreateWindow(this));
-	_KeepOnScreen();
-	if (display->Open(Setup()) != B_OK) {
+	DisplayDriver* driver = DisplayDriver::Current();
+	display.reset(driver->CreateWindow(this));
+	if (display != NULL)
+		_KeepOnScreen();
+	if (display == NULL || display->Open(Setup()) != B_OK) {
 		// A program run where no display answers ends at once, saying why;
 		// offscreen is only for those who ask for it.
-		const char* name = getenv("DISPLAY");
-		if (name == NULL || name[0] == '\0')
-			fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
-		else
-			fprintf(stderr, "%s: cannot open display %s\n", program_invocation_short_name, name);
+		fprintf(stderr, "%s: %s\n", program_invocation_short_name, driver->Failure().c_str());
 		fflush(stderr);
 		_exit(1);
 	}
@@ -183,7 +183,7 @@ void WindowData::Open()
 		});
 	}
 	opened = true;
-	nativeWindow = display->NativeWindow();
+	handle = display->Handle();
 	fBacking.SetScale(display->Scale());
 	EnsurePulse();
 	if (minimized)
@@ -200,14 +200,14 @@ void WindowData::Map()
 {
 	if (!opened || mapped)
 		return;
-	uint32 owner = 0;
+	DisplayHandle owner = kNoWindow;
 	if (transientOwner != NULL)
-		owner = transientOwner->fData->nativeWindow;
-	else if (transientNative != 0)
-		owner = transientNative;
+		owner = transientOwner->fData->handle;
+	else if (transientHandle != kNoWindow)
+		owner = transientHandle;
 	else if (transientForFirst)
 		owner = WindowAccess::DialogOwner(window, NULL);
-	if (owner != 0)
+	if (owner != kNoWindow)
 		display->SetTransientFor(owner);
 	display->Map();
 	mapped = true;
@@ -322,7 +322,8 @@ void WindowData::DisplayWheel(float dx, float dy, uint32 keys)
 	PostInput(&message);
 }
 
-void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 keys, bool repeat)
+void WindowData::DisplayKey(
+	bool down, const char* bytes, int32 key, int32 rawChar, uint32 keys, bool repeat, const DisplayKeySource* source)
 {
 	fInput.BreakModifierTap();
 	BMessage message(down ? B_KEY_DOWN : B_KEY_UP);
@@ -335,6 +336,16 @@ void WindowData::DisplayKey(bool down, const char* bytes, int32 key, int32 rawCh
 	message.AddInt32("modifiers", int32(keys));
 	if (repeat)
 		message.AddInt32("be:key_repeat", 1);
+	if (source != NULL) {
+		message.AddInt32("be:key_symbol", int32(source->symbol));
+		message.AddInt32("be:key_code", int32(source->code));
+		message.AddString("be:key_name", source->name);
+	}
+	// A screen reader hears every key first; one it leaves comes back
+	// into the queue.
+	const AccessibilityHooks* hooks = accessibility_hooks();
+	if (hooks != NULL && hooks->offerKey != NULL && hooks->offerKey(window, &message))
+		return;
 	PostInput(&message);
 }
 
@@ -349,15 +360,28 @@ void WindowData::DisplayModifiersChanged(uint32 keys)
 		window->PostMessage(&message, fInput.Focus());
 	if (fInput.ModifierTapped(old, keys)) {
 		const char f10[] = {B_FUNCTION_KEY, '\0'};
-		DisplayKey(true, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
-		DisplayKey(false, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false);
+		DisplayKey(true, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false, NULL);
+		DisplayKey(false, f10, B_F10_KEY, B_FUNCTION_KEY, keys, false, NULL);
 	}
 }
 
-void WindowData::DisplayConfigured(BRect newFrame)
+void WindowData::DisplayConfigured(BRect newFrame, bool placed)
 {
+	// Where the back end cannot tell, the window stays where the program
+	// put it.
+	if (!placed)
+		newFrame.OffsetTo(frame.LeftTop());
 	if (newFrame != frame)
 		SetFrame(newFrame, false);
+}
+
+void WindowData::DisplayScaleChanged(float scale)
+{
+	fBacking.SetScale(scale);
+	// Every pixel is new: all of it is drawn again, and shown.
+	fBacking.TouchAll();
+	fBacking.InvalidateAll();
+	Update();
 }
 
 void WindowData::DisplayExposed(BRect rect)
@@ -379,7 +403,13 @@ void WindowData::DisplayActivated(bool isActive)
 	if (active == isActive)
 		return;
 	active = isActive;
+	// A screen reader tells where the keyboard is in the window: with no
+	// focus yet, the first control takes it.
+	if (isActive && fInput.Focus() == NULL && accessibility_hooks() != NULL)
+		fInput.MoveFocus(true);
 	B_ACCESSIBILITY_NOTIFY(windowActivated, window, isActive);
+	if (fInput.Focus() != NULL)
+		B_ACCESSIBILITY_NOTIFY(focusChanged, window, NULL, fInput.Focus());
 	window->WindowActivated(isActive);
 	for (BView* view : ViewAccess::Tree(window->fTopView)) {
 		if (view->Window() == window)
@@ -390,6 +420,16 @@ void WindowData::DisplayActivated(bool isActive)
 void WindowData::DisplayCloseRequested()
 {
 	window->PostMessage(B_QUIT_REQUESTED);
+}
+
+DisplayDropAnswer WindowData::DisplayDragOver(BPoint where, const std::string& bytes)
+{
+	return DragSession::AnswerAt(window, where, bytes);
+}
+
+bool WindowData::DisplayDropped(BPoint where, const std::string& bytes)
+{
+	return DragSession::Dropped(window, where, bytes);
 }
 
 void WindowData::DisplayLost(const char* name)

@@ -61,13 +61,17 @@ public:
 
 	void DisplayMouse(MouseKind kind, BPoint where, uint32 buttons, uint32 modifiers, bigtime_t when) override;
 	void DisplayWheel(float dx, float dy, uint32 modifiers) override;
-	void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat) override;
+	void DisplayKey(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers, bool repeat,
+		const DisplayKeySource* source) override;
 	void DisplayModifiersChanged(uint32 modifiers) override;
-	void DisplayConfigured(BRect frame) override;
+	void DisplayConfigured(BRect frame, bool placed) override;
+	void DisplayScaleChanged(float scale) override;
 	void DisplayExposed(BRect rect) override;
 	void DisplayMapped(bool mapped) override;
 	void DisplayActivated(bool active) override;
 	void DisplayCloseRequested() override;
+	DisplayDropAnswer DisplayDragOver(BPoint where, const std::string& bytes) override;
+	bool DisplayDropped(BPoint where, const std::string& bytes) override;
 	void DisplayLost(const char* display) override;
 
 private:
@@ -87,13 +91,14 @@ public:
 	bool running;
 	bool mapped;
 	bool popup;
+	DisplayPopupPlacement placement;
 	window_role role;
 	BWindow* transientOwner;
-	// The owner a dialog found when it was placed (the back end's id), 0
-	// for none yet.
-	uint32 transientNative;
+	// The owner a dialog found when it was placed, kNoWindow for none yet.
+	DisplayHandle transientHandle;
 	bool transientForFirst;
-	std::atomic<uint32> nativeWindow;
+	// The display window's name, kNoWindow until it opens.
+	std::atomic<DisplayHandle> handle;
 
 	std::string title;
 	BRect frame;

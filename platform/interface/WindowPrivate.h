@@ -16,7 +16,11 @@ class WindowData;
 enum {
 	// Answered with B_REPLY once every message posted before it is done:
 	// what tests wait on after injecting events.
-	B_WINDOW_SYNC = '_WSY'
+	B_WINDOW_SYNC = '_WSY',
+	// From a screen reader's bridge: the window runs MenusBeginning() and
+	// MenusEnded(), as if its menus opened and closed, so that each item
+	// reads as its menu would show it before it ever opened.
+	B_WINDOW_PREPARE_MENUS = '_WPM'
 };
 
 // What a window is to the desktop, besides one of an application's windows.
@@ -47,8 +51,9 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	static BView* TopView(BWindow* window);
 	static WindowData* Data(BWindow* window) { return window->fData; }
 	static bool IsOffscreen(BWindow* window);
-	// The X window id (0 offscreen or before the window opened).
-	static uint32 NativeWindow(BWindow* window);
+	// The display window's name (kNoWindow before the window opened); on
+	// X11 the X window's id.
+	static DisplayHandle NativeWindow(BWindow* window);
 	// Device pixels to a logical one in the window's drawing: 1, or more on
 	// a high-density screen; 1 without a window.
 	static float Scale(BWindow* window);
@@ -71,6 +76,13 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// Before the first Show(): a window without decorations that the window
 	// manager leaves alone (menus).
 	static void SetPopup(BWindow* window, bool popup);
+	// Before the first Show() of a pop-up: what it opens from and how, as
+	// PlacePopup placed it.
+	static void SetPopupPlacement(BWindow* window, const DisplayPopupPlacement& placement);
+	// Where a pop-up of that size opens by the rules, the content of the
+	// window it opens from at parentOrigin: its frame on the screen, as the
+	// back end places it. No lock needed.
+	static BRect PlacePopup(const DisplayPopupPlacement& placement, BPoint parentOrigin, float width, float height);
 	// Before the first Show(): what the window is to the desktop. Only a
 	// window manager sees it; offscreen it changes nothing.
 	static void SetRole(BWindow* window, window_role role);
@@ -78,13 +90,16 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	// window that DialogOwner finds when the dialog is shown.
 	static void SetTransientFor(BWindow* window, BWindow* owner);
 	// The window of the application a dialog belongs to: the active one,
-	// else the first shown (the back end's id, 0 for none), and its frame.
+	// else the first shown (kNoWindow for none), and its frame.
 	// Each window is looked at with its lock, waited for a moment at most;
 	// no lock needed.
-	static uint32 DialogOwner(BWindow* dialog, BRect* frame);
+	static DisplayHandle DialogOwner(BWindow* dialog, BRect* frame);
 	// All pointer events go to this window, wherever the pointer is, until
 	// released; a menu holds it while open.
 	static status_t GrabPointer(BWindow* window, bool grab);
+	// All key events go to this window until released: a pop-up menu no
+	// window's bar forwards keys to holds it while open.
+	static status_t GrabKeyboard(BWindow* window, bool grab);
 	// Hands the pointer capture of one view to another (a menu bar to the
 	// menu it opened, say); NULL ends it.
 	static void SetCapture(BWindow* window, BView* view, bool untilMouseUp);

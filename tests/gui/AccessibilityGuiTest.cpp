@@ -145,12 +145,14 @@ protected:
 
 	std::vector<Node> Tree(const char* application) { return Parse(Client(std::string("tree ") + application)); }
 
-	// Starts a listener for the inspector's events, which ends by itself
-	// within the time bound given it; the file it writes to.
-	std::string Watch(const std::string& events)
+	// Starts a listener for the events of a program (the inspector's unless
+	// told), which ends by itself within the time bound given it; the file
+	// it writes to.
+	std::string Watch(const std::string& events, const std::string& program = "Skevo")
 	{
-		std::string heard = std::string(getenv("HOME")) + "/heard";
-		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch Skevo 15 " + events + " >" + heard + " 2>&1 &");
+		std::string heard = std::string(getenv("HOME")) + "/heard-" + program;
+		gui::Run("timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " watch " + program + " 15 " + events + " >" + heard +
+			" 2>&1 &");
 		EXPECT_TRUE(gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout));
 		return heard;
 	}
@@ -196,12 +198,12 @@ TEST_F(AccessibilityGuiTest, AScreenReaderReadsBothProgramsTrees)
 	std::vector<Node> inspector = Tree("Skevo");
 	ASSERT_NE(Find(inspector, "frame", "Skevo"), nullptr);
 	EXPECT_NE(Find(inspector, "menu", "File"), nullptr);
-	EXPECT_NE(Find(inspector, "combo box", "Target Shelf:  "), nullptr);
+	EXPECT_NE(Find(inspector, "combo box", "Target Shelf:"), nullptr);
 	const Node* remove = Find(inspector, "push button", "Delete");
 	ASSERT_NE(remove, nullptr);
 	EXPECT_FALSE(remove->Has("enabled")) << "nothing is selected";
 	// The box is called by the menu field that is its label, right inside it.
-	const Node* box = Find(inspector, "panel", "Target Shelf:  ");
+	const Node* box = Find(inspector, "panel", "Target Shelf:");
 	ASSERT_NE(box, nullptr);
 	const Node* boxLabel = box + 1;
 	ASSERT_LT(boxLabel, inspector.data() + inspector.size());
@@ -337,33 +339,333 @@ TEST_F(AccessibilityGuiTest, AnAlertIsReadAndAnswered)
 	})) << test::ReadFile(heard);
 }
 
+TEST_F(AccessibilityGuiTest, AScreenReaderHearsEveryKeyFirstAndMayTakeOne)
+{
+	StartPrograms();
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string heard = std::string(getenv("HOME")) + "/keys";
+	// It takes F10, the key that opens the menus, and leaves the others.
+	pid_t reader = gui::Spawn(
+		{"/bin/sh", "-c", "exec timeout 20 /usr/bin/python3 " CLIENT_SCRIPT " keys 15 F10 >" + heard + " 2>&1"});
+	ASSERT_GT(reader, 0);
+	ASSERT_TRUE(gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout))
+		<< test::ReadFile(heard);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("a F10");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string keys = test::ReadFile(heard);
+		return keys.find("press\ta\n") != std::string::npos && keys.find("release\ta\n") != std::string::npos &&
+			keys.find("press\tF10\n") != std::string::npos;
+	})) << test::ReadFile(heard);
+	EXPECT_EQ(gui::OpenMenuOf(fInspector, 1000000), 0u) << "the window saw the key the screen reader took";
+
+	// A key it leaves works as before: Tab moves the focus, and F10 opens
+	// the menus once the reader is gone.
+	kill(reader, SIGTERM);
+	EXPECT_TRUE(Ended(reader, 5000000));
+	gui::PressKeys("F10");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u) << "F10 did nothing without the screen reader";
+	gui::PressKeys("Escape");
+}
+
+// What the client reads of one node, by field.
+std::map<std::string, std::string> Fields(const std::string& text)
+{
+	std::map<std::string, std::string> fields;
+	std::istringstream lines(text);
+	std::string line;
+	while (std::getline(lines, line)) {
+		size_t tab = line.find('\t');
+		if (tab != std::string::npos && !isdigit(uint8(line[0])))
+			fields[line.substr(0, tab)] = line.substr(tab + 1);
+		else if (tab != std::string::npos)
+			fields["node"] = line;
+	}
+	return fields;
+}
+
+// A demo clock with its handle, as the demo program archives one.
+BMessage ClockWithHandle(const char* name)
+{
+	BMessage clock = test::ClockArchive(name);
+	clock.AddInt32("_flags", int32(B_WILL_DRAW));
+	BMessage handle(B_ARCHIVED_OBJECT);
+	handle.AddString("class", "BDragger");
+	handle.AddString("_name", "_dragger_");
+	handle.AddRect("_frame", BRect(112, 42, 119, 49));
+	handle.AddInt32("_flags", int32(B_WILL_DRAW));
+	clock.AddMessage("_views", &handle);
+	return clock;
+}
+
+// A replicant with no control of its own reads as what it drew, the clock
+// its time, and tells when that changes; two of one name are told apart by
+// their number; a handle reads as the handle of its replicant, the shelf's
+// view as a shelf, and a view with nothing to say is left out.
+TEST_F(AccessibilityGuiTest, AReplicantReadsAsWhatItDrewAndViewsAsWhatTheyAre)
+{
+	StartPrograms();
+	for (BPoint where : {BPoint(4, 4), BPoint(4, 64)})
+		ASSERT_EQ(test::Create(ContainerShelf(), ClockWithHandle("DemoClock"), where), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"DemoClock", "DemoClock"}));
+	std::vector<Node> container = Tree("Holdra");
+	const Node* first = Find(container, "panel", "DemoClock 1 of 2");
+	ASSERT_NE(first, nullptr) << Client("tree Holdra");
+	EXPECT_NE(Find(container, "panel", "DemoClock 2 of 2"), nullptr);
+	const Node* handle = first + 1;
+	ASSERT_LT(handle, container.data() + container.size());
+	EXPECT_EQ(handle->role, "push button");
+	EXPECT_EQ(handle->name, "Handle of DemoClock");
+	EXPECT_TRUE(handle->Has("focusable"));
+	EXPECT_EQ(handle->actions, "click");
+	EXPECT_NE(Find(container, "panel", "Replicant shelf"), nullptr) << "the drop zone";
+
+	auto time = [&] { return Fields(Client("read Holdra panel 'DemoClock 1 of 2'"))["text"]; };
+	std::string shown = time();
+	EXPECT_EQ(shown.size(), 8u) << shown;
+	EXPECT_TRUE(shown.size() == 8 && shown[2] == ':' && shown[5] == ':') << shown;
+	std::string heard = Watch("object:text-changed", "Holdra");
+	EXPECT_TRUE(gui::WaitUntil([&] { return time() != shown; }, 3000000)) << "the time stays " << shown;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:text-changed:insert\tpanel\tDemoClock 1 of 2") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Its action opens the handle's menu.
+	EXPECT_EQ(Client("click Holdra 'push button' 'Handle of DemoClock'"), "done\n");
+	pid_t holdra = 0;
+	{
+		BList teams;
+		be_roster->GetAppList(kHoldra, &teams);
+		holdra = teams.IsEmpty() ? 0 : pid_t(reinterpret_cast<intptr_t>(teams.ItemAt(0)));
+	}
+	EXPECT_NE(gui::OpenMenuOf(holdra), 0u) << "the handle's action opened no menu";
+	gui::PressKeys("Escape");
+
+	// The corners between the inspector's scroll bars say nothing, and are
+	// not there; every nameless panel holds something.
+	std::vector<Node> inspector = Tree("Skevo");
+	ASSERT_FALSE(inspector.empty());
+	for (size_t i = 0; i < inspector.size(); i++) {
+		if (inspector[i].role != "panel" || !inspector[i].name.empty())
+			continue;
+		EXPECT_TRUE(i + 1 < inspector.size() && inspector[i + 1].depth > inspector[i].depth)
+			<< "an empty, nameless panel at " << i;
+	}
+}
+
+// A menu of the menu bar has an action that opens it.
+TEST_F(AccessibilityGuiTest, AMenuOfTheMenuBarOpensByItsAction)
+{
+	StartPrograms();
+	std::vector<Node> tree = Tree("Skevo");
+	const Node* edit = Find(tree, "menu", "Edit");
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(edit->actions, "click");
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	EXPECT_EQ(Client("click Skevo menu Edit"), "done\n");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u) << "the action opened no menu";
+	gui::PressKeys("Escape Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(fInspector, 0) == 0; }));
+}
+
+// Before any menu opened, its items read enabled or not as the menu shows
+// them: only About and Quit.
+TEST_F(AccessibilityGuiTest, AMenuThatNeverOpenedReadsAsItWouldShow)
+{
+	StartPrograms();
+	for (const char* program : {"Skevo", "Holdra"}) {
+		SCOPED_TRACE(program);
+		std::vector<Node> tree;
+		EXPECT_TRUE(gui::WaitUntil([&] {
+			tree = Tree(program);
+			const Node* item = Find(tree, "menu item", "New");
+			return item != nullptr && !item->Has("enabled");
+		})) << "New reads as enabled";
+		for (const char* item : {"New", "Open\u2026", "Save", "Save As\u2026", "Undo", "Cut", "Copy", "Paste"}) {
+			const Node* node = Find(tree, "menu item", item);
+			ASSERT_NE(node, nullptr) << item;
+			EXPECT_FALSE(node->Has("enabled")) << item;
+		}
+		for (const char* item : {"About\u2026", "Quit"}) {
+			const Node* node = Find(tree, "menu item", item);
+			ASSERT_NE(node, nullptr) << item;
+			EXPECT_TRUE(node->Has("enabled")) << item;
+		}
+	}
+}
+
+// Of a list longer than its view, only the items in view are showing, and
+// scrolled to its end the last ones are and the first are not.
+TEST_F(AccessibilityGuiTest, AScrolledListShowsOnlyTheItemsInView)
+{
+	StartPrograms();
+	BMessenger shelf = ContainerShelf();
+	std::vector<std::string> names;
+	for (int i = 0; i < 20; i++) {
+		names.push_back("Note " + std::to_string(i));
+		ASSERT_EQ(test::Create(shelf, test::PlainArchive(names.back().c_str()), BPoint(4, 4 + i)), B_OK);
+	}
+	ASSERT_TRUE(InspectorListsBecome(names));
+	auto showing = [&] {
+		std::vector<std::string> shown;
+		for (const Node& node : Tree("Skevo")) {
+			if (node.role == "list item" && node.name.rfind("Note ", 0) == 0 && node.Has("showing"))
+				shown.push_back(node.name);
+		}
+		return shown;
+	};
+	std::vector<std::string> before = showing();
+	ASSERT_FALSE(before.empty());
+	EXPECT_LT(before.size(), 10u) << "more showing than the list holds in view";
+	EXPECT_EQ(before.front(), "Note 0");
+	EXPECT_EQ(std::find(before.begin(), before.end(), "Note 19"), before.end());
+
+	// Scrolled to the end from the keyboard.
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	auto listFocused = [&] {
+		return Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].find("focused") != std::string::npos;
+	};
+	for (int i = 0; i < 6 && !listFocused(); i++)
+		gui::PressKeys("Tab");
+	ASSERT_TRUE(listFocused());
+	gui::PressKeys("End");
+	std::vector<std::string> after;
+	EXPECT_TRUE(gui::WaitUntil(
+		[&] {
+			after = showing();
+			return !after.empty() && after.back() == "Note 19";
+		},
+		kTimeout))
+		<< "the end of the list is not showing";
+	EXPECT_LT(after.size(), 10u);
+	EXPECT_EQ(std::find(after.begin(), after.end(), "Note 0"), after.end()) << "the first item still showing";
+}
+
+TEST_F(AccessibilityGuiTest, TheMenusHighlightIsHeardAsTheFocusMoves)
+{
+	StartPrograms();
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string heard = Watch("object:state-changed:focused");
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("F10");
+	ASSERT_NE(gui::OpenMenuOf(fInspector), 0u);
+	gui::PressKeys("Down Down");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = test::ReadFile(heard);
+		return events.find("object:state-changed:focused\tmenu item\tAbout…\t1") != std::string::npos &&
+			events.find("object:state-changed:focused\tmenu item\tAbout…\t0") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Closed, the focus is heard back on the window's control.
+	size_t before = test::ReadFile(heard).size();
+	gui::PressKeys("Escape Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		std::string events = test::ReadFile(heard).substr(before);
+		return events.find("\t1\n") != std::string::npos && events.find("menu item") == std::string::npos;
+	})) << test::ReadFile(heard);
+	// A shortcut reads as the menu shows it.
+	EXPECT_EQ(Fields(Client("read Skevo 'menu item' Quit"))["description"], "Ctrl+Q");
+}
+
+TEST_F(AccessibilityGuiTest, ThePopUpReadsAsAComboBoxWithItsValue)
+{
+	StartPrograms();
+	ASSERT_FALSE(Tree("Skevo").empty());
+	std::string read = Client("read Skevo 'combo box' 'Target Shelf:'");
+	std::map<std::string, std::string> combo = Fields(read);
+	EXPECT_EQ(combo["text"], "Holdra Window") << read;
+	// The value is the place of the chosen item among the pop-up's.
+	EXPECT_EQ(combo["value"], "0") << read;
+	EXPECT_NE(combo["node"].find("\tpress"), std::string::npos) << combo["node"];
+	std::string heard = Watch("object:property-change:accessible-value object:text-changed");
+	EXPECT_EQ(Client("click Skevo 'menu item' Deskbar"), "done\n");
+	EXPECT_TRUE(gui::WaitUntil(
+		[&] { return Fields(Client("read Skevo 'combo box' 'Target Shelf:'"))["text"] == "Deskbar"; }, kTimeout));
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:property-change:accessible-value\tcombo box") != std::string::npos;
+	})) << test::ReadFile(heard);
+	// Its action opens the pop-up.
+	EXPECT_EQ(Client("click Skevo 'combo box' 'Target Shelf:'"), "done\n");
+	EXPECT_NE(gui::OpenMenuOf(fInspector), 0u);
+	gui::PressKeys("Escape");
+}
+
+TEST_F(AccessibilityGuiTest, AListsCurrentItemIsHeardWithItsPlace)
+{
+	StartPrograms();
+	for (const char* name : {"First", "Second", "Third"})
+		ASSERT_EQ(test::Create(ContainerShelf(), test::PlainArchive(name), BPoint(4, 4)), B_OK);
+	ASSERT_TRUE(InspectorListsBecome({"First", "Second", "Third"}));
+	std::string heard = Watch("object:state-changed:focused object:active-descendant-changed");
+	EXPECT_EQ(Client("select Skevo 1 1"), "done\n");
+	std::map<std::string, std::string> second = Fields(Client("read Skevo 'list item' Second"));
+	EXPECT_EQ(second["index"], "1");
+	EXPECT_EQ(second["of"], "3");
+	EXPECT_EQ(second["text"], "Second");
+	// With the list focused, moving in it is heard.
+	uint32 window = gui::FindWindowByTitle("Skevo", kTimeout);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	std::vector<Node> tree = Tree("Skevo");
+	int32 tabs = 0;
+	for (int i = 0; i < 12 && !Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].empty() &&
+		 Fields(Client("read Skevo list 'Loaded Replicants:'"))["node"].find("focused") == std::string::npos;
+		 i++, tabs++)
+		gui::PressKeys("Tab");
+	gui::PressKeys("Down");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		return test::ReadFile(heard).find("object:state-changed:focused\tlist item\tThird\t1") != std::string::npos;
+	})) << test::ReadFile(heard)
+		<< " after " << tabs << " tabs";
+}
+
 // Windows of the test's own process: one kept busy for a second delays
-// only its own answers.
+// only its own answers; one held for 10 s does not keep a client new to
+// the bus from the application's name and another window's tree. (One
+// test: the process's bridge stays on the first bus it found.)
 TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 {
 	BWindow* busy = new BWindow(BRect(100, 100, 299, 199), "Busy", B_TITLED_WINDOW, 0);
 	BWindow* calm = new BWindow(BRect(400, 100, 599, 199), "Calm", B_TITLED_WINDOW, 0);
 	for (BWindow* window : {busy, calm}) {
-		window->AddChild(new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW));
+		BView* panel = new BView(window->Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
+		for (int i = 0; i < 20; i++)
+			panel->AddChild(new BView(BRect(0, i * 5, 10, i * 5 + 4), "part", B_FOLLOW_NONE, 0));
+		window->AddChild(panel);
 		window->Show();
 	}
 	std::string home = getenv("HOME");
+	std::string program = program_invocation_short_name;
 	std::string trigger = home + "/trigger", heard = home + "/timed";
-	gui::Run("timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + std::string(program_invocation_short_name) + " " +
-		trigger + " >" + heard + " 2>&1 &");
+	gui::Run(
+		"timeout 30 /usr/bin/python3 " CLIENT_SCRIPT " time " + program + " " + trigger + " >" + heard + " 2>&1 &");
 	bool ready = gui::WaitUntil([&] { return test::ReadFile(heard).find("ready") != std::string::npos; }, kTimeout);
-	std::atomic<bool> locked{false};
-	std::thread holder([&] {
-		if (busy->Lock()) {
-			locked = true;
-			snooze(1000000);
-			busy->Unlock();
-		}
-	});
+	std::atomic<bool> locked{false}, release{false};
+	auto hold = [&](int hundredths) {
+		return std::thread([&, hundredths] {
+			if (busy->Lock()) {
+				locked = true;
+				for (int i = 0; i < hundredths && !release; i++)
+					snooze(10000);
+				busy->Unlock();
+			}
+		});
+	};
+	std::thread holder = hold(100);
 	while (!locked)
 		snooze(1000);
 	std::ofstream(trigger) << "go";
 	bool timed = gui::WaitUntil([&] { return test::ReadFile(heard).find("1\t") != std::string::npos; }, kTimeout);
+	holder.join();
+
+	// Held for 10 s, and a new client.
+	locked = false;
+	holder = hold(1000);
+	while (!locked)
+		snooze(1000);
+	std::string answer = Client("fresh " + program + " Calm");
+	release = true;
 	holder.join();
 	for (BWindow* window : {busy, calm}) {
 		if (window->Lock())
@@ -385,6 +687,24 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	EXPECT_GE(took[0], 200) << "the busy window answered while busy";
 	EXPECT_LT(took[0], 900) << "the answer waited for the busy window";
 	EXPECT_LT(took[1], 200) << "the other window waited for the busy one";
+
+	std::map<std::string, int> fresh;
+	std::istringstream answers(answer);
+	while (std::getline(answers, line)) {
+		std::vector<std::string> fields;
+		std::istringstream parts(line);
+		std::string field;
+		while (std::getline(parts, field, '\t'))
+			fields.push_back(field);
+		if (fields.size() == 3 && !fields[2].empty() && isdigit(uint8(fields[2][0])))
+			fresh[fields[0]] = std::stoi(fields[2]);
+	}
+	ASSERT_EQ(fresh.count("name"), 1u) << answer;
+	ASSERT_EQ(fresh.count("tree"), 1u) << answer;
+	EXPECT_NE(answer.find("name\t" + program), std::string::npos) << answer;
+	EXPECT_NE(answer.find("tree\t22\t"), std::string::npos) << "the other window's tree, whole: " << answer;
+	EXPECT_LT(fresh["name"], 1000) << answer;
+	EXPECT_LT(fresh["tree"], 1000) << answer;
 }
 
 // A session bus without the accessibility bus: the programs run as

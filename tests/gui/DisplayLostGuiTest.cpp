@@ -8,6 +8,7 @@
 #include "../ipc/PeerProcess.h"
 #include "Programs.h"
 #include "ShelfClient.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,40 @@ const char* const kHoldra = "application/x-vnd.tamo-Holdra";
 constexpr bigtime_t kTimeout = 10000000;
 
 // An Xvfb on a display it picks itself, ended by End() or at destruction.
+// Handed out once a client can connect: beside other servers starting on
+// a loaded machine, one that said its number was at times not there for
+// the program, which then could not open it.
 class OwnDisplay {
 public:
 	OwnDisplay() : fPID(-1)
+	{
+		for (int attempt = 0; attempt < 3 && fName.empty(); attempt++) {
+			_Start();
+			if (fName.empty() || !test::WaitFor([this] { return Answers(); }, 5000000)) {
+				End();
+				fName.clear();
+			}
+		}
+	}
+
+	// Whether a client can connect and ask it something.
+	bool Answers() const { return test::RunCommand("xdpyinfo -display " + fName + " >/dev/null 2>&1") == 0; }
+
+	~OwnDisplay() { End(); }
+
+	const std::string& Name() const { return fName; }
+
+	void End()
+	{
+		if (fPID <= 0)
+			return;
+		kill(fPID, SIGKILL);
+		waitpid(fPID, NULL, 0);
+		fPID = -1;
+	}
+
+private:
+	void _Start()
 	{
 		int fds[2];
 		if (pipe(fds) != 0)
@@ -53,23 +85,18 @@ public:
 		close(fds[0]);
 	}
 
-	~OwnDisplay() { End(); }
-
-	const std::string& Name() const { return fName; }
-
-	void End()
-	{
-		if (fPID <= 0)
-			return;
-		kill(fPID, SIGKILL);
-		waitpid(fPID, NULL, 0);
-		fPID = -1;
-	}
-
-private:
 	pid_t fPID;
 	std::string fName;
 };
+
+// Where the program is and what it said, for a failure's report.
+std::string Report(test::PeerProcess& process)
+{
+	std::string said = process.Fate() + "; it said:";
+	for (std::string line; !(line = process.ReadLine(100000)).empty();)
+		said += "\n  " + line;
+	return said;
+}
 
 // Before, the container lost the replicants of a run whose display went
 // away. It now quits as a quit does, keeping them, says which display it
@@ -86,7 +113,7 @@ TEST(DisplayLostGuiTest, TheContainerKeepsItsReplicantsWhenItsDisplayEnds)
 		ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
 		setenv("DISPLAY", display.Name().c_str(), 1);
 		test::PeerProcess holdra("Holdra", {}, true);
-		ASSERT_TRUE(test::WaitFor([&] { return shelf(holdra).IsValid(); }, kTimeout));
+		ASSERT_TRUE(test::WaitFor([&] { return shelf(holdra).IsValid(); }, kTimeout)) << Report(holdra);
 		ASSERT_EQ(test::Create(shelf(holdra), test::PlainArchive("One"), BPoint(10, 15)), B_OK);
 		ASSERT_EQ(test::Create(shelf(holdra), test::ZombieArchive("Two"), BPoint(10, 55)), B_OK);
 		display.End();
@@ -105,7 +132,7 @@ TEST(DisplayLostGuiTest, TheContainerKeepsItsReplicantsWhenItsDisplayEnds)
 	ASSERT_FALSE(next.Name().empty()) << "Xvfb did not start";
 	setenv("DISPLAY", next.Name().c_str(), 1);
 	test::PeerProcess holdra("Holdra", {}, true);
-	ASSERT_TRUE(test::WaitFor([&] { return shelf(holdra).IsValid(); }, kTimeout));
+	ASSERT_TRUE(test::WaitFor([&] { return shelf(holdra).IsValid(); }, kTimeout)) << Report(holdra);
 	EXPECT_EQ(test::Names(shelf(holdra)), (std::vector<std::string>{"One", "Two"}));
 	ASSERT_EQ(BMessenger(kHoldra, holdra.Team()).SendMessage(B_QUIT_REQUESTED), B_OK);
 	EXPECT_TRUE(holdra.EndsCleanly(kTimeout));

@@ -91,16 +91,8 @@ protected:
 
 	void TearDown() override
 	{
-		for (pid_t pid : {fContainer, fInspector}) {
-			if (pid <= 0)
-				continue;
-			kill(pid, SIGTERM);
-			int status;
-			if (!Ended(pid, &status)) {
-				kill(pid, SIGKILL);
-				waitpid(pid, &status, 0);
-			}
-		}
+		for (pid_t pid : {fContainer, fInspector})
+			gui::EndProgram(pid, 0);
 	}
 
 	uint32 StartContainer()

@@ -1,6 +1,7 @@
 #include "GuiSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_cursor.h>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -300,6 +303,18 @@ std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, i
 	return std::vector<uint8>(bytes.begin(), bytes.end());
 }
 
+int CountOfColor(const std::string& png, int x, int y, int width, int height, uint8 red, uint8 green, uint8 blue)
+{
+	int status;
+	std::string bytes = Run("convert " + png + Crop(x, y, width, height) + "-depth 8 rgb:-", &status);
+	if (status != 0 || bytes.size() != size_t(width) * size_t(height) * 3)
+		return -1;
+	int count = 0;
+	for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+		count += uint8(bytes[i]) == red && uint8(bytes[i + 1]) == green && uint8(bytes[i + 2]) == blue;
+	return count;
+}
+
 std::vector<uint32> WindowsOf(pid_t pid)
 {
 	std::vector<uint32> windows;
@@ -345,6 +360,8 @@ void EndProgram(pid_t pid, uint32 window)
 		return;
 	if (window != 0)
 		Run("xdotool windowactivate --sync " + std::to_string(window) + " key --clearmodifiers alt+F4");
+	else
+		kill(pid, SIGTERM);
 	int status;
 	if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000000)) {
 		kill(pid, SIGKILL);
@@ -387,6 +404,43 @@ std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& sc
 		return "the alert stayed";
 	Run("xdotool windowactivate --sync " + std::to_string(window));
 	return "";
+}
+
+int ConnectionsToTheServer()
+{
+	int connections = 0;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+		int fd = atoi(entry.path().filename().c_str());
+		sockaddr_un peer = {};
+		socklen_t length = sizeof(peer);
+		if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+			continue;
+		// The server's socket, in the file system or (first) abstract.
+		size_t size = length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+		std::string name(peer.sun_path, size);
+		if (name.find("/tmp/.X11-unix/X") != std::string::npos)
+			connections++;
+	}
+	return connections;
+}
+
+bool PointerHeldAfter(const std::vector<PointerStep>& steps)
+{
+	Display* display = XOpenDisplay(NULL);
+	if (display == NULL)
+		return false;
+	for (const PointerStep& step : steps) {
+		XTestFakeMotionEvent(display, -1, step.x, step.y, CurrentTime);
+		if (step.kind != PointerStep::kMove)
+			XTestFakeButtonEvent(display, unsigned(step.button), step.kind == PointerStep::kPress, CurrentTime);
+	}
+	int status = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+		None, None, CurrentTime);
+	if (status == GrabSuccess)
+		XUngrabPointer(display, CurrentTime);
+	XSync(display, False);
+	XCloseDisplay(display);
+	return status == AlreadyGrabbed;
 }
 
 } // namespace gui

@@ -74,6 +74,10 @@ bool RegionChanges(uint32 window, int x, int y, int width, int height, const std
 // failure.
 std::vector<uint8> GrayLevels(const std::string& png, int x, int y, int width, int height);
 
+// How many pixels of a rectangle of a PNG have exactly this colour; -1 on
+// failure.
+int CountOfColor(const std::string& png, int x, int y, int width, int height, uint8 red, uint8 green, uint8 blue);
+
 // The visible windows of a process, found by their _NET_WM_PID.
 std::vector<uint32> WindowsOf(pid_t pid);
 
@@ -85,8 +89,9 @@ uint32 OpenMenuOf(pid_t pid, bigtime_t timeout = 3000000);
 // environment; its pid, or -1.
 pid_t Spawn(const std::vector<std::string>& arguments);
 
-// Closes the program's window with the window manager and waits for the
-// program to end, killing it after ten seconds.
+// Closes the program's window with the window manager (a program without
+// one, window 0, gets SIGTERM) and waits for the program to end, killing it
+// after ten seconds.
 void EndProgram(pid_t pid, uint32 window);
 
 // Presses the pointer at one point, moves it in steps to another and
@@ -103,6 +108,23 @@ void PressKeys(const std::string& keys);
 // menu (whose screenshot is taken under that name), Down goes to About…,
 // Return opens its alert and Return closes it. What went wrong, or "".
 std::string AboutFromTheKeyboard(pid_t pid, uint32 window, const std::string& screenshot);
+
+// How many connections to the X server this process holds: its
+// descriptors whose peer is the server's socket.
+int ConnectionsToTheServer();
+
+// One move of a hand on the pointer, sent by the test's own connection:
+// a motion to a point of the screen, or a button pressed or let go there.
+struct PointerStep {
+	enum Kind { kMove, kPress, kRelease } kind;
+	int x;
+	int y;
+	int button = 1;
+};
+// Sends the steps at once, one after another with nothing in between, as a
+// quick hand does; then asks the server to take the pointer in the same
+// breath. Whether another client held it at that moment.
+bool PointerHeldAfter(const std::vector<PointerStep>& steps);
 
 // Polls until the condition holds; false after the time-out.
 template <typename Condition>

@@ -7,6 +7,8 @@
 
 #include "Programs.h"
 
+#include <InterfaceDefs.h>
+
 #include <algorithm>
 
 using namespace programs;
@@ -22,6 +24,10 @@ const int kPopUpItem = 18;
 const int kFirstReplicantX = 60, kFirstReplicantY = 76;
 const int kCopyX = 180, kCopyY = 214;
 const BRect kLabel(17, 53, 110, 67);
+// Across the pop-up's label "Target Shelf:", and the replicant list's top
+// edge.
+const int kLabelX = 30;
+const int kListX = 100, kListTop = 68;
 // The up arrow of the library list's scroll bar.
 const BRect kArrowButton(269, 257, 283, 271);
 // In the container's window: the drop zone's left top, and a part of it.
@@ -287,6 +293,37 @@ TEST_F(HighDensityGuiTest, TheDesktopDrawsAllOfItselfAtItsFirstMap)
 		kill(desktop, SIGTERM);
 		EXPECT_TRUE(Ended(desktop));
 	}
+}
+
+// The focus mark is two logical pixels thick in the system's focus colour,
+// four device pixels here: under the pop-up's label, and round the list.
+TEST_F(HighDensityGuiTest, TheFocusMarkIsTwoPixelsInTheSystemsFocusColour)
+{
+	uint32 window = 0, container = 0;
+	pid_t inspector = StartInspector(&window, &container);
+	ASSERT_NE(window, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	const rgb_color focus = keyboard_navigation_color();
+	// Device rows of the focus colour down one column of the window.
+	auto rows = [&](const std::string& shot, int x, int top, int bottom) {
+		return gui::CountOfColor(
+			shot, x * kScale, top * kScale, 1, (bottom - top) * kScale, focus.red, focus.green, focus.blue);
+	};
+	gui::PressKeys("Tab");
+	std::string shot;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		shot = gui::Screenshot(window, "dense-focus-pop-up");
+		return rows(shot, kLabelX, 30, 50) > 0;
+	})) << shot;
+	EXPECT_EQ(rows(shot, kLabelX, 30, 50), 2 * kScale) << "the mark under the label: " << shot;
+	gui::PressKeys("Tab");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		shot = gui::Screenshot(window, "dense-focus-list");
+		return rows(shot, kLabelX, 30, 50) == 0;
+	})) << "the label kept its mark: "
+		<< shot;
+	EXPECT_EQ(rows(shot, kListX, kListTop - 4, kListTop + 8), 2 * kScale) << "the mark round the list: " << shot;
+	Quit(inspector, window);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <AppDefs.h>
 #include <FindDirectory.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Path.h>
@@ -84,17 +85,7 @@ protected:
 		ASSERT_GT(fInspector, 0);
 	}
 
-	void TearDown() override
-	{
-		if (fInspector > 0) {
-			kill(fInspector, SIGTERM);
-			int status;
-			if (!Ended(fInspector, &status)) {
-				kill(fInspector, SIGKILL);
-				waitpid(fInspector, &status, 0);
-			}
-		}
-	}
+	void TearDown() override { gui::EndProgram(fInspector, 0); }
 
 	// Starts the container and waits for its window and its shelf.
 	pid_t StartContainer(uint32* window)
@@ -133,6 +124,14 @@ protected:
 			geometry.y + int(drop.y), "holdra-dragging-clock");
 		ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the clock reached the drop zone";
 		*landed = drop - kDropZoneOrigin - kGrabOffset;
+	}
+
+	// The clock dragged in as above, and the demo ended: the container is
+	// left with it.
+	void StartWithTheClockAlone(Programs* started, BPoint* landed)
+	{
+		ASSERT_NO_FATAL_FAILURE(StartWithTheClockIn(BPoint(150, 110), started, landed));
+		gui::EndProgram(started->demo, started->demoWindow);
 	}
 
 	// The clock ticks: its face changes.
@@ -354,8 +353,7 @@ TEST_F(HoldraGuiTest, TheHandleMovesTheReplicantAndOffersItsMenu)
 {
 	Programs started;
 	BPoint landed;
-	ASSERT_NO_FATAL_FAILURE(StartWithTheClockIn(BPoint(150, 110), &started, &landed));
-	gui::EndProgram(started.demo, started.demoWindow);
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockAlone(&started, &landed));
 	pid_t container = started.container;
 	uint32 window = started.window;
 	gui::Geometry geometry = {};
@@ -398,6 +396,73 @@ TEST_F(HoldraGuiTest, TheHandleMovesTheReplicantAndOffersItsMenu)
 	ASSERT_NE(menu, 0u) << "a right click opened no menu";
 	ASSERT_TRUE(gui::ClickAt(menu, 20, kRemoveY));
 	EXPECT_TRUE(gui::WaitUntil([] { return Replicants().empty(); })) << "Remove replicant left it on the shelf";
+	gui::EndProgram(container, window);
+}
+
+// From the keyboard: Tab goes first to the clock's handle, above the
+// buttons, and marks it in the focus colour; Shift+F10 opens its menu, and
+// so does the menu key, where Down and Return choose "Remove replicant".
+TEST_F(HoldraGuiTest, TabReachesTheHandleWhoseMenuOpensFromTheKeyboard)
+{
+	Programs started;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockAlone(&started, &landed));
+	pid_t container = started.container;
+	uint32 window = started.window;
+	BPoint handle = kDropZoneOrigin + landed + kGrabOffset;
+	gui::Run("xdotool windowactivate --sync " + std::to_string(window));
+	gui::PressKeys("Tab");
+	const rgb_color focus = keyboard_navigation_color();
+	std::string shot;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		shot = gui::Screenshot(window, "holdra-handle-focused");
+		return gui::CountOfColor(
+				   shot, int(handle.x) - 6, int(handle.y) - 6, 12, 12, focus.red, focus.green, focus.blue) > 0;
+	})) << "the handle shows no focus: "
+		<< shot;
+	gui::PressKeys("shift+F10");
+	ASSERT_NE(gui::OpenMenuOf(container), 0u) << "Shift+F10 opened no menu";
+	gui::PressKeys("Escape");
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(container, 0) == 0; }));
+	EXPECT_EQ(Replicants().size(), 1u);
+	gui::PressKeys("Menu");
+	ASSERT_NE(gui::OpenMenuOf(container), 0u) << "the menu key opened no menu";
+	gui::PressKeys("Down Down Return");
+	EXPECT_TRUE(gui::WaitUntil([] { return Replicants().empty(); })) << "Remove replicant left it on the shelf";
+	gui::EndProgram(container, window);
+}
+
+// A press held on the handle opens its menu while the window goes on
+// drawing (the clock ticks); moved onto "Remove replicant" and let go there,
+// it chooses it, as in a menu of the menu bar.
+TEST_F(HoldraGuiTest, AHeldPressMovedOntoAnItemAndReleasedChoosesIt)
+{
+	Programs started;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockAlone(&started, &landed));
+	pid_t container = started.container;
+	uint32 window = started.window;
+	gui::Geometry geometry = {};
+	ASSERT_TRUE(gui::GetGeometry(window, &geometry));
+	BPoint at = kDropZoneOrigin + landed + kGrabOffset;
+	// Let go however the test ends: a button held on the shared display
+	// would stay down for the tests that follow.
+	struct HeldButton {
+		~HeldButton() { gui::Run("xdotool mouseup 1"); }
+	} held;
+	gui::Run("xdotool mousemove " + std::to_string(geometry.x + int(at.x)) + " " +
+		std::to_string(geometry.y + int(at.y)) + " mousedown 1");
+	uint32 menu = gui::OpenMenuOf(container);
+	ASSERT_NE(menu, 0u) << "a press held still opened no menu";
+	ExpectTicking(window, landed, "holdra-ticking-under-menu");
+	gui::Geometry menuGeometry = {};
+	ASSERT_TRUE(gui::GetGeometry(menu, &menuGeometry));
+	const int kRemoveY = 40;
+	gui::Run("xdotool mousemove " + std::to_string(menuGeometry.x + 20) + " " + std::to_string(menuGeometry.y + 25) +
+		" sleep 0.1 mousemove " + std::to_string(menuGeometry.x + 20) + " " +
+		std::to_string(menuGeometry.y + kRemoveY) + " sleep 0.2 mouseup 1");
+	EXPECT_TRUE(gui::WaitUntil([] { return Replicants().empty(); })) << "the release on Remove replicant chose nothing";
+	EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(container, 0) == 0; })) << "the menu stayed open";
 	gui::EndProgram(container, window);
 }
 

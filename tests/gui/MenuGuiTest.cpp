@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,6 +114,57 @@ TEST(MenuGui, ClickOpensPicksAndClosesOnTheDisplay)
 	EXPECT_TRUE(gui::WaitUntil([&] { return window->count == 2; }));
 	EXPECT_EQ(window->last, uint32(CMD_NEW));
 
+	window->Lock();
+	window->Quit();
+}
+
+// Before, the menu's window was another client than the window pressed,
+// which held the pointer until the release: the menu asked for it again
+// every 10 ms, and a click outside right after the release went by it.
+TEST(MenuGui, AMenuOpenedUnderLoadHoldsThePointerAtOnce)
+{
+	MenuWindowUnderTest* window = new MenuWindowUnderTest;
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 299, 19), "MainBar");
+	BMenu* file = new BMenu("File");
+	file->AddItem(new BMenuItem("New", new BMessage(CMD_NEW), 'N'));
+	bar->AddItem(file);
+	window->AddChild(bar);
+	window->Show();
+	uint32 native = gui::FindWindowByTitle("Menu GUI test");
+	ASSERT_NE(native, 0u);
+	gui::Geometry at = {};
+	ASSERT_TRUE(gui::WaitUntil([&] { return gui::GetGeometry(native, &at) && !window->IsHidden(); }));
+	BRect title;
+	{
+		BAutolock lock(window);
+		title = bar->ItemAt(0)->Frame();
+	}
+
+	// Every core busy, the program's threads among the rest.
+	std::atomic<bool> busy(true);
+	std::vector<std::thread> load;
+	for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); i++) {
+		load.emplace_back([&busy] {
+			bigtime_t end = system_time() + 10000000;
+			while (busy && system_time() < end) {
+			}
+		});
+	}
+	int x = at.x + int(title.left) + 10, y = at.y + int(title.top) + 10;
+	gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+	bool opened = gui::WaitUntil([&] { return OpenWindowOf(window, file) != NULL; });
+	snooze(100000);
+	// Let go on the title: the menu stays open and holds the pointer.
+	bool held = gui::PointerHeldAfter({{gui::PointerStep::kRelease, x, y}});
+	busy = false;
+	for (std::thread& thread : load)
+		thread.join();
+	EXPECT_TRUE(opened) << "the press opened no menu";
+	EXPECT_TRUE(held) << "the pointer was free the moment the button was let go";
+
+	ClickOnScreen(BPoint(700, 550));
+	EXPECT_TRUE(gui::WaitUntil([&] { return OpenWindowOf(window, file) == NULL; }));
+	EXPECT_EQ(window->count, 0);
 	window->Lock();
 	window->Quit();
 }

@@ -298,4 +298,37 @@ TEST_F(PeersGuiTest, TheDeskBarLaysOutItsReplicantsInARow)
 	EXPECT_EQ(test::Names(shelf), (std::vector<std::string>{"DemoClock", "First", "Third", "Fourth"}));
 }
 
+// Clicked, the desk bar and the desktop take the keyboard; Tab then reaches
+// the handle of the replicant on each, whose menu Shift+F10 and the menu key
+// open.
+TEST_F(PeersGuiTest, TabReachesEachShelfsHandleWhoseMenuOpensFromTheKeyboard)
+{
+	const struct {
+		const char* name;
+		uint32 window;
+		pid_t process;
+		// A point of the window where no replicant stands.
+		int x, y;
+	} cases[] = {
+		{"desk bar", fDeskbarWindow, fTray, kBarWidth - 20, kBarHeight / 2},
+		{"desktop", fDesktopWindow, fDesktop, 700, 500},
+	};
+	for (const auto& peer : cases) {
+		SCOPED_TRACE(peer.name);
+		ASSERT_TRUE(gui::ClickAt(peer.window, peer.x, peer.y));
+		EXPECT_TRUE(gui::WaitUntil([&] {
+			return gui::Run("xdotool getwindowfocus") == std::to_string(peer.window) + "\n";
+		})) << "the click gave it no focus";
+		gui::PressKeys("Tab shift+F10");
+		EXPECT_NE(gui::OpenMenuOf(peer.process), 0u) << "Shift+F10 opened no menu";
+		gui::Screenshot(0, std::string("peers-handle-menu-") + peer.name);
+		gui::PressKeys("Escape");
+		EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(peer.process, 0) == 0; }));
+		gui::PressKeys("Menu");
+		EXPECT_NE(gui::OpenMenuOf(peer.process), 0u) << "the menu key opened no menu";
+		gui::PressKeys("Escape");
+		EXPECT_TRUE(gui::WaitUntil([&] { return gui::OpenMenuOf(peer.process, 0) == 0; }));
+	}
+}
+
 } // namespace

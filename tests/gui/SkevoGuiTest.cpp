@@ -165,13 +165,14 @@ TEST_F(SkevoGuiTest, APersonWithTheKeyboardAlone)
 	EXPECT_TRUE(noMenu());
 	ASSERT_TRUE(InspectorListsBecome({"Bar clock", "Calendar", "Notes"})) << "the desk bar's replicants are listed";
 
-	// Tab over the library list to the replicant list; typing selects.
-	auto selection = [] {
+	// Tab goes down the window to the replicant list; typing selects.
+	auto selectionOf = [](const char* list) {
 		BMessage get(B_GET_PROPERTY);
 		get.AddSpecifier("Selection");
-		return AskInspector(get, "ReplicantList").GetInt32("result", -1);
+		return AskInspector(get, list).GetInt32("result", -1);
 	};
-	gui::PressKeys("Tab Tab");
+	auto selection = [&] { return selectionOf("ReplicantList"); };
+	gui::PressKeys("Tab");
 	// The field's label no longer shows the focus.
 	std::string listFocused = gui::Screenshot(window, "skevo-keyboard-list-focused");
 	EXPECT_EQ(gui::RegionDigest(listFocused, 12, 30, 70, 22), gui::RegionDigest(before, 12, 30, 70, 22))
@@ -188,10 +189,16 @@ TEST_F(SkevoGuiTest, APersonWithTheKeyboardAlone)
 	EXPECT_TRUE(gui::WaitUntil([&] { return selection() == 2; })) << "the held key did not repeat";
 	gui::Screenshot(window, "skevo-keyboard-lists");
 
-	// Back over Copy to Delete, and Space: Notes leaves the desk bar.
-	gui::PressKeys("shift+Tab shift+Tab space");
+	// On to Delete below, and Space: Notes leaves the desk bar.
+	gui::PressKeys("Tab space");
 	EXPECT_TRUE(InspectorListsBecome({"Bar clock", "Calendar"})) << "Delete did not remove Notes";
 	EXPECT_EQ(test::Names(DeskbarShelf()), (std::vector<std::string>{"Bar clock", "Calendar"}));
+	// Delete disabled itself with nothing selected, and handed the focus on
+	// past Copy to the library list, where the arrows now go.
+	EXPECT_TRUE(gui::WaitUntil([] { return ButtonEnabled(kSkevo, "DeleteButton") == 0; }));
+	gui::PressKeys("Down");
+	EXPECT_TRUE(gui::WaitUntil([&] { return selectionOf("LibraryList") == 0; }))
+		<< "the focus went nowhere when Delete was disabled";
 
 	gui::PressKeys("ctrl+q");
 	EXPECT_TRUE(Ended(inspector)) << "Quit did not end the inspector";

@@ -186,6 +186,74 @@ TEST(WindowGui, ScreenshotShowsTheViewsAndInputArrives)
 	window->Quit();
 }
 
+// Before, a window read the keymap once, when it opened.
+TEST(WindowGui, ALayoutSwitchedWhileItRunsTypesItsLetters)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(300, 200, 499, 349), "Gui layout test");
+	ColorView* view = new ColorView(window->Bounds(), make_color(200, 200, 200));
+	window->AddChild(view);
+	view->MakeFocus();
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui layout test");
+	ASSERT_NE(id, 0u);
+	gui::Run("xdotool windowactivate --sync " + std::to_string(id));
+	auto typed = [&] {
+		BAutolock lock(window);
+		return view->typed;
+	};
+	gui::Run("xdotool type --delay 20 yz");
+	ASSERT_TRUE(gui::WaitUntil([&] { return typed() == "yz"; })) << typed();
+
+	// The German layout has Y and Z the other way round: the keys xdotool
+	// finds for them now are the ones the first layout had for z and y.
+	int status = -1;
+	gui::Run("setxkbmap de", &status);
+	ASSERT_EQ(status, 0) << "setxkbmap could not switch the layout";
+	gui::Run("xdotool type --delay 20 yz");
+	bool switched = gui::WaitUntil([&] { return typed().size() >= 4; });
+	gui::Run("setxkbmap us");
+	EXPECT_TRUE(switched) << typed();
+	EXPECT_EQ(typed(), "yzyz");
+	window->Lock();
+	window->Quit();
+}
+
+// Before, the scale was read once, when the program started: a new Xft.dpi
+// left its windows as they were.
+TEST(WindowGui, ANewDpiRescalesTheWindowsWhileTheyRun)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 249), "Gui rescale test");
+	window->AddChild(new ColorView(window->Bounds(), make_color(30, 160, 30)));
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui rescale test");
+	ASSERT_NE(id, 0u);
+	gui::Geometry geometry = {};
+	auto sized = [&](int width, int height) {
+		return gui::WaitUntil(
+			[&] { return gui::GetGeometry(id, &geometry) && geometry.width == width && geometry.height == height; });
+	};
+	ASSERT_TRUE(sized(200, 150));
+	// The display is every test's: its resources go back however this ends.
+	struct Resources {
+		~Resources() { gui::Run("xprop -root -remove RESOURCE_MANAGER"); }
+	} restore;
+	gui::Run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER \"$(printf 'Xft.dpi:\t192\n')\"");
+	EXPECT_TRUE(sized(400, 300)) << geometry.width << "x" << geometry.height;
+	EXPECT_EQ(BPrivate::WindowAccess::Scale(window), 2);
+	std::string path;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		path = gui::Screenshot(id, "gui-rescaled");
+		return !path.empty() && gui::PixelOf(path, 395, 295) == "30,160,30";
+	})) << "not drawn at its new size: "
+		<< path;
+
+	gui::Run("xprop -root -remove RESOURCE_MANAGER");
+	EXPECT_TRUE(sized(200, 150)) << geometry.width << "x" << geometry.height;
+	EXPECT_EQ(BPrivate::WindowAccess::Scale(window), 1);
+	window->Lock();
+	window->Quit();
+}
+
 TEST(WindowGui, DrawingCallsReachTheScreen)
 {
 	class Sampler : public BView {

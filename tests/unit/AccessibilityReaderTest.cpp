@@ -43,9 +43,17 @@ int32 token_of(BWindow* window)
 	return token;
 }
 
+// The reader is told of every view that goes, as by the bridge's hooks.
+AccessibilityHooks sReaderHooks = {};
+
 class AccessibilityReaderTest : public testing::Test {
 protected:
-	static void SetUpTestSuite() { BPrivate::SetDisplayBackend("offscreen"); }
+	static void SetUpTestSuite()
+	{
+		BPrivate::SetDisplayBackend("offscreen");
+		sReaderHooks.forgetView = [](BView* view) { forget_live_view(view); };
+		set_accessibility_hooks(&sReaderHooks);
+	}
 
 	void SetUp() override
 	{
@@ -288,6 +296,7 @@ TEST_F(AccessibilityReaderTest, WindowsComingAndGoingAndAMenuFieldsLabelAreTold)
 {
 	// The windows' threads may still read the table after it is taken away.
 	static AccessibilityHooks hooks = {};
+	hooks.forgetView = [](BView* view) { forget_live_view(view); };
 	hooks.windowShown = [](BWindow* window, bool shown) {
 		std::lock_guard<std::mutex> guard(sHeardLock);
 		sShown.emplace_back(window, shown);
@@ -308,7 +317,7 @@ TEST_F(AccessibilityReaderTest, WindowsComingAndGoingAndAMenuFieldsLabelAreTold)
 	fWindow->Show();
 	fWindow->Quit();
 	fWindow = nullptr;
-	set_accessibility_hooks(nullptr);
+	set_accessibility_hooks(&sReaderHooks);
 	std::lock_guard<std::mutex> guard(sHeardLock);
 	EXPECT_EQ(sNamed, (std::vector<std::pair<BWindow*, BView*>>{{window, field}}));
 	ASSERT_EQ(sShown.size(), 4u);

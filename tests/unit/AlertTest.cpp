@@ -171,6 +171,46 @@ TEST(AlertTest, InvokerGetsWhichAndAlertGoes)
 	recorder->Quit();
 }
 
+// Escape presses the button that does nothing, wherever it stands: the one
+// the program gave Escape, else "Cancel", else the first; Enter the default,
+// the last.
+TEST(AlertTest, EscapeIsTheButtonThatDoesNothingAndEnterTheDefault)
+{
+	Recorder* recorder = new Recorder;
+	recorder->Run();
+	const struct {
+		const char* buttons[3];
+		int32 escapeShortcut;
+		int32 escape;
+	} cases[] = {
+		{{"Cancel", "Import", NULL}, -1, 0},
+		{{"Delete", "Cancel", NULL}, -1, 1},
+		{{"Don't Save", "Cancel", "Save"}, -1, 1},
+		{{"Remove", "Keep", NULL}, 1, 1},
+		{{"Wait", "Set it aside and quit", NULL}, -1, 0},
+		{{"OK", NULL, NULL}, -1, 0},
+	};
+	size_t answered = 0;
+	for (const auto& alertCase : cases) {
+		for (const char* key : {"\x1b", "\n"}) {
+			SCOPED_TRACE(std::string(alertCase.buttons[0]) + (key[0] == B_ESCAPE ? ", Escape" : ", Enter"));
+			int32 before = be_app->CountWindows();
+			BAlert* alert = new BAlert("", "Sure?", alertCase.buttons[0], alertCase.buttons[1], alertCase.buttons[2]);
+			if (alertCase.escapeShortcut >= 0)
+				alert->SetShortcut(alertCase.escapeShortcut, B_ESCAPE);
+			int32 count = alertCase.buttons[2] != NULL ? 3 : alertCase.buttons[1] != NULL ? 2 : 1;
+			ASSERT_EQ(alert->Go(new BInvoker(new BMessage(MSG_IMPORT_ANSWER), recorder)), B_OK);
+			ASSERT_EQ(WindowAccess::InjectKeyDown(alert, key), B_OK);
+			std::vector<int32> answers = recorder->Answers(++answered);
+			ASSERT_EQ(answers.size(), answered);
+			EXPECT_EQ(answers.back(), key[0] == B_ESCAPE ? alertCase.escape : count - 1);
+			EXPECT_TRUE(WaitForWindowCount(before));
+		}
+	}
+	recorder->Lock();
+	recorder->Quit();
+}
+
 TEST(AlertTest, GoBlocksAndReturnsTheIndex)
 {
 	int32 before = be_app->CountWindows();

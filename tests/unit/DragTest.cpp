@@ -55,7 +55,7 @@ bool TakeLastDrag(BMessage* message, BRect* dragRect = NULL)
 		return false;
 	if (dragRect != NULL)
 		*dragRect = drag.rect;
-	return message->Unflatten(drag.message.data(), ssize_t(drag.message.size())) == B_OK;
+	return DragSession::MessageOf(drag.bytes, message);
 }
 
 // Keeps every dropped message that reaches it.
@@ -187,4 +187,50 @@ TEST_F(DragTest, ADropReachesTheViewUnderThePointOrNothing)
 		EXPECT_EQ(offset, BPoint(3, 4));
 		EXPECT_EQ(fDrops->LocalPoints().back(), test.where - BPoint(150, 20));
 	}
+}
+
+// The window under a drop asks the drag's team for the message by the token
+// the back end carried, and gets it once; a token of no drag of the team's,
+// or one already answered, brings nothing.
+TEST_F(DragTest, ADropAsksForTheMessageOnceByItsToken)
+{
+	BMessage message('tEST');
+	message.AddString("text", "hello");
+	ASSERT_TRUE(fWindow->Lock());
+	fDrops->DragMessage(&message, BRect(0, 0, 19, 9));
+	fWindow->Unlock();
+	BPrivate::DisplayDrag drag;
+	ASSERT_TRUE(BPrivate::OffscreenDriver::Default()->TakeLastDrag(&drag));
+	EXPECT_EQ(drag.bytes.find("hello"), std::string::npos) << "the message itself went to the back end";
+
+	// The same drag with another number.
+	BMessage token;
+	ASSERT_EQ(token.Unflatten(drag.bytes.data(), ssize_t(drag.bytes.size())), B_OK);
+	token.ReplaceInt64("be:nonce", token.GetInt64("be:nonce", 0) + 1);
+	std::string forged(size_t(token.FlattenedSize()), '\0');
+	ASSERT_EQ(token.Flatten(forged.data(), ssize_t(forged.size())), B_OK);
+
+	const BPoint kInDrops(160, 30);
+	ASSERT_TRUE(fWindow->Lock());
+	EXPECT_EQ(DragSession::AnswerAt(fWindow, kInDrops, drag.bytes), BPrivate::kDropCopied);
+	EXPECT_EQ(DragSession::AnswerAt(fWindow, BPoint(400, 30), drag.bytes), BPrivate::kDropRefused);
+	EXPECT_EQ(DragSession::AnswerAt(fWindow, kInDrops, "not a drag"), BPrivate::kDropRefused);
+	EXPECT_FALSE(DragSession::Dropped(fWindow, kInDrops, "not a drag"));
+	EXPECT_TRUE(DragSession::Dropped(fWindow, kInDrops, forged));
+	fWindow->Unlock();
+	for (int i = 0; i < 3; i++)
+		ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+	EXPECT_TRUE(fDrops->Drops().empty()) << "a forged token brought the message";
+
+	for (int drop = 0; drop < 2; drop++) {
+		ASSERT_TRUE(fWindow->Lock());
+		EXPECT_TRUE(DragSession::Dropped(fWindow, kInDrops, drag.bytes));
+		fWindow->Unlock();
+		for (int i = 0; i < 3; i++)
+			ASSERT_EQ(WindowAccess::Sync(fWindow, kTimeout), B_OK);
+	}
+	std::vector<BMessage> drops = fDrops->Drops();
+	ASSERT_EQ(drops.size(), 1u);
+	EXPECT_STREQ(drops[0].GetString("text", ""), "hello");
+	EXPECT_EQ(fDrops->LocalPoints().back(), kInDrops - BPoint(150, 20));
 }

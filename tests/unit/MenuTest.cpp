@@ -18,6 +18,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -537,6 +538,28 @@ TEST_F(MenuTest, MouseOpensTracksAndInvokes)
 	EXPECT_TRUE(WaitClosed(file));
 }
 
+// A back end may put a menu elsewhere than it was asked to (a compositor
+// places pop-ups itself): the menus go by where their windows are.
+TEST_F(MenuTest, AMenuPutElsewhereByItsBackEndIsTrackedThere)
+{
+	BMenu* file = bar->SubmenuAt(0);
+	BPoint title = CenterOf(bar->ItemAt(0));
+	ASSERT_EQ(WindowAccess::InjectMouseDown(window, title), B_OK);
+	ASSERT_EQ(WindowAccess::InjectMouseUp(window, title), B_OK);
+	Sync();
+	BWindow* menuWindow = OpenWindowOf(file);
+	ASSERT_NE(menuWindow, nullptr);
+	ASSERT_TRUE(menuWindow->Lock());
+	menuWindow->MoveBy(400, 150);
+	menuWindow->Unlock();
+	Sync(menuWindow);
+	Sync();
+
+	ClickIn(menuWindow, CenterOf(file->FindItem(uint32(CMD_QUIT))));
+	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({CMD_QUIT}));
+	EXPECT_TRUE(WaitClosed(file));
+}
+
 TEST_F(MenuTest, EscapeAndClickOutsideClose)
 {
 	BMenu* file = bar->SubmenuAt(0);
@@ -640,6 +663,47 @@ TEST(PopUpMenuTest, GoReturnsTheChosenItem)
 		snooze(10000);
 	EXPECT_EQ(menu->Window(), nullptr);
 	delete menu;
+}
+
+// Asynchronous, Go() returns at once while the caller's window goes on; the
+// chosen item's message reaches its target, and a menu set to go by itself
+// is deleted once it closes.
+TEST_F(MenuTest, AnAsynchronousGoLeavesTheWindowFreeAndDeletesTheMenuAfter)
+{
+	static std::atomic<bool> deleted{false};
+	struct GoingMenu : BPopUpMenu {
+		GoingMenu() : BPopUpMenu("Select") {}
+		~GoingMenu() override { deleted = true; }
+	};
+	GoingMenu* menu = new GoingMenu;
+	for (int32 command : {17, 19, 21})
+		menu->AddItem(new BMenuItem(std::to_string(command).c_str(), new BMessage(uint32(command))));
+	ASSERT_TRUE(window->Lock());
+	menu->SetTargetForItems(window);
+	menu->SetAsyncAutoDestruct(true);
+	EXPECT_TRUE(menu->AsyncAutoDestruct());
+	EXPECT_EQ(menu->Go(BPoint(300, 300), true, true, true), nullptr);
+	window->Unlock();
+	// The menu's window, made on the menu's own thread: looked at once it
+	// answered.
+	BWindow* open = NULL;
+	ASSERT_TRUE(WaitFor([&] {
+		for (int32 i = 0; open == NULL && i < BPrivate::LooperList::Default().CountWindows(); i++) {
+			BWindow* shown = BPrivate::LooperList::Default().WindowAt(i);
+			if (shown != window && WindowAccess::Sync(shown) == B_OK && menu->Window() == shown)
+				open = shown;
+		}
+		return open != NULL;
+	})) << "the menu did not open";
+	// The window answers while the menu is open.
+	Sync();
+	ASSERT_TRUE(open->Lock());
+	BRect frame = menu->ItemAt(1)->Frame();
+	open->Unlock();
+	ClickIn(open, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+	EXPECT_TRUE(WaitFor([] { return deleted.load(); })) << "the menu stayed";
+	Sync();
+	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({19}));
 }
 
 // F10 opens the key menu bar's first menu, as a click would: MenusBeginning

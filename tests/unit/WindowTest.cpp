@@ -1,6 +1,7 @@
 #include <Window.h>
 
 #include <Application.h>
+#include <Autolock.h>
 #include <Button.h>
 #include <Handler.h>
 #include <Looper.h>
@@ -9,6 +10,7 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "display/offscreen/OffscreenDriver.h"
 #include "interface/WindowPrivate.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,11 @@ public:
 	void KeyDown(const char* bytes, int32 numBytes) override
 	{
 		events.push_back("key " + std::string(bytes, size_t(numBytes)));
+		// Tab moves the focus on unless the view keeps it.
+		if (numBytes == 1 && bytes[0] == B_TAB && tabTo != NULL)
+			tabTo->MakeFocus(true);
+		else
+			BView::KeyDown(bytes, numBytes);
 	}
 
 	static std::string Point(BPoint p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
@@ -69,6 +76,8 @@ public:
 	bool captureOnDown = false;
 	bool pollsOnDown = false;
 	bool pollHistory = true;
+	// Where this view sends the focus with Tab, in an order of its own.
+	BView* tabTo = NULL;
 };
 
 class Counter : public BHandler {
@@ -286,9 +295,10 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
 	WindowAccess::InjectKeyDown(window, "\t");
 	WindowAccess::InjectKeyDown(window, "\t", B_SHIFT_KEY);
 	Sync();
-	EXPECT_EQ(EventsOf(first), (Events{"key b"}));
+	// The focus hears Tab first, and lets it move the focus.
+	EXPECT_EQ(EventsOf(first), (Events{"key b", "key \t", "key \t"}));
 	EXPECT_EQ(EventsOf(plain), Events{});
-	EXPECT_EQ(EventsOf(second), (Events{"key c"}));
+	EXPECT_EQ(EventsOf(second), (Events{"key c", "key \t"}));
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->CurrentFocus(), second);
 	// A view that leaves the window takes the focus with it.
@@ -296,6 +306,72 @@ TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)
 	EXPECT_EQ(window->CurrentFocus(), nullptr);
 	window->Unlock();
 	delete second;
+}
+
+// Tab goes through the window as it shows itself, whatever order the views
+// were added in: top to bottom, and along a row left to right. A view that
+// keeps Tab sets an order of its own; a control disabled while it has the
+// focus hands it on.
+TEST_F(WindowTest, TabFollowsTheWindowTopToBottomThenLeftToRight)
+{
+	BView* group = new BView(BRect(0, 40, 199, 99), "group", B_FOLLOW_NONE, 0);
+	InputView* lower = new InputView(BRect(10, 30, 49, 49), "lower");
+	InputView* right = new InputView(BRect(100, 0, 149, 19), "right");
+	// Its top is a little lower, but it stands in the same row.
+	InputView* left = new InputView(BRect(10, 2, 59, 19), "left");
+	group->AddChild(lower);
+	group->AddChild(right);
+	group->AddChild(left);
+	InputView* top = new InputView(BRect(120, 5, 169, 24), "top");
+	BButton* button = new BButton(BRect(10, 5, 89, 29), "button", "Button", new BMessage('butn'));
+	window->AddChild(group);
+	window->AddChild(top);
+	window->AddChild(button);
+	window->Show();
+
+	auto focusAfter = [&](const char* keys, uint32 modifiers) {
+		for (const char* key = keys; *key != '\0'; key++) {
+			const char bytes[] = {*key, '\0'};
+			WindowAccess::InjectKeyDown(window, bytes, modifiers);
+		}
+		Sync();
+		std::string name;
+		if (window->Lock()) {
+			name = window->CurrentFocus() != NULL ? window->CurrentFocus()->Name() : "";
+			window->Unlock();
+		}
+		return name;
+	};
+	std::vector<std::string> order;
+	for (int i = 0; i < 6; i++)
+		order.push_back(focusAfter("\t", 0));
+	EXPECT_EQ(order, (Events{"button", "top", "left", "right", "lower", "button"}));
+	EXPECT_EQ(focusAfter("\t", B_SHIFT_KEY), "lower");
+	EXPECT_EQ(focusAfter("\t\t", B_SHIFT_KEY), "left");
+
+	// An order of its own: from "left" straight to "lower".
+	ASSERT_TRUE(window->Lock());
+	left->tabTo = lower;
+	window->Unlock();
+	EXPECT_EQ(focusAfter("\t", 0), "lower");
+
+	// Disabled while focused, the button hands the focus to the next
+	// control; disabled, it is passed over.
+	ASSERT_TRUE(window->Lock());
+	button->MakeFocus(true);
+	button->SetEnabled(false);
+	EXPECT_EQ(window->CurrentFocus(), top);
+	window->Unlock();
+	EXPECT_EQ(focusAfter("\t", B_SHIFT_KEY), "lower");
+	// With no other view to take it, the focus goes.
+	ASSERT_TRUE(window->Lock());
+	for (InputView* view : {lower, right, left, top})
+		view->SetFlags(0);
+	button->SetEnabled(true);
+	button->MakeFocus(true);
+	button->SetEnabled(false);
+	EXPECT_EQ(window->CurrentFocus(), nullptr);
+	window->Unlock();
 }
 
 TEST_F(WindowTest, TheFocusIsThePreferredHandlerAndNoOtherView)
@@ -547,6 +623,63 @@ TEST_F(WindowTest, ASlowWindowNeverHoldsUpAnother)
 }
 
 // Last in this file: from here on there is an application.
+namespace {
+
+// Counts its draws, and paints its left half in one colour.
+class DrawCounter : public BView {
+public:
+	DrawCounter(BRect frame) : BView(frame, "drawn", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	void Draw(BRect) override
+	{
+		draws++;
+		SetHighColor(make_color(200, 40, 40));
+		FillRect(BRect(0, 0, Bounds().Width() / 2, Bounds().bottom));
+	}
+	std::atomic<int> draws{0};
+};
+
+} // namespace
+
+// A screen of another density under one window: that window's backing
+// image has the new scale's pixels and its views draw into them again; the
+// other window is left as it was.
+TEST(WindowScale, AScaleReportedToOneWindowRedrawsThatWindowAlone)
+{
+	BWindow* windows[2];
+	DrawCounter* views[2];
+	for (int i = 0; i < 2; i++) {
+		windows[i] = new BWindow(BRect(50 + 250 * i, 60, 249 + 250 * i, 159), "Scale test", B_TITLED_WINDOW, 0);
+		views[i] = new DrawCounter(windows[i]->Bounds());
+		windows[i]->AddChild(views[i]);
+		windows[i]->Show();
+		ASSERT_EQ(WindowAccess::Sync(windows[i]), B_OK);
+	}
+	int drawn[2] = {views[0]->draws, views[1]->draws};
+	ASSERT_GT(drawn[0], 0);
+	BPrivate::DisplayHandle handle;
+	{
+		BAutolock lock(windows[0]);
+		handle = WindowAccess::NativeWindow(windows[0]);
+	}
+	ASSERT_EQ(BPrivate::OffscreenDriver::Default()->ReportScale(handle, 2), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(windows[0]), B_OK);
+	ASSERT_EQ(WindowAccess::Sync(windows[1]), B_OK);
+
+	EXPECT_EQ(WindowAccess::Scale(windows[0]), 2);
+	EXPECT_EQ(WindowAccess::Scale(windows[1]), 1);
+	EXPECT_GT(views[0]->draws, drawn[0]) << "the window with the new scale was not drawn again";
+	EXPECT_EQ(views[1]->draws, drawn[1]) << "the other window was drawn again";
+	// Its drawing covers the new pixels: the last logical column of the
+	// painted half is painted at both of its device columns.
+	rgb_color painted = make_color(200, 40, 40);
+	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(99.5, 50)), painted);
+	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(100.5, 50)), WindowAccess::PixelAt(windows[1], BPoint(101, 50)));
+	for (BWindow* window : windows) {
+		ASSERT_TRUE(window->Lock());
+		window->Quit();
+	}
+}
+
 TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 {
 	static std::atomic<int> asked[2];

@@ -6,8 +6,10 @@ namespace BPrivate {
 
 OffscreenDriver* OffscreenDriver::Default()
 {
-	static OffscreenDriver sDriver;
-	return &sDriver;
+	// Never destroyed: a window's thread may still leave it as the
+	// process ends.
+	static OffscreenDriver* sDriver = new OffscreenDriver;
+	return sDriver;
 }
 
 DisplayWindow* OffscreenDriver::CreateWindow(DisplayListener* listener)
@@ -15,7 +17,7 @@ DisplayWindow* OffscreenDriver::CreateWindow(DisplayListener* listener)
 	return new OffscreenWindow(listener);
 }
 
-status_t OffscreenDriver::StartDrag(DisplayDrag drag, DropHandler)
+status_t OffscreenDriver::StartDrag(DisplayDrag drag, DragEndHandler)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fLastDrag = std::move(drag);
@@ -30,6 +32,32 @@ bool OffscreenDriver::TakeLastDrag(DisplayDrag* drag)
 	*drag = std::move(*fLastDrag);
 	fLastDrag.reset();
 	return true;
+}
+
+status_t OffscreenDriver::ReportScale(DisplayHandle handle, float scale)
+{
+	if (!(scale >= 1))
+		return B_BAD_VALUE;
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fWindows.find(handle);
+	if (found == fWindows.end())
+		return B_BAD_VALUE;
+	found->second->_Report(scale);
+	return B_OK;
+}
+
+DisplayHandle OffscreenDriver::_Add(OffscreenWindow* window)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	DisplayHandle handle = ++fLastHandle;
+	fWindows[handle] = window;
+	return handle;
+}
+
+void OffscreenDriver::_Remove(DisplayHandle handle)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fWindows.erase(handle);
 }
 
 } // namespace BPrivate

@@ -4,17 +4,37 @@
 
 namespace BPrivate {
 
-OffscreenWindow::OffscreenWindow(DisplayListener* listener) : fListener(listener)
+OffscreenWindow::OffscreenWindow(DisplayListener* listener) : fListener(listener), fHandle(kNoWindow), fScale(1)
 {}
+
+OffscreenWindow::~OffscreenWindow()
+{
+	if (fHandle != kNoWindow)
+		OffscreenDriver::Default()->_Remove(fHandle);
+}
 
 status_t OffscreenWindow::Open(const DisplayWindowSetup&)
 {
+	fHandle = OffscreenDriver::Default()->_Add(this);
 	return B_OK;
 }
 
 DisplayDriver* OffscreenWindow::Driver() const
 {
 	return OffscreenDriver::Default();
+}
+
+int32 OffscreenWindow::ProcessEvents()
+{
+	int32 count = 0;
+	for (float scale : fQueue.Take()) {
+		count++;
+		if (scale == fScale)
+			continue;
+		fScale = scale;
+		fListener->DisplayScaleChanged(scale);
+	}
+	return count;
 }
 
 void OffscreenWindow::Map()

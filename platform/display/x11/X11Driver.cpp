@@ -2,7 +2,6 @@
 
 #include "display/x11/X11Drag.h"
 #include "display/x11/X11Error.h"
-#include "display/x11/X11Scale.h"
 #include "display/x11/X11Window.h"
 
 #include <cstdlib>
@@ -17,8 +16,7 @@ X11Driver* X11Driver::Default()
 	return &sDriver;
 }
 
-X11Driver::X11Driver()
-	: fConnection(NULL), fScreen(NULL), fAddressProperty(XCB_ATOM_NONE), fScale(1), fTeam(getpid()), fCancelDrags(false)
+X11Driver::X11Driver() : fTried(false), fTeam(getpid()), fCancelDrags(false)
 {}
 
 X11Driver::~X11Driver()
@@ -29,47 +27,58 @@ X11Driver::~X11Driver()
 		std::lock_guard<std::mutex> lock(fLock);
 		drags.swap(fDrags);
 	}
+	bool parent = getpid() == fTeam;
 	for (DragThread& drag : drags) {
 		// A forked child has none of its parent's threads to wait for.
-		if (getpid() == fTeam)
+		if (parent)
 			drag.thread.join();
 		else
 			drag.thread.detach();
 	}
-	if (fConnection != NULL)
-		xcb_disconnect(fConnection);
+	if (fConnection == NULL)
+		return;
+	if (!parent) {
+		// Nor its reader: what the parent's objects are, the child leaves
+		// alone.
+		(void)fConnection.release();
+		return;
+	}
+	// Windows still open at the end of the process keep their connection.
+	bool unused = fConnection->CountRoutes() == 0;
+	fConnection->Close(unused);
+	if (!unused)
+		(void)fConnection.release();
 }
 
-bool X11Driver::_Open()
+X11Connection* X11Driver::Connection()
 {
-	if (fConnection != NULL && !xcb_connection_has_error(fConnection))
-		return true;
-	if (fConnection != NULL) {
-		for (const DragThread& drag : fDrags) {
-			if (!drag.ended)
-				return false;
-		}
-		xcb_disconnect(fConnection);
-		fConnection = NULL;
-		fScreen = NULL;
+	std::lock_guard<std::mutex> lock(fLock);
+	return _Open();
+}
+
+X11Connection* X11Driver::_Open()
+{
+	if (!fTried) {
+		fTried = true;
+		std::unique_ptr<X11Connection> connection(new X11Connection);
+		if (connection->Open())
+			fConnection = std::move(connection);
+		else
+			fFailure = connection->Failure();
 	}
-	fConnection = X11Window::Connect(&fScreen);
-	if (fConnection == NULL)
-		return false;
-	fScale = X11Scale::Of(fConnection, fScreen);
-	fAddressProperty = X11Drag::AddressProperty(fConnection);
-	return true;
+	return fConnection.get();
 }
 
 DisplayWindow* X11Driver::CreateWindow(DisplayListener* listener)
 {
-	return new X11Window(listener);
+	return new X11Window(listener, Connection());
 }
 
-status_t X11Driver::StartDrag(DisplayDrag drag, DropHandler onDrop)
+status_t X11Driver::StartDrag(DisplayDrag drag, DragEndHandler onEnd)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (!_Open())
+	X11Connection* connection = _Open();
+	if (connection == NULL || connection->Broken())
 		return B_ERROR;
 	// An ended drag's thread has nothing left to do but return.
 	for (auto it = fDrags.begin(); it != fDrags.end();) {
@@ -81,36 +90,46 @@ status_t X11Driver::StartDrag(DisplayDrag drag, DropHandler onDrop)
 		}
 	}
 	DragThread& thread = fDrags.emplace_back();
-	thread.thread = std::thread(&X11Driver::_RunDrag, this, &thread, std::move(drag), std::move(onDrop));
+	thread.thread = std::thread(&X11Driver::_RunDrag, this, &thread, std::move(drag), std::move(onEnd));
 	return B_OK;
 }
 
-void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop)
+void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEnd)
 {
 	pthread_setname_np(pthread_self(), kDragThreadName);
-	// The connection stays while a drag runs: _Open() leaves it alone.
-	xcb_connection_t* connection;
+	// The connection lives as long as the driver.
+	X11Connection* connection;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		connection = fConnection;
+		connection = fConnection.get();
 	}
-	DisplayDrop drop;
-	if (X11Drag::Track(connection, drag, fCancelDrags, &drop) == B_OK && onDrop)
-		onDrop(drag, drop);
+	bool taken = false;
+	if (X11Drag::Track(connection, drag, fCancelDrags, &taken) == B_OK && onEnd)
+		onEnd(taken);
 	std::lock_guard<std::mutex> lock(fLock);
 	self->ended = true;
 }
 
-status_t X11Driver::PublishDropTarget(uint32 window, const std::string& address)
+std::string X11Driver::Failure()
 {
-	if (window == 0)
-		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> lock(fLock);
-	if (!_Open() || fAddressProperty == XCB_ATOM_NONE)
+	X11Connection* connection = _Open();
+	if (connection == NULL)
+		return fFailure;
+	if (connection->Broken())
+		return "lost the connection to display " + std::string(getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "");
+	return std::string();
+}
+
+status_t X11Driver::PublishAddress(xcb_window_t window, const std::string& address)
+{
+	X11Connection* connection = Connection();
+	if (connection == NULL || connection->Broken())
 		return B_ERROR;
-	xcb_generic_error_t* error = xcb_request_check(fConnection,
-		xcb_change_property_checked(fConnection, XCB_PROP_MODE_REPLACE, window, fAddressProperty, XCB_ATOM_STRING, 8,
-			uint32(address.size()), address.data()));
+	xcb_connection_t* xcb = connection->Get();
+	xcb_generic_error_t* error = xcb_request_check(xcb,
+		xcb_change_property_checked(xcb, XCB_PROP_MODE_REPLACE, window, connection->AtomOf(X11Connection::kDropAddress),
+			XCB_ATOM_STRING, 8, uint32(address.size()), address.data()));
 	if (error == NULL)
 		return B_OK;
 	report_reply_error(error);
@@ -119,16 +138,17 @@ status_t X11Driver::PublishDropTarget(uint32 window, const std::string& address)
 
 BRect X11Driver::MainScreenFrame()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (!_Open())
+	X11Connection* connection = Connection();
+	if (connection == NULL)
 		return kFallbackScreenFrame;
-	return X11Window::ScreenFrameOf(fScreen, fScale);
+	return connection->ScreenFrame();
 }
 
 bool X11Driver::QueryPointer(BPoint* screenWhere, uint32* buttons)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return _Open() && X11Window::QueryPointerOf(fConnection, fScreen->root, fScale, screenWhere, buttons);
+	X11Connection* connection = Connection();
+	return connection != NULL && !connection->Broken() &&
+		X11Window::QueryPointerOf(connection->Get(), connection->Root(), connection->Scale(), screenWhere, buttons);
 }
 
 } // namespace BPrivate

@@ -1,23 +1,23 @@
 #pragma once
 
 #include "display/DisplayDriver.h"
-
-#include <xcb/xcb.h>
+#include "display/x11/X11Connection.h"
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <sys/types.h>
 #include <thread>
 
 namespace BPrivate {
 
-// The X server for the whole process: one connection, opened on first use,
-// for the screen, the pointer, drop targets and drags; every window has a
-// connection of its own besides. Each drag runs on a thread the driver owns
-// and joins: an ended one at the next drag, a running one, cancelled, when
-// the driver ends with the process.
-class X11Driver : public DisplayDriver {
+// The X server for the whole process: the one connection, opened on first
+// use, that every window, the screen, the pointer, drop targets and drags
+// share. Each drag runs on a thread the driver owns and joins: an ended one
+// at the next drag, a running one, cancelled, when the driver ends with the
+// process.
+class B_PRIVATE_EXPORT X11Driver : public DisplayDriver {
 public:
 	// What a drag's thread is called, as find_thread() sees it.
 	static constexpr const char* kDragThreadName = "drag";
@@ -25,13 +25,21 @@ public:
 	static X11Driver* Default();
 	~X11Driver() override;
 
-	DisplayWindow* CreateWindow(DisplayListener* listener) override;
+	// The connection, opened on first use; NULL when the server cannot be
+	// reached.
+	X11Connection* Connection();
 
-	status_t StartDrag(DisplayDrag drag, DropHandler onDrop) override;
-	status_t PublishDropTarget(uint32 window, const std::string& address) override;
+	DisplayWindow* CreateWindow(DisplayListener* listener) override;
+	std::string Failure() override;
+
+	status_t StartDrag(DisplayDrag drag, DragEndHandler onEnd) override;
+	// Sets the address property of an X window, of ours or not: what our
+	// windows carry for drags to find them by.
+	status_t PublishAddress(xcb_window_t window, const std::string& address);
 
 	BRect MainScreenFrame() override;
-	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;
+	// Pointer position in screen coordinates and buttons held, as of now.
+	bool QueryPointer(BPoint* screenWhere, uint32* buttons);
 
 private:
 	struct DragThread {
@@ -41,16 +49,15 @@ private:
 
 	X11Driver();
 
-	// The shared connection, opened again when the server dropped it and no
-	// drag uses it; false when the server cannot be reached. With fLock held.
-	bool _Open();
-	void _RunDrag(DragThread* self, DisplayDrag drag, DropHandler onDrop);
+	// With fLock held.
+	X11Connection* _Open();
+	void _RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEnd);
 
 	std::mutex fLock;
-	xcb_connection_t* fConnection;
-	xcb_screen_t* fScreen;
-	xcb_atom_t fAddressProperty;
-	float fScale;
+	std::unique_ptr<X11Connection> fConnection;
+	bool fTried;
+	// Why the connection could not be opened.
+	std::string fFailure;
 	std::list<DragThread> fDrags;
 	// The process the drag threads run in.
 	pid_t fTeam;

@@ -1,6 +1,6 @@
 #include "display/x11/X11Scale.h"
 
-#include "display/x11/X11Error.h"
+#include "display/x11/XcbReply.h"
 
 #include <cctype>
 #include <cmath>
@@ -51,21 +51,26 @@ float X11Scale::Of(xcb_connection_t* connection, xcb_screen_t* screen)
 	std::string resources;
 	// An override spares the round trip.
 	if (!ReadNumber(override, &ignored) && connection != NULL && screen != NULL) {
-		xcb_generic_error_t* error = NULL;
-		xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+		XcbPointer<xcb_get_property_reply_t> reply = x11_reply(connection, xcb_get_property_reply,
 			xcb_get_property(
-				connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestResources / 4),
-			&error);
-		report_reply_error(error);
+				connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestResources / 4));
 		if (reply != NULL && reply->format == 8) {
-			resources.assign(
-				static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));
+			resources.assign(static_cast<const char*>(xcb_get_property_value(reply.get())),
+				size_t(xcb_get_property_value_length(reply.get())));
 		}
-		free(reply);
 	}
 	sScale = Choose(override, resources.c_str());
 	sKnown = true;
 	return sScale;
+}
+
+float X11Scale::Again(xcb_connection_t* connection, xcb_screen_t* screen)
+{
+	{
+		std::lock_guard<std::mutex> lock(sLock);
+		sKnown = false;
+	}
+	return Of(connection, screen);
 }
 
 float X11Scale::Choose(const char* override, const char* resources)

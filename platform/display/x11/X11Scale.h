@@ -18,6 +18,8 @@ public:
 	// variable when it holds a number, else Xft.dpi from the resources on
 	// the screen's root window (as xrdb loads them), else 1.
 	static float Of(xcb_connection_t* connection, xcb_screen_t* screen);
+	// The same, looked up again: the resources changed.
+	static float Again(xcb_connection_t* connection, xcb_screen_t* screen);
 
 	// From the override's text and the resources' text, either NULL.
 	static float Choose(const char* override, const char* resources);

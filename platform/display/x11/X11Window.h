@@ -1,39 +1,36 @@
 #pragma once
 
 #include "display/Display.h"
+#include "display/x11/X11Connection.h"
 
 #include <xcb/xcb.h>
 
 #include <bitset>
-
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
+#include <string>
 
 namespace BPrivate {
 
-// A top-level X window on a connection of its own, opened and used by the
-// window's thread (or a thread holding the window's lock). Content is
-// copied from the backing image through cairo-xcb; the X server never
-// clears the window itself, so nothing flickers. On a high-density screen
-// the window is the device scale (X11Scale) times larger than its logical
-// frame; every coordinate crossing to the server or back is converted.
+// A top-level X window on the process's connection, opened and used by the
+// window's thread (or a thread holding the window's lock), which handles
+// the events the connection's reader queues for it. Content is copied from
+// the backing image through cairo-xcb; the X server never clears the window
+// itself, so nothing flickers. On a high-density screen the window is the
+// device scale (X11Scale) times larger than its logical frame; every
+// coordinate crossing to the server or back is converted.
+//
+// X11Window.cpp has its life and geometry, X11WindowHints.cpp what it tells
+// the window manager, X11WindowEvents.cpp what it makes of its events.
 class X11Window : public DisplayWindow {
 public:
-	X11Window(DisplayListener* listener);
+	X11Window(DisplayListener* listener, X11Connection* connection);
 	~X11Window() override;
 
-	// A connection to the display's server, close-on-exec, and its screen;
-	// NULL when the server cannot be reached.
-	static xcb_connection_t* Connect(xcb_screen_t** screen);
-	// The screen's own visual, NULL when it lists none.
-	static xcb_visualtype_t* RootVisual(xcb_screen_t* screen);
-	// The screen in whole logical pixels.
-	static BRect ScreenFrameOf(const xcb_screen_t* screen, float scale);
 	// Pointer position in screen coordinates (logical pixels) and buttons
 	// held, as of now, asked through any window of the connection.
 	static bool QueryPointerOf(
 		xcb_connection_t* connection, xcb_window_t window, float scale, BPoint* screenWhere, uint32* buttons);
+	// The platform's buttons of an event's state.
+	static uint32 ButtonsOf(uint16 state);
 
 	status_t Open(const DisplayWindowSetup& setup) override;
 	DisplayDriver* Driver() const override;
@@ -46,56 +43,36 @@ public:
 	void SetTitle(const char* title) override;
 	void MoveResize(BRect frame) override;
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
-	void SetTransientFor(uint32 window) override;
+	void SetTransientFor(DisplayHandle window) override;
 	void Present(cairo_surface_t* backing, BRect rect) override;
 	float Scale() const override { return fScale; }
 	void Flush() override;
 	void Activate() override;
 	void Minimize(bool minimize) override;
 	status_t GrabPointer(bool grab) override;
+	status_t GrabKeyboard(bool grab) override;
+	uint32 LastPress() const override { return fLastPress; }
 	BRect ScreenFrame() const override;
-	uint32 NativeWindow() const override { return fWindow; }
-	bool QueryPointer(BPoint* screenWhere, uint32* buttons) override;
+	bool KnowsPosition() const override { return true; }
+	// The X window's id.
+	DisplayHandle Handle() const override { return fWindow; }
+	bool QueryPointer(BPoint* where, uint32* buttons) override;
 
 private:
-	enum Atom {
-		kWmProtocols,
-		kWmDeleteWindow,
-		kWmChangeState,
-		kNetWmName,
-		kUtf8String,
-		kNetWmPid,
-		kNetWmIcon,
-		kNetWmWindowType,
-		kNetWmWindowTypeNormal,
-		kNetWmWindowTypeDialog,
-		kNetWmWindowTypeUtility,
-		kNetWmWindowTypePopupMenu,
-		kNetWmWindowTypeDock,
-		kNetWmWindowTypeDesktop,
-		kNetWmState,
-		kNetWmStateModal,
-		kNetWmStateAbove,
-		kNetWmStateBelow,
-		kNetWmStrut,
-		kNetWmStrutPartial,
-		kNetActiveWindow,
-		kMotifWmHints,
-		kAtomCount
-	};
-
-	void _InternAtoms();
+	xcb_atom_t _Atom(X11Connection::Atom atom) const { return fDisplay->AtomOf(atom); }
 	void _SetHints(const DisplayWindowSetup& setup);
 	void _SetIcon(const std::vector<DisplayIcon>& icons);
 	void _SetStrut();
-	void _SetupKeyboard();
 	void _HandleEvent(xcb_generic_event_t* event);
 	// The keys the server says are down now, as held keys of this window.
 	void _TakeHeldKeys();
 	void _HandleKey(xcb_key_press_event_t* event, bool down);
 	void _HandleConfigure(xcb_configure_notify_event_t* event);
-	uint32 _Modifiers(uint16 state) const;
-	static uint32 _Buttons(uint16 state);
+	// The device scale changed: the window grows or shrinks on the screen
+	// to keep its logical frame, and is drawn again.
+	void _Rescale(float scale);
+	// A drag's message: where it is over the window, or let go.
+	void _HandleDrag(const xcb_client_message_event_t* message);
 	void _SendRootMessage(xcb_atom_t type, uint32 data0, uint32 data1);
 
 	// Logical pixels to device pixels and back; each is the identity at
@@ -111,11 +88,12 @@ private:
 	BPoint _LogicalPoint(int32 x, int32 y) const;
 
 	DisplayListener* fListener;
+	X11Connection* fDisplay;
+	// fDisplay's, NULL until the window opens and once the server is gone.
 	xcb_connection_t* fConnection;
 	xcb_screen_t* fScreen;
-	xcb_visualtype_t* fVisual;
+	X11Connection::Queue fQueue;
 	xcb_window_t fWindow;
-	xcb_atom_t fAtoms[kAtomCount];
 	cairo_surface_t* fSurface;
 	float fScale;
 	BRect fFrame;
@@ -127,17 +105,18 @@ private:
 	bool fGrabbed;
 	uint32 fButtons;
 	uint32 fModifiers;
+	// The server's time of the last press.
+	uint32 fLastPress;
+	// The drag window whose bytes were read last, and those bytes.
+	xcb_window_t fDragSource;
+	std::string fDragBytes;
 
-	xkb_context* fKeyboardContext;
-	xkb_keymap* fKeymap;
-	xkb_state* fKeyboardState;
 	// Keys held down, by key code: with the server's detectable repeat a
 	// repeat is a press of a key that is down already.
 	std::bitset<256> fKeysDown;
 	// Keys already down when the window gained the focus: held for this
 	// window, so their repeats are no presses and their release no key up.
 	std::bitset<256> fKeysHeldAtFocus;
-	int32 fKeyboardDevice;
 };
 
 } // namespace BPrivate

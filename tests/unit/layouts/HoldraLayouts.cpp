@@ -211,13 +211,14 @@ TEST_F(HoldraLayouts, RendersTidily)
 
 // Built as the program builds it, through the framework: the plain font
 // has the height the layout was drawn for, so nothing is rescaled.
-// Tab goes from button to button, passing over the box of the drop zone.
+// Tab goes from button to button, left to right, passing over the box of
+// the drop zone.
 TEST_F(HoldraLayouts, TabVisitsTheButtons)
 {
 	fWindow->Show();
 	using Names = std::vector<std::string>;
-	EXPECT_EQ(TabOrder(fWindow, 3), (Names{"TestButton", "RemoveButton", "TestButton"}));
-	EXPECT_EQ(TabOrder(fWindow, 2, true), (Names{"RemoveButton", "TestButton"}));
+	EXPECT_EQ(TabOrder(fWindow, 3), (Names{"RemoveButton", "TestButton", "RemoveButton"}));
+	EXPECT_EQ(TabOrder(fWindow, 2, true), (Names{"TestButton", "RemoveButton"}));
 }
 
 TEST(FrameworkWindow, HoldraOpensAsLaidOut)

@@ -355,21 +355,22 @@ TEST_F(SkevoLayouts, FileMenuRenders)
 	menuWindow->Unlock();
 }
 
-// Tab goes through the controls in the layout's order, the pop-up first,
-// passing over the box and the buttons while they are disabled.
-TEST_F(SkevoLayouts, TabVisitsTheControlsInLayoutOrder)
+// Tab goes through the controls as the window shows them, top to bottom
+// and left to right, the pop-up first, passing over the box and the
+// buttons while they are disabled.
+TEST_F(SkevoLayouts, TabVisitsTheControlsAsTheWindowShowsThem)
 {
 	BMenuField* label = LabelTheBox();
 	ASSERT_NE(label, nullptr);
 	fWindow->Show();
 	using Names = std::vector<std::string>;
-	EXPECT_EQ(TabOrder(fWindow, 4), (Names{"TargetPopUp", "LibraryList", "ReplicantList", "TargetPopUp"}));
+	EXPECT_EQ(TabOrder(fWindow, 4), (Names{"TargetPopUp", "ReplicantList", "LibraryList", "TargetPopUp"}));
 
 	ASSERT_TRUE(fWindow->Lock());
 	for (const char* name : {"UnloadButton", "DeleteButton", "CopyButton"})
 		Find<BButton>(fWindow, name)->SetEnabled(true);
 	fWindow->Unlock();
-	Names all = {"TargetPopUp", "LibraryList", "UnloadButton", "DeleteButton", "CopyButton", "ReplicantList"};
+	Names all = {"TargetPopUp", "ReplicantList", "DeleteButton", "CopyButton", "LibraryList", "UnloadButton"};
 	EXPECT_EQ(TabOrder(fWindow, 6), all);
 	EXPECT_EQ(TabOrder(fWindow, 6, true), Names(all.rbegin(), all.rend()));
 

@@ -2,10 +2,16 @@
 
 #include <AppDefs.h>
 #include <Errors.h>
+#include <Handler.h>
 
 #include "app/Scripting.h"
 
+#include <type_traits>
+
 namespace BPrivate {
+
+// No destructor runs for a table at the process's end.
+static_assert(std::is_trivially_destructible_v<PropertyTable<BHandler>>);
 
 PropertyRequest::PropertyRequest(BMessage* request)
 	: message(request), index(-1), form(B_NO_SPECIFIER), property(NULL), reply(B_REPLY)

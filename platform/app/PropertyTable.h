@@ -51,7 +51,9 @@ B_PRIVATE_EXPORT status_t add_suite(BMessage* data, const char* suite, const pro
 // the handler itself takes the request and something else answers it.
 //
 // A handler resolves with Resolve() and answers in MessageReceived() with
-// Answer(), and hands on to its base class what neither takes.
+// Answer(), and hands on to its base class what neither takes. A table is
+// made once and never goes: a thread that answers a request while the
+// process ends never meets one destroyed.
 template <class Handler>
 class PropertyTable {
 public:
@@ -64,23 +66,23 @@ public:
 		LeadFunction lead = NULL;
 	};
 
-	PropertyTable(std::initializer_list<Entry> entries)
+	PropertyTable(std::initializer_list<Entry> entries) : fTable(new Table)
 	{
 		for (const Entry& entry : entries)
 			_Add(entry.info, entry.answer, entry.lead);
-		fInfo.push_back(property_info());
+		fTable->info.push_back(property_info());
 	}
 
 	// Also lists another table's entries, after its own, which this one
 	// takes but leaves to what answers them there.
 	template <class Other>
-	PropertyTable(std::initializer_list<Entry> entries, const PropertyTable<Other>& listed)
+	PropertyTable(std::initializer_list<Entry> entries, const PropertyTable<Other>& listed) : fTable(new Table)
 	{
 		for (const Entry& entry : entries)
 			_Add(entry.info, entry.answer, entry.lead);
 		for (const property_info* info = listed.Info(); info->name != NULL; info++)
 			_Add(*info, NULL, NULL);
-		fInfo.push_back(property_info());
+		fTable->info.push_back(property_info());
 	}
 
 	// Whether an entry takes the request at this specifier; *target is
@@ -91,12 +93,13 @@ public:
 		int32 found = message != NULL ? find_property(Info(), message, form, property) : -1;
 		if (found < 0)
 			return false;
-		if (fLeads[size_t(found)] == NULL) {
+		LeadFunction lead = fTable->leads[size_t(found)];
+		if (lead == NULL) {
 			*target = handler;
 			return true;
 		}
 		PropertyRequest request(message, index, specifier, form, property);
-		*target = fLeads[size_t(found)](handler, request);
+		*target = lead(handler, request);
 		return true;
 	}
 
@@ -105,9 +108,9 @@ public:
 	bool Answer(Handler* handler, PropertyRequest& request, status_t* status) const
 	{
 		int32 found = find_property(Info(), request.message, request.form, request.property);
-		if (found < 0 || fAnswers[size_t(found)] == NULL)
+		if (found < 0 || fTable->answers[size_t(found)] == NULL)
 			return false;
-		*status = fAnswers[size_t(found)](handler, request);
+		*status = fTable->answers[size_t(found)](handler, request);
 		return true;
 	}
 
@@ -127,19 +130,27 @@ public:
 
 	status_t AddSuite(BMessage* data, const char* suite) const { return add_suite(data, suite, Info()); }
 
-	const property_info* Info() const { return fInfo.data(); }
+	const property_info* Info() const { return fTable->info.data(); }
 
 private:
+	struct Table {
+		// Ends with an entry without a name.
+		std::vector<property_info> info;
+		std::vector<AnswerFunction> answers;
+		std::vector<LeadFunction> leads;
+	};
+
+	PropertyTable(const PropertyTable&) = delete;
+	PropertyTable& operator=(const PropertyTable&) = delete;
+
 	void _Add(const property_info& info, AnswerFunction answer, LeadFunction lead)
 	{
-		fInfo.push_back(info);
-		fAnswers.push_back(answer);
-		fLeads.push_back(lead);
+		fTable->info.push_back(info);
+		fTable->answers.push_back(answer);
+		fTable->leads.push_back(lead);
 	}
 
-	std::vector<property_info> fInfo;
-	std::vector<AnswerFunction> fAnswers;
-	std::vector<LeadFunction> fLeads;
+	Table* fTable;
 };
 
 } // namespace BPrivate

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -674,6 +675,99 @@ TEST(WindowScale, AScaleReportedToOneWindowRedrawsThatWindowAlone)
 	rgb_color painted = make_color(200, 40, 40);
 	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(99.5, 50)), painted);
 	EXPECT_EQ(WindowAccess::PixelAt(windows[0], BPoint(100.5, 50)), WindowAccess::PixelAt(windows[1], BPoint(101, 50)));
+	for (BWindow* window : windows) {
+		ASSERT_TRUE(window->Lock());
+		window->Quit();
+	}
+}
+
+// Before, a look, feel or flags set once the window was open stayed with
+// the window alone: its display kept what it was told at the opening.
+TEST(WindowKind, ALookFeelOrFlagsSetAfterShowReachTheDisplay)
+{
+	BWindow* window = new BWindow(BRect(50, 60, 249, 159), "Kind test", B_TITLED_WINDOW, 0);
+	window->Show();
+	ASSERT_EQ(WindowAccess::Sync(window), B_OK);
+	BPrivate::DisplayHandle handle;
+	{
+		BAutolock lock(window);
+		handle = WindowAccess::NativeWindow(window);
+	}
+	typedef BPrivate::OffscreenDriver::Kind Kind;
+	auto kind = [&] {
+		Kind told;
+		EXPECT_TRUE(BPrivate::OffscreenDriver::Default()->KindOf(handle, &told));
+		return told;
+	};
+	ASSERT_EQ(kind().look, B_TITLED_WINDOW_LOOK);
+
+	struct Case {
+		const char* change;
+		std::function<void()> make;
+		int32 look, feel;
+		uint32 flags;
+		bool dialog;
+	};
+	Case cases[] = {
+		{"SetFeel", [&] { window->SetFeel(B_MODAL_APP_WINDOW_FEEL); }, B_TITLED_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL, 0,
+			true},
+		{"SetType", [&] { window->SetType(B_FLOATING_WINDOW); }, B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0,
+			false},
+		{"SetLook", [&] { window->SetLook(B_MODAL_WINDOW_LOOK); }, B_MODAL_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0,
+			true},
+		{"SetFlags", [&] { window->SetFlags(B_NOT_RESIZABLE | B_AVOID_FOCUS); }, B_MODAL_WINDOW_LOOK,
+			B_FLOATING_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_AVOID_FOCUS, true},
+	};
+	for (const Case& entry : cases) {
+		{
+			BAutolock lock(window);
+			entry.make();
+		}
+		Kind told = kind();
+		EXPECT_EQ(told.look, entry.look) << entry.change;
+		EXPECT_EQ(told.feel, entry.feel) << entry.change;
+		EXPECT_EQ(told.flags, entry.flags) << entry.change;
+		EXPECT_EQ(told.dialog, entry.dialog) << entry.change;
+	}
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
+// Before, IsFront() was IsActive(): a window shown in front of the others
+// but not activated was not in front.
+TEST(WindowFront, OnlyTheWindowInFrontOfTheOthersIsFront)
+{
+	BWindow* windows[3];
+	for (int i = 0; i < 3; i++) {
+		windows[i] = new BWindow(BRect(50 + 20 * i, 60, 249 + 20 * i, 159), "Front test", B_TITLED_WINDOW, 0);
+		windows[i]->Show();
+		ASSERT_EQ(WindowAccess::Sync(windows[i]), B_OK);
+	}
+	auto fronts = [&] {
+		std::string which;
+		for (BWindow* window : windows) {
+			BAutolock lock(window);
+			which += window->IsFront() ? "F" : "-";
+		}
+		return which;
+	};
+	// Shown last, in front.
+	EXPECT_EQ(fronts(), "--F");
+	windows[0]->Activate();
+	ASSERT_EQ(WindowAccess::Sync(windows[0]), B_OK);
+	EXPECT_EQ(fronts(), "F--");
+	{
+		BAutolock lock(windows[0]);
+		windows[0]->Minimize(true);
+	}
+	EXPECT_EQ(fronts(), "--F");
+	windows[2]->Hide();
+	EXPECT_EQ(fronts(), "-F-");
+	{
+		BAutolock lock(windows[0]);
+		windows[0]->Minimize(false);
+	}
+	EXPECT_EQ(fronts(), "F--");
 	for (BWindow* window : windows) {
 		ASSERT_TRUE(window->Lock());
 		window->Quit();

@@ -17,6 +17,7 @@
 #include <StringView.h>
 #include <Window.h>
 
+#include "TestEnvironment.h"
 #include "accessibility/Reader.h"
 #include "app/LooperList.h"
 #include "interface/Accessibility.h"
@@ -249,15 +250,17 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	// The pop-up's thread builds its window; it is found as a screen
 	// reader finds it, among the application's windows.
 	NodeKey key;
-	for (int i = 0; i < 300 && key.kind != NODE_WINDOW; i++) {
-		snooze(10000);
-		NodeInfo application = Read(NodeKey{});
-		for (const NodeKey& window : application.children) {
-			NodeInfo info;
-			if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
-				key = window;
-		}
-	}
+	test::WaitFor(
+		[&] {
+			NodeInfo application = Read(NodeKey{});
+			for (const NodeKey& window : application.children) {
+				NodeInfo info;
+				if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
+					key = window;
+			}
+			return key.kind == NODE_WINDOW;
+		},
+		3000000);
 	BLooper* looper = nullptr;
 	std::shared_ptr<LooperControl> control = LooperList::Default().Find(key.window, &looper);
 	BWindow* open = dynamic_cast<BWindow*>(looper);
@@ -285,8 +288,7 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	EXPECT_EQ(chosen, menu->ItemAt(1));
 	// The menu goes back to its item once its window is gone.
 	control.reset();
-	for (int i = 0; i < 300 && LooperList::Default().Find(key.window, &looper) != nullptr; i++)
-		snooze(10000);
+	test::WaitFor([&] { return LooperList::Default().Find(key.window, &looper) == nullptr; }, 3000000);
 	delete menu;
 }
 
@@ -365,8 +367,7 @@ TEST_F(AccessibilityReaderTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 			fWindow->Unlock();
 		}
 	});
-	while (!locked)
-		snooze(1000);
+	test::WaitFor([&] { return locked.load(); }, 10000000, 1000);
 
 	NodeInfo info;
 	bigtime_t start = system_time();

@@ -10,6 +10,7 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "TestEnvironment.h"
 #include "display/offscreen/OffscreenDriver.h"
 #include "interface/WindowPrivate.h"
 
@@ -589,8 +590,7 @@ public:
 			return;
 		}
 		busy = true;
-		while (!released)
-			snooze(1000);
+		test::WaitFor([this] { return released.load(); }, 10000000, 1000);
 		busy = false;
 	}
 	std::atomic<bool> busy{false};
@@ -605,8 +605,7 @@ TEST_F(WindowTest, ASlowWindowNeverHoldsUpAnother)
 	slow->Show();
 	window->Show();
 	slow->PostMessage('slow');
-	for (int i = 0; i < 500 && !slow->busy; i++)
-		snooze(1000);
+	test::WaitFor([&] { return slow->busy.load(); }, 500000, 1000);
 	ASSERT_TRUE(slow->busy);
 
 	// The other window draws and answers while the first is still busy.
@@ -808,9 +807,7 @@ TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 	App app;
 	// A bound: a quit that never comes fails here instead of hanging.
 	std::thread guard([&app] {
-		for (int i = 0; i < 500 && asked[1] == 0; i++)
-			snooze(10000);
-		if (asked[1] == 0)
+		if (!test::WaitFor([] { return asked[1] != 0; }, 5000000))
 			app.Quit();
 	});
 	app.Run();

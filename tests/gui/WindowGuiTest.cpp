@@ -488,7 +488,7 @@ TEST(WindowGui, ALookFeelAndFlagsSetAfterShowAreInItsHints)
 	{
 		BAutolock lock(window);
 		window->SetFeel(B_MODAL_APP_WINDOW_FEEL);
-		window->SetFlags(B_NOT_RESIZABLE);
+		window->SetFlags(B_NOT_RESIZABLE | B_AVOID_FOCUS);
 	}
 	// The window manager took both: it lists the state and no longer
 	// offers to resize.
@@ -500,8 +500,9 @@ TEST(WindowGui, ALookFeelAndFlagsSetAfterShowAreInItsHints)
 		<< gui::GetProperty(id, "_NET_WM_WINDOW_TYPE");
 	std::string hints = gui::GetProperty(id, "WM_NORMAL_HINTS");
 	EXPECT_NE(hints.find("program specified maximum size: 200 by 100"), std::string::npos) << hints;
+	EXPECT_TRUE(has("WM_HINTS", "input or input focus: False")) << gui::GetProperty(id, "WM_HINTS");
 
-	// Floating, and resizable again.
+	// Floating, resizable again and taking the focus.
 	{
 		BAutolock lock(window);
 		window->SetType(B_FLOATING_WINDOW);
@@ -513,6 +514,7 @@ TEST(WindowGui, ALookFeelAndFlagsSetAfterShowAreInItsHints)
 		<< gui::GetProperty(id, "_NET_WM_ALLOWED_ACTIONS");
 	EXPECT_TRUE(has("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"))
 		<< gui::GetProperty(id, "_NET_WM_WINDOW_TYPE");
+	EXPECT_TRUE(has("WM_HINTS", "input or input focus: True")) << gui::GetProperty(id, "WM_HINTS");
 	window->Lock();
 	window->Quit();
 }

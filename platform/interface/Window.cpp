@@ -166,16 +166,7 @@ BWindow::BWindow(BMessage* archive) : BLooper(archive)
 	if (archive->FindRect("_zoom", &zoom) == B_OK)
 		SetZoomLimits(zoom.Width(), zoom.Height());
 
-	BMessage child;
-	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
-		BArchivable* object = instantiate_object(&child);
-		BView* view = dynamic_cast<BView*>(object);
-		if (view == NULL) {
-			delete object;
-			continue;
-		}
-		AddChild(view);
-	}
+	BPrivate::add_archived_children(archive, [this](BView* view) { AddChild(view); });
 }
 
 void BWindow::_InitWindow(
@@ -515,7 +506,7 @@ bool BWindow::IsActive() const
 
 bool BWindow::IsFront() const
 {
-	return fData->active;
+	return fData->display != NULL && fData->opened && fData->mapped && !fData->minimized && fData->display->IsFront();
 }
 
 void BWindow::SetTitle(const char* title)
@@ -825,6 +816,7 @@ status_t BWindow::SetType(window_type type)
 	fData->type = type;
 	fData->look = LookOf(type);
 	fData->feel = FeelOf(type);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -839,6 +831,7 @@ status_t BWindow::SetLook(window_look look)
 		return B_BAD_VALUE;
 	fData->look = look;
 	fData->type = TypeOf(fData->look, fData->feel);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -853,6 +846,7 @@ status_t BWindow::SetFeel(window_feel feel)
 		return B_BAD_VALUE;
 	fData->feel = feel;
 	fData->type = TypeOf(fData->look, fData->feel);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -865,6 +859,7 @@ status_t BWindow::SetFlags(uint32 flags)
 {
 	fData->flags = flags;
 	fData->ApplySizeLimits();
+	fData->ApplyKind();
 	return B_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <Messenger.h>
 #include <Roster.h>
 
+#include "app/LaunchHints.h"
 #include "app/Registry.h"
 #include "ipc/RuntimeFolder.h"
 
@@ -57,17 +58,6 @@ std::string BinFolder()
 	path[length > 0 ? length : 0] = '\0';
 	std::string folder = path;
 	return folder.substr(0, folder.rfind('/'));
-}
-
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(2000);
-	}
-	return true;
 }
 
 // Waits for any process to end, child or not.
@@ -242,7 +232,7 @@ protected:
 	bool WaitRegistered(team_id team)
 	{
 		app_info info;
-		return WaitUntil([&] { return be_roster->GetRunningAppInfo(team, &info) == B_OK; }, kStartTimeout);
+		return test::WaitFor([&] { return be_roster->GetRunningAppInfo(team, &info) == B_OK; }, kStartTimeout);
 	}
 
 	// Ends a child and collects its exit status.
@@ -250,15 +240,13 @@ protected:
 	{
 		kill(team, signal);
 		int status = -1;
-		bigtime_t deadline = system_time() + kEndTimeout;
-		while (waitpid(team, &status, WNOHANG) == 0 && system_time() < deadline)
-			snooze(2000);
+		test::WaitFor([&] { return waitpid(team, &status, WNOHANG) != 0; }, kEndTimeout, 2000);
 		return status;
 	}
 
 	bool LogHas(const std::string& line)
 	{
-		return WaitUntil([&] { return test::ReadFile(fLog).find(line + "\n") != std::string::npos; }, kEndTimeout);
+		return test::WaitFor([&] { return test::ReadFile(fLog).find(line + "\n") != std::string::npos; }, kEndTimeout);
 	}
 
 	std::string fLog;
@@ -394,7 +382,7 @@ TEST_F(RosterTest, NothingIsLeftBehind)
 		EXPECT_FALSE(EntriesOf(team).empty());
 		EndChild(team, signal);
 		EXPECT_FALSE(be_roster->IsRunning(kMultiSignature));
-		EXPECT_TRUE(WaitUntil([&] { return EntriesOf(team).empty(); }, kEndTimeout));
+		EXPECT_TRUE(test::WaitFor([&] { return EntriesOf(team).empty(); }, kEndTimeout));
 	}
 
 	// A registration nobody holds is removed by whoever finds it.
@@ -432,7 +420,7 @@ TEST_F(RosterTest, LaunchFindsTheApplicationBySignature)
 	EXPECT_EQ(CountTeams(kMultiSignature), 2);
 
 	// The applications left their hints.
-	std::string hints = test::ReadFile(BPrivate::Registry::HintsPath());
+	std::string hints = test::ReadFile(BPrivate::LaunchHints::Path());
 	EXPECT_NE(hints.find(std::string(kSingleSignature) + "\t" + BinFolder() + "/RosterSingleApp\n"), std::string::npos);
 
 	EXPECT_EQ(be_roster->Launch("application/x-vnd.test-roster-nobody"), B_LAUNCH_FAILED_APP_NOT_FOUND);
@@ -442,7 +430,7 @@ TEST_F(RosterTest, LaunchFindsTheApplicationBySignature)
 		kill(team, SIGKILL);
 		EXPECT_TRUE(WaitForEnd(team, kEndTimeout));
 	}
-	EXPECT_TRUE(WaitUntil([] { return !be_roster->IsRunning(kSingleSignature); }, kEndTimeout));
+	EXPECT_TRUE(test::WaitFor([] { return !be_roster->IsRunning(kSingleSignature); }, kEndTimeout));
 }
 
 TEST_F(RosterTest, LaunchPrefersTheCopyBesideTheCaller)
@@ -453,7 +441,7 @@ TEST_F(RosterTest, LaunchPrefersTheCopyBesideTheCaller)
 	std::string bytes = test::ReadFile(BinFolder() + "/RosterSingleApp");
 	ASSERT_TRUE(test::WriteFile(elsewhere, bytes.data(), bytes.size()));
 	ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
-	ASSERT_EQ(BPrivate::Registry::RecordHint(kSingleSignature, elsewhere.c_str()), B_OK);
+	ASSERT_EQ(BPrivate::LaunchHints::Record(kSingleSignature, elsewhere.c_str()), B_OK);
 
 	team_id team = -1;
 	ASSERT_EQ(be_roster->Launch(kSingleSignature, static_cast<BMessage*>(NULL), &team), B_OK);
@@ -541,7 +529,7 @@ status_t StatusWithin(bigtime_t timeout, std::function<status_t()> call)
 
 TEST_F(RosterTest, AHintsFileThatIsNoFileOfOursHoldsNobody)
 {
-	std::string path = BPrivate::Registry::HintsPath();
+	std::string path = BPrivate::LaunchHints::Path();
 	std::string folder = path.substr(0, path.rfind('/'));
 	std::error_code error;
 	std::filesystem::create_directories(folder, error);
@@ -569,12 +557,11 @@ TEST_F(RosterTest, AHintsFileThatIsNoFileOfOursHoldsNobody)
 		pid_t single = Start("RosterSingleApp", {}, &errorPipe);
 		EXPECT_TRUE(WaitRegistered(single));
 		std::string found;
-		EXPECT_NE(
-			StatusWithin(kEndTimeout, [&found] { return BPrivate::Registry::FindHint(kSingleSignature, &found); }),
+		EXPECT_NE(StatusWithin(kEndTimeout, [&found] { return BPrivate::LaunchHints::Find(kSingleSignature, &found); }),
 			B_OK);
 		EXPECT_EQ(found, "");
 		status_t recorded =
-			StatusWithin(kEndTimeout, [] { return BPrivate::Registry::RecordHint(kSingleSignature, "/bin/true"); });
+			StatusWithin(kEndTimeout, [] { return BPrivate::LaunchHints::Record(kSingleSignature, "/bin/true"); });
 		EXPECT_NE(recorded, B_OK);
 		EXPECT_NE(recorded, B_TIMED_OUT);
 

@@ -617,3 +617,11 @@ void end_application(int status)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BApplication::_ReservedApplication1()
+{}
+void BApplication::_ReservedApplication2()
+{}
+void BApplication::_ReservedApplication3()
+{}

@@ -86,6 +86,13 @@ private:
 	char fSignature[B_MIME_TYPE_LENGTH];
 	status_t fInitError;
 	bool fReadyToRunCalled;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedApplication1();
+	virtual void _ReservedApplication2();
+	virtual void _ReservedApplication3();
+	[[maybe_unused]] uint32 _reservedApplication[4];
 };
 
 extern B_EXPORT BApplication* be_app;

@@ -63,6 +63,12 @@ private:
 	BClipboard& operator=(const BClipboard&) = delete;
 
 	BPrivate::ClipboardData* fData;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedClipboard1();
+	virtual void _ReservedClipboard2();
+	virtual void _ReservedClipboard3();
 };
 
 // The desktop's clipboard, "system".

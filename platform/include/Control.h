@@ -70,4 +70,11 @@ private:
 	// A colour given by the program or the archive wins over the parent's,
 	// which a control otherwise takes when it is attached.
 	bool fOwnViewColor;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedControl1();
+	virtual void _ReservedControl2();
+	virtual void _ReservedControl3();
+	[[maybe_unused]] uint32 _reservedControl[4];
 };

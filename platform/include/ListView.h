@@ -142,4 +142,11 @@ private:
 	int32 fLastClickIndex;
 	std::string fTypeAhead;
 	bigtime_t fTypeAheadTime;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedListView1();
+	virtual void _ReservedListView2();
+	virtual void _ReservedListView3();
+	[[maybe_unused]] uint32 _reservedListView[4];
 };

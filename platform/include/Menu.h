@@ -155,4 +155,11 @@ private:
 	// Set while the menu is open: where its events go.
 	BMessenger fTracker;
 	int32 fSession;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenu1();
+	virtual void _ReservedMenu2();
+	virtual void _ReservedMenu3();
+	[[maybe_unused]] uint32 _reservedMenu[4];
 };

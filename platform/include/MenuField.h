@@ -67,4 +67,11 @@ private:
 	float fDivider;
 	bool fEnabled;
 	bool fFixedSize;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenuField1();
+	virtual void _ReservedMenuField2();
+	virtual void _ReservedMenuField3();
+	[[maybe_unused]] uint32 _reservedMenuField[4];
 };

@@ -80,6 +80,13 @@ private:
 	bool fEnabled;
 	bool fMarked;
 	bool fSelected;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenuItem1();
+	virtual void _ReservedMenuItem2();
+	virtual void _ReservedMenuItem3();
+	[[maybe_unused]] uint32 _reservedMenuItem[4];
 };
 
 // A line between groups of items; it is never selected or invoked.
@@ -100,4 +107,11 @@ protected:
 
 private:
 	virtual bool _IsSeparator() const { return true; }
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedSeparatorItem1();
+	virtual void _ReservedSeparatorItem2();
+	virtual void _ReservedSeparatorItem3();
+	[[maybe_unused]] uint32 _reservedSeparatorItem[4];
 };

@@ -291,6 +291,12 @@ private:
 	friend struct BPrivate::MessageAccess;
 
 	BPrivate::MessageBody* fBody;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedMessage1();
+	virtual void _ReservedMessage2();
+	virtual void _ReservedMessage3();
 };
 
 // Upper bounds of the flattened form: what Unflatten refuses.

@@ -88,4 +88,11 @@ private:
 	bool fFreeOnDelete;
 	// Set for an unflattened table: its strings are ours too.
 	bool fOwnsStrings;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedPropertyInfo1();
+	virtual void _ReservedPropertyInfo2();
+	virtual void _ReservedPropertyInfo3();
+	[[maybe_unused]] uint32 _reservedPropertyInfo[4];
 };

@@ -85,4 +85,10 @@ private:
 	// Where in the knob it was grabbed, along the axis.
 	float fGrabOffset;
 	BPrivate::PressTracker* fTracker;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedScrollBar1();
+	virtual void _ReservedScrollBar2();
+	virtual void _ReservedScrollBar3();
 };

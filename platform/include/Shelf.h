@@ -28,6 +28,7 @@ class SetAsideNotes;
 class ShelfStore;
 struct SetAsideNote;
 struct ShelfAccess;
+struct ShelfData;
 struct ShelfReplicant;
 enum StoreWrite : int32;
 } // namespace BPrivate
@@ -166,7 +167,8 @@ private:
 	BView* fView;
 	// NULL without a stream.
 	BPrivate::ShelfStore* fStore;
-	std::vector<BPrivate::ShelfReplicant*> fReplicants;
+	// The replicants and what else the shelf holds, where it can grow.
+	BPrivate::ShelfData* fData;
 	// What the replicants' entries take in the store.
 	size_t fEntriesSize;
 	// Set while a write is due.
@@ -178,4 +180,10 @@ private:
 	bool fDisplaysZombies;
 	bool fAllowsDragging;
 	bool fTypeEnforced;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedShelf1();
+	virtual void _ReservedShelf2();
+	virtual void _ReservedShelf3();
 };

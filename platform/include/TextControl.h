@@ -70,4 +70,10 @@ private:
 	BRect _InputFrame() const;
 
 	BPrivate::TextControlData* fData;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedTextControl1();
+	virtual void _ReservedTextControl2();
+	virtual void _ReservedTextControl3();
 };

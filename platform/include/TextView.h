@@ -202,4 +202,10 @@ private:
 	void _DrawLine(int32 line, float top);
 
 	BPrivate::TextViewData* fData;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedTextView1();
+	virtual void _ReservedTextView2();
+	virtual void _ReservedTextView3();
 };

@@ -216,3 +216,11 @@ BMessage* BClipboard::Data() const
 {
 	return IsLocked() ? &fData->data : NULL;
 }
+
+// Room for a later minor version.
+void BClipboard::_ReservedClipboard1()
+{}
+void BClipboard::_ReservedClipboard2()
+{}
+void BClipboard::_ReservedClipboard3()
+{}

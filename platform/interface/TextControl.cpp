@@ -397,3 +397,11 @@ void TextControlAccess::FocusChanged(BTextControl* control, bool focus)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BTextControl::_ReservedTextControl1()
+{}
+void BTextControl::_ReservedTextControl2()
+{}
+void BTextControl::_ReservedTextControl3()
+{}

@@ -1579,3 +1579,11 @@ status_t BTextView::GetSupportedSuites(BMessage* data)
 		return status;
 	return BView::GetSupportedSuites(data);
 }
+
+// Room for a later minor version.
+void BTextView::_ReservedTextView1()
+{}
+void BTextView::_ReservedTextView2()
+{}
+void BTextView::_ReservedTextView3()
+{}

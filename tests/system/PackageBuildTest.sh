@@ -96,6 +96,13 @@ for pair in "${applications[@]}"; do
 	grep -q ' \.debug_info ' <<<"$sections" && fail "$application is not stripped"
 done
 grep -q ' \.debug_info ' <<<"$(readelf -S -W "$unpacked/usr/$libdir/libreplicants.so.1.0.0")" && fail "the library is not stripped"
+# The library shows its API, and of its private side only what the shipped
+# programs use; no instance of a standard-library template.
+symbols=$(objdump -T "$unpacked/usr/$libdir/libreplicants.so.1.0.0" | grep -v '\*UND\*')
+unlisted=$(awk 'NF > 2 && $(NF-1) == "REPLICANTS_PRIVATE_1" && $NF ~ /^_Z/ { print $NF }' <<<"$symbols" |
+	grep -vxF -f <(grep '^_Z' "$source_dir/platform/abi/private-symbols") || true)
+[ -z "$unlisted" ] || fail "the library shows private symbols no shipped program uses: $unlisted"
+grep -qE ' (_ZNSt|_ZNKSt|_ZSt|_ZTVSt|_ZTISt|_ZTSSt|_ZN9__gnu_cxx)' <<<"$symbols" && fail "the library shows a standard-library instance"
 
 # Hardened: every binary is position independent (executables PIE), has
 # its relocations read-only after they are bound at start (relro and

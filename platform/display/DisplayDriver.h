@@ -41,11 +41,12 @@ public:
 	typedef std::function<void(bool taken)> DragEndHandler;
 
 	// The back end for a new window: the one forced, else the one
-	// REPLICANTS_DISPLAY names ("x11", "offscreen"), else X11; one that
-	// names none of this build stands for the back end that opens no
-	// window, and says why.
+	// REPLICANTS_DISPLAY names ("x11", "wayland", "offscreen"), else the
+	// compositor WAYLAND_DISPLAY names where it answers, else X11 where
+	// DISPLAY is set; one that names none of this build, or no display at
+	// all, stands for the back end that opens no window, and says why.
 	static DisplayDriver* Current();
-	// "x11", "offscreen", or NULL for the automatic choice.
+	// "x11", "wayland", "offscreen", or NULL for the automatic choice.
 	static void ForceBackend(const char* name);
 	static bool OffscreenForced();
 

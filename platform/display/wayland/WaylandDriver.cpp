@@ -1,0 +1,70 @@
+#include "display/wayland/WaylandDriver.h"
+
+#include "display/wayland/WaylandWindow.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace BPrivate {
+
+WaylandDriver* WaylandDriver::Default()
+{
+	static WaylandDriver sDriver;
+	return &sDriver;
+}
+
+WaylandDriver::WaylandDriver() : fToldNoLayerShell(false)
+{}
+
+WaylandDriver::~WaylandDriver() = default;
+
+WaylandConnection* WaylandDriver::Connection()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fConnection.Open();
+}
+
+bool WaylandDriver::Answers()
+{
+	return Connection() != NULL;
+}
+
+DisplayWindow* WaylandDriver::CreateWindow(DisplayListener* listener)
+{
+	return new WaylandWindow(listener, Connection());
+}
+
+std::string WaylandDriver::Failure()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	WaylandConnection* connection = fConnection.Open();
+	if (connection == NULL)
+		return fConnection.Failure();
+	if (connection->Broken())
+		return "lost the connection to display " + connection->Name();
+	return std::string();
+}
+
+status_t WaylandDriver::StartDrag(DisplayDrag, DragEndHandler)
+{
+	return B_NOT_ALLOWED;
+}
+
+BRect WaylandDriver::MainScreenFrame()
+{
+	WaylandConnection* connection = Connection();
+	if (connection == NULL)
+		return kFallbackScreenFrame;
+	return connection->ScreenFrame();
+}
+
+void WaylandDriver::SayNoLayerShell()
+{
+	if (fToldNoLayerShell.exchange(true))
+		return;
+	fprintf(stderr, "%s: the compositor has no layer shell: the desk bar and the desktop are ordinary windows\n",
+		program_invocation_short_name);
+}
+
+} // namespace BPrivate

@@ -560,14 +560,18 @@ void WaylandWindow::Unmap()
 	if (fDisplay == NULL || !fWanted)
 		return;
 	fWanted = false;
-	if (fPopup != NULL) {
-		// A pop-up shown again is placed again.
+	wl_surface_attach(fSurface, NULL, 0, 0);
+	wl_surface_commit(fSurface);
+	fConfigured = false;
+	// Nothing shown: the next frame is whole, and waits for no callback of
+	// this one.
+	fShownWidth = fShownHeight = 0;
+	if (fFrameCallback != NULL)
+		wl_callback_destroy(fFrameCallback);
+	fFrameCallback = NULL;
+	// A pop-up shown again is placed again.
+	if (fPopup != NULL)
 		_DropRole();
-	} else {
-		wl_surface_attach(fSurface, NULL, 0, 0);
-		wl_surface_commit(fSurface);
-		fConfigured = false;
-	}
 	for (Buffer& buffer : fBuffers)
 		buffer.stale = BRect(0, 0, kMaxSize, kMaxSize);
 	fConnection->Flush();

@@ -113,6 +113,12 @@ void WaylandWindow::_HandleDecorationInput(WaylandInput& input)
 
 void WaylandWindow::_Dismissed()
 {
+	// The compositor took it down: nothing more may be shown on it, and
+	// shown again it is a new one.
+	_DropRole();
+	wl_surface_attach(fSurface, NULL, 0, 0);
+	wl_surface_commit(fSurface);
+	fConnection->Flush();
 	// What a menu makes of a press outside it.
 	fListener->DisplayMouse(DisplayListener::kMouseDown, kNowhere, B_PRIMARY_MOUSE_BUTTON, 0, system_time());
 	fListener->DisplayMouse(DisplayListener::kMouseUp, kNowhere, 0, 0, system_time());

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct wl_display;
+struct wl_seat;
+struct zwlr_virtual_pointer_manager_v1;
+struct zwlr_virtual_pointer_v1;
+
+// Helpers of the Wayland tier: a compositor of a test's own, and the tools
+// that drive and look at its windows as a person's desktop would.
+namespace wayland {
+
+// One window as the compositor has it.
+struct Toplevel {
+	std::string appId;
+	std::string title;
+	// The content, without what the compositor draws round it, in the
+	// output's logical pixels.
+	BRect content;
+	pid_t pid = 0;
+};
+
+// sway headless without Xwayland (scripts/start-display --wayland), under an
+// unprivileged uid where the test runs as root, in folders of its own;
+// ended, within a bound, when it goes.
+class Compositor {
+public:
+	Compositor() = default;
+	~Compositor() { Stop(); }
+	Compositor(const Compositor&) = delete;
+	Compositor& operator=(const Compositor&) = delete;
+
+	// Whether a compositor can run here at all; why not in *why.
+	static bool Installed(std::string* why);
+
+	// False, with why in Failure(), when it did not start.
+	bool Start(int scale = 1, const std::string& size = "1280x1024");
+	void Stop();
+	// Ends it at once, as a crash would.
+	void Kill();
+	const std::string& Failure() const { return fFailure; }
+	// What WAYLAND_DISPLAY takes: the socket's absolute path.
+	const std::string& Socket() const { return fSocket; }
+	// Sets the test process's WAYLAND_DISPLAY to it and REPLICANTS_DISPLAY
+	// to "wayland", and unsets DISPLAY: for its windows and every program
+	// it starts.
+	void UseForPrograms() const;
+
+	// What swaymsg prints for these arguments.
+	std::string Message(const std::string& arguments) const;
+	std::vector<Toplevel> Toplevels() const;
+	// The first window with this title (or, with byAppId, app_id) within
+	// the time-out.
+	bool FindToplevel(
+		const std::string& name, Toplevel* found, bool byAppId = false, bigtime_t timeout = 10000000) const;
+	// The workspace's area: the output less the zones layer surfaces keep.
+	BRect UsableArea() const;
+	// A screenshot of the output, or of a region of it in logical pixels,
+	// taken with grim into the tier's screenshot folder; "" on failure.
+	std::string Screenshot(const std::string& name, BRect region = BRect()) const;
+	// Types with wtype: its arguments as given ("-P a -s 1000 -p a").
+	void Type(const std::string& arguments) const;
+
+private:
+	std::string fFolder;
+	std::string fSocket;
+	std::string fSwaySock;
+	std::string fFailure;
+};
+
+// A pointer of the test's own on the compositor's seat (the virtual pointer
+// protocol), alive for a whole test: the seat's pointer comes and goes with
+// it. Positions are in the output's logical pixels.
+class Pointer {
+public:
+	explicit Pointer(const Compositor& compositor, int32 width = 1280, int32 height = 1024);
+	~Pointer();
+	Pointer(const Pointer&) = delete;
+	Pointer& operator=(const Pointer&) = delete;
+
+	bool IsValid() const { return fPointer != NULL; }
+	void MoveTo(float x, float y);
+	// The left button (BTN_LEFT) by default.
+	void Press(uint32 button = 0x110);
+	void Release(uint32 button = 0x110);
+	void Click(float x, float y, uint32 button = 0x110);
+	// Moves there in steps with the button held, and lets it go.
+	void Drag(BPoint from, BPoint to, int steps = 10);
+	// One notch of the wheel, down for a positive count.
+	void Wheel(int notches);
+
+private:
+	void _Frame();
+
+	wl_display* fDisplay = NULL;
+	wl_seat* fSeat = NULL;
+	zwlr_virtual_pointer_manager_v1* fManager = NULL;
+	zwlr_virtual_pointer_v1* fPointer = NULL;
+	int32 fWidth, fHeight;
+	uint32 fTime = 0;
+};
+
+} // namespace wayland

@@ -36,8 +36,9 @@ struct DisplayDrag {
 // as the process; every call is safe from any thread.
 class B_PRIVATE_EXPORT DisplayDriver {
 public:
-	// Called on the drag's own thread once it ended: taken is whether the
-	// window of ours under the drop took it (DisplayListener::DisplayDropped).
+	// Called on a thread of the back end's once the drag ended: taken is
+	// whether the window of ours under the drop took it
+	// (DisplayListener::DisplayDropped).
 	typedef std::function<void(bool taken)> DragEndHandler;
 
 	// The back end for a new window: the one forced, else the one

@@ -5,6 +5,7 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Screen.h>
 #include <View.h>
 
 #include "interface/InterfaceDefsPrivate.h"
@@ -298,5 +299,29 @@ TEST_F(WaylandWindowTest, AMenuIsAPopUpThatPicksAndClosesWhenTheCompositorSays)
 	pointer.Click(1200, 1000);
 	EXPECT_TRUE(gui::WaitUntil([&] { return openMenu() == NULL; }));
 	EXPECT_EQ(window->count, 1);
+	Close(window);
+}
+
+// The compositor places windows: a program's move is a hint it keeps to
+// itself, and reads back as it asked; the screen is the output's.
+TEST_F(WaylandWindowTest, AMoveIsTheProgramsOwnAndTheScreenIsTheOutputs)
+{
+	EXPECT_EQ(BScreen().Frame(), BRect(0, 0, 1279, 1023));
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 199), "Wayland placement");
+	window->Show();
+	wayland::Toplevel toplevel;
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland placement", &toplevel));
+	BRect placed = toplevel.content;
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(window->Frame(), BRect(100, 100, 299, 199));
+		window->MoveTo(500, 400);
+		EXPECT_EQ(window->Frame(), BRect(500, 400, 699, 499));
+		window->CenterOnScreen();
+		EXPECT_EQ(window->Frame().Width(), 199);
+	}
+	snooze(300000);
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland placement", &toplevel));
+	EXPECT_EQ(toplevel.content, placed);
 	Close(window);
 }

@@ -1,5 +1,6 @@
 #include "display/wayland/WaylandConnection.h"
 
+#include "display/wayland/WaylandDataDevice.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <InterfaceDefs.h>
@@ -291,6 +292,7 @@ WaylandConnection::WaylandConnection()
 	  fDataDeviceManager(NULL),
 	  fSeat(NULL),
 	  fSeatVersion(0),
+	  fDataDevice(NULL),
 	  fBroken(false),
 	  fPointer(NULL),
 	  fKeyboard(NULL),
@@ -349,6 +351,8 @@ bool WaylandConnection::Open()
 		fDisplay = NULL;
 		return false;
 	}
+	if (fDataDeviceManager != NULL && fSeat != NULL)
+		fDataDevice = new WaylandDataDevice(this, fDataDeviceManager, fSeat);
 	fReader = std::thread(&WaylandConnection::_Read, this);
 	return true;
 }
@@ -364,6 +368,8 @@ void WaylandConnection::Close(bool disconnect)
 	}
 	if (!disconnect || fDisplay == NULL)
 		return;
+	delete fDataDevice;
+	fDataDevice = NULL;
 	wl_display_disconnect(fDisplay);
 	fDisplay = NULL;
 }
@@ -595,6 +601,12 @@ void WaylandConnection::Unroute(wl_surface* surface)
 	fRoutes.erase(surface);
 }
 
+bool WaylandConnection::IsRouted(wl_surface* surface)
+{
+	std::lock_guard<std::mutex> lock(fRoutesLock);
+	return fRoutes.count(surface) != 0;
+}
+
 size_t WaylandConnection::CountRoutes()
 {
 	std::lock_guard<std::mutex> lock(fRoutesLock);
@@ -735,8 +747,11 @@ void WaylandConnection::_Read()
 			wantWrite = true;
 		} else
 			wantWrite = false;
-		struct pollfd waits[2] = {{fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {fWake.Get(), POLLIN, 0}};
-		int ready = poll(waits, 2, _RepeatTimeout());
+		// And a drag's token as it comes.
+		int token = fDataDevice != NULL ? fDataDevice->ReadFD() : -1;
+		struct pollfd waits[3] = {
+			{fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {fWake.Get(), POLLIN, 0}, {token, POLLIN, 0}};
+		int ready = poll(waits, token >= 0 ? 3 : 2, _RepeatTimeout());
 		if (ready < 0 && errno != EINTR) {
 			wl_display_cancel_read(fDisplay);
 			_Lost();
@@ -763,6 +778,8 @@ void WaylandConnection::_Read()
 			return;
 		}
 		_Repeat();
+		if (token >= 0 && (waits[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+			fDataDevice->ReadToken();
 		// Each window whose own queue has events dispatches them on its
 		// thread: a queue with events is one that cannot be read into.
 		std::lock_guard<std::mutex> lock(fRoutesLock);

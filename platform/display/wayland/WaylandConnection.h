@@ -28,6 +28,7 @@ struct wp_fractional_scale_manager_v1;
 
 namespace BPrivate {
 
+class WaylandDataDevice;
 class WaylandWindow;
 
 // What the seat tells one window, handed from the reader to the window's
@@ -45,6 +46,10 @@ struct WaylandInput {
 		kKeyboardLeave,
 		kKey,
 		kModifiers,
+		// A drag of ours is over the window, or was let go there: its
+		// token in text, the number to answer with in code.
+		kDragOver,
+		kDrop,
 		// The connection broke.
 		kLost
 	};
@@ -63,6 +68,7 @@ struct WaylandInput {
 	uint32 serial = 0;
 	// kKeyboardEnter: the keys already down.
 	std::bitset<256> held;
+	std::string text;
 	// The surface of the window's the event is for: its content's, or
 	// its title bar's.
 	wl_surface* surface = NULL;
@@ -116,6 +122,8 @@ public:
 	wp_fractional_scale_manager_v1* FractionalScale() const { return fFractionalScale; }
 	wl_data_device_manager* DataDeviceManager() const { return fDataDeviceManager; }
 	wl_seat* Seat() const { return fSeat; }
+	// Drags through the seat; NULL where the compositor has none.
+	WaylandDataDevice* DataDevice() const { return fDataDevice; }
 
 	// Flushes what was asked; what the socket cannot take now the reader
 	// sends when it can.
@@ -133,6 +141,9 @@ public:
 	void Unroute(wl_surface* surface);
 	// The windows routed to, as many as are open.
 	size_t CountRoutes();
+	bool IsRouted(wl_surface* surface);
+	// Hands an event to the window of the surface, if it is ours.
+	void Push(wl_surface* surface, WaylandInput input) { _Push(surface, std::move(input)); }
 	// The window of ours a handle names, with fRoutesLock held by the
 	// caller's lock; NULL for none.
 	WaylandWindow* WindowOf(uint64 handle, std::unique_lock<std::mutex>* lock);
@@ -186,6 +197,7 @@ private:
 	wl_data_device_manager* fDataDeviceManager;
 	wl_seat* fSeat;
 	uint32 fSeatVersion;
+	WaylandDataDevice* fDataDevice;
 	std::string fFailure;
 	std::string fName;
 	std::atomic<bool> fBroken;

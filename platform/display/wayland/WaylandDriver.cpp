@@ -1,5 +1,6 @@
 #include "display/wayland/WaylandDriver.h"
 
+#include "display/wayland/WaylandDataDevice.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <cerrno>
@@ -46,9 +47,23 @@ std::string WaylandDriver::Failure()
 	return std::string();
 }
 
-status_t WaylandDriver::StartDrag(DisplayDrag, DragEndHandler)
+status_t WaylandDriver::StartDrag(DisplayDrag drag, DragEndHandler onEnd)
 {
-	return B_NOT_ALLOWED;
+	WaylandConnection* connection = Connection();
+	if (connection == NULL || connection->Broken() || connection->DataDevice() == NULL)
+		return B_NOT_ALLOWED;
+	// The drag begins at the press in its window, whose thread, holding
+	// the window, asks; the compositor then follows the pointer with it.
+	wl_surface* origin = NULL;
+	{
+		std::unique_lock<std::mutex> lock;
+		WaylandWindow* window = connection->WindowOf(drag.sourceWindow, &lock);
+		if (window != NULL)
+			origin = window->Surface();
+	}
+	if (origin == NULL || drag.press == 0)
+		return B_NOT_ALLOWED;
+	return connection->DataDevice()->Start(origin, drag.press, drag, std::move(onEnd));
 }
 
 BRect WaylandDriver::MainScreenFrame()

@@ -1,5 +1,6 @@
 #include "display/wayland/WaylandWindow.h"
 
+#include "display/wayland/WaylandDataDevice.h"
 #include "display/wayland/WaylandDecoration.h"
 
 #include <InterfaceDefs.h>
@@ -75,6 +76,18 @@ void WaylandWindow::_HandleInput(WaylandInput& input)
 		case WaylandInput::kKey:
 			fKeys.Handle(fListener, input.code, input.down, input.modifiers, input.key);
 			break;
+		case WaylandInput::kDragOver: {
+			DisplayDropAnswer answer = fListener->DisplayDragOver(input.where, input.text);
+			if (fConnection->DataDevice() != NULL)
+				fConnection->DataDevice()->Answer(input.code, answer != kDropRefused, answer == kDropMoved);
+			break;
+		}
+		case WaylandInput::kDrop: {
+			bool taken = fListener->DisplayDropped(input.where, input.text);
+			if (fConnection->DataDevice() != NULL)
+				fConnection->DataDevice()->Finish(input.code, taken);
+			break;
+		}
 		case WaylandInput::kModifiers:
 		case WaylandInput::kDispatch:
 		case WaylandInput::kLost:

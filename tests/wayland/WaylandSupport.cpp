@@ -185,7 +185,9 @@ std::string Compositor::Screenshot(const std::string& name, BRect region) const
 
 void Compositor::Type(const std::string& arguments) const
 {
-	gui::Run("WAYLAND_DISPLAY=" + Quoted(fSocket) + " timeout 10 wtype " + arguments);
+	// Each run is a new keyboard of the seat's, which its clients learn of
+	// before it types.
+	gui::Run("WAYLAND_DISPLAY=" + Quoted(fSocket) + " timeout 10 wtype -s 400 " + arguments);
 }
 
 namespace {

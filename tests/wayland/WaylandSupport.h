@@ -64,7 +64,8 @@ public:
 	// A screenshot of the output, or of a region of it in logical pixels,
 	// taken with grim into the tier's screenshot folder; "" on failure.
 	std::string Screenshot(const std::string& name, BRect region = BRect()) const;
-	// Types with wtype: its arguments as given ("-P a -s 1000 -p a").
+	// Types with wtype, a keyboard of its own for the run: its arguments as
+	// given ("-P a -s 1000 -p a").
 	void Type(const std::string& arguments) const;
 
 private:

@@ -199,9 +199,11 @@ TEST_F(WaylandWindowTest, AHeldKeyRepeatsAtTheCompositorsRate)
 
 	// Let go, it stops.
 	snooze(300000);
-	BAutolock lock(window);
-	EXPECT_EQ(view->keys.size(), keys.size());
-	window->Quit();
+	{
+		BAutolock lock(window);
+		EXPECT_EQ(view->keys.size(), keys.size());
+	}
+	Close(window);
 }
 
 TEST_F(WaylandWindowTest, TheCompositorKeepsItsSizeLimits)

@@ -370,6 +370,35 @@ void WaylandConnection::Close(bool disconnect)
 		return;
 	delete fDataDevice;
 	fDataDevice = NULL;
+	for (auto& theme : fCursorThemes) {
+		if (theme.second != NULL)
+			wl_cursor_theme_destroy(theme.second);
+	}
+	fCursorThemes.clear();
+	if (fCursorSurface != NULL)
+		wl_surface_destroy(fCursorSurface);
+	if (fPointer != NULL)
+		wl_pointer_destroy(fPointer);
+	if (fKeyboard != NULL)
+		wl_keyboard_destroy(fKeyboard);
+	for (Output& output : fOutputs)
+		wl_output_destroy(output.output);
+	fOutputs.clear();
+	// The globals, as proxies: none of them is asked to end anything.
+	void* globals[] = {fSeat, fDataDeviceManager, fFractionalScale, fViewporter, fActivation, fLayerShell,
+		fDecorationManager, fWmBase, fShm, fSubcompositor, fCompositor, fRegistry};
+	for (void* global : globals) {
+		if (global != NULL)
+			wl_proxy_destroy(static_cast<wl_proxy*>(global));
+	}
+	if (fState != NULL)
+		xkb_state_unref(fState);
+	if (fPlainState != NULL)
+		xkb_state_unref(fPlainState);
+	if (fKeymap != NULL)
+		xkb_keymap_unref(fKeymap);
+	if (fXkb != NULL)
+		xkb_context_unref(fXkb);
 	wl_display_disconnect(fDisplay);
 	fDisplay = NULL;
 }

@@ -129,7 +129,6 @@ WaylandDataDevice::WaylandDataDevice(WaylandConnection* connection, wl_data_devi
 	  fNewOffer(NULL),
 	  fNewOfferOurs(false),
 	  fOffer(NULL),
-	  fOfferOurs(false),
 	  fSurface(NULL),
 	  fSerial(0),
 	  fDrag(0),

@@ -89,7 +89,6 @@ private:
 	// The drag over a window of ours: its offer, the surface, what it
 	// carries once read, and the number the window answers with.
 	wl_data_offer* fOffer;
-	bool fOfferOurs;
 	wl_surface* fSurface;
 	uint32 fSerial;
 	BPoint fWhere;

@@ -2,6 +2,7 @@
 
 #include "ContainerApplication.h"
 #include "ContainerWindowDefs.h"
+#include "MenuStates.h"
 #include "TPreferences.h"
 
 #include <Alert.h>
@@ -51,23 +52,8 @@ const char* const kAboutText = "Holdra 1.0, a container for replicants, by the H
 							   "Its window was laid out with the window-resource framework, by the same developers.\n"
 							   "Please read the licence that comes with this program.";
 
-// The menu items and whether an open menu offers them: only About and Quit
-// do anything.
-const struct {
-	uint32 command;
-	bool enabled;
-} kMenuStates[] = {
-	{CMD_NEW, false},
-	{CMD_OPEN, false},
-	{CMD_SAVE, false},
-	{CMD_SAVE_AS, false},
-	{CMD_ABOUT, true},
-	{CMD_QUIT, true},
-	{CMD_UNDO, false},
-	{CMD_CUT, false},
-	{CMD_COPY, false},
-	{CMD_PASTE, false},
-};
+const FileEditCommands kMenuCommands = {
+	CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_ABOUT, CMD_QUIT, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE};
 
 } // namespace
 
@@ -172,14 +158,7 @@ bool ContainerWindow::QuitRequested()
 
 void ContainerWindow::MenusBeginning()
 {
-	BMenuBar* bar = KeyMenuBar();
-	if (bar == NULL)
-		return;
-	for (const auto& state : kMenuStates) {
-		BMenuItem* item = bar->FindItem(state.command);
-		if (item != NULL)
-			item->SetEnabled(state.enabled);
-	}
+	SetMenuStates(KeyMenuBar(), kMenuCommands);
 }
 
 void ContainerWindow::GetPrefs()

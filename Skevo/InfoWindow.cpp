@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "InfoWindowDefs.h"
+#include "MenuStates.h"
 #include "PopUpMenuDefs.h"
 #include "TPreferences.h"
 
@@ -23,13 +24,8 @@
 #include <ScrollView.h>
 #include <image.h>
 
-#include "app/MessageTransport.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -37,23 +33,10 @@ constexpr bigtime_t kTickPeriod = 500000;
 // All the requests of one message, delivery and reply together, share
 // kMessageBudget. An expired wait counts as a failed send.
 constexpr bigtime_t kMessageBudget = 2000000;
-// A target silent this long in a row is shown as failed; a shorter stall
-// leaves the lists as they were.
-constexpr bigtime_t kSilenceBound = 3000000;
 constexpr float kImportStep = 40;
 // What one tick's refresh may take of the window; the rest waits for the
 // next tick.
 constexpr bigtime_t kSliceBudget = 40000;
-// Requests of a refresh sent together, without waiting for each reply.
-constexpr size_t kBatch = 256;
-// A reply to a refresh's request larger than this is refused unread.
-constexpr size_t kMaxReplySize = 64 * 1024;
-// The most of a name a list item keeps, in bytes, the ellipsis included.
-constexpr size_t kMaxItemName = 1024;
-// Reading a team's images takes at most about 1 / kImagesReadShare of the
-// time.
-constexpr bigtime_t kImagesReadShare = 20;
-const char* const kEllipsis = "\xE2\x80\xA6";
 
 const char* const kImportWarning =
 	"Warning, not all replicants are importable. Importing a replicant can crash the Holdra application. "
@@ -79,54 +62,23 @@ const struct {
 	{CMD_TARGET_DESKTOP, "application/x-vnd.Be-TRAK", "PoseView", "/boot/home/Desktop"},
 };
 
-// The menu items and whether an open menu offers them: only About and Quit
-// do anything.
-const struct {
-	uint32 command;
-	bool enabled;
-} kMenuStates[] = {
-	{CMD_NEW, false},
-	{CMD_OPEN, false},
-	{CMD_SAVE, false},
-	{CMD_SAVE_AS, false},
-	{CMD_ABOUT, true},
-	{CMD_QUIT, true},
-	{CMD_UNDO, false},
-	{CMD_CUT, false},
-	{CMD_COPY, false},
-	{CMD_PASTE, false},
-};
+const FileEditCommands kMenuCommands = {
+	CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, CMD_ABOUT, CMD_QUIT, CMD_UNDO, CMD_CUT, CMD_COPY, CMD_PASTE};
 
-// The replicant-id specifier: "id", then "property".
-void AddReplicantSpecifier(BMessage* request, int32 id)
+// A consistency check of the window: one that fails is told on standard
+// error, naming the unit and the expression.
+bool check(bool holds, const char* expression)
 {
-	BMessage specifier(B_ID_SPECIFIER);
-	specifier.AddInt32("id", id);
-	specifier.AddString("property", "Replicant");
-	request->AddSpecifier(&specifier);
+	if (!holds)
+		fprintf(stderr, "InfoWindow: check failed: %s\n", expression);
+	return holds;
 }
 
 } // namespace
 
-IDItem::IDItem(const char* text, int32 id) : BStringItem(text, 0, true), fID(id)
-{}
-
-IDItem::~IDItem()
-{}
-
-bool match_id(BListItem* item, void* data)
-{
-	match_info* info = static_cast<match_info*>(data);
-	if (static_cast<IDItem*>(item)->ID() != info->id)
-		return false;
-	info->found = true;
-	return true;
-}
-
 InfoWindow::InfoWindow()
 	: IEWindow("InfoWindow"),
 	  fTargetCode(0),
-	  fLastAnswer(0),
 	  fTickRunner(NULL),
 	  fImportLocation(10.0f, 15.0f),
 	  fTargetMenu(NULL),
@@ -137,10 +89,7 @@ InfoWindow::InfoWindow()
 	  fCopyButton(NULL),
 	  fUnloadButton(NULL),
 	  fPrefs(NULL),
-	  fDeadline(0),
-	  fImagesTeam(-1),
-	  fImagesReadStart(0),
-	  fNextImagesRead(0),
+	  fRefresh(fClient),
 	  fStaleTicks(0)
 {
 	fTickRunner = new BMessageRunner(BMessenger(this), BMessage(MSG_TICK), kTickPeriod, -1);
@@ -159,9 +108,6 @@ InfoWindow::~InfoWindow()
 	}
 	delete fTickRunner;
 	fTickRunner = NULL;
-	// A read of images still under way ends before the window.
-	if (fImagesRead.valid())
-		fImagesRead.wait();
 	fTarget = BMessenger();
 	// Each list owns its items.
 	EmptyLists();
@@ -191,6 +137,7 @@ void InfoWindow::CreateViews()
 	fDeleteButton = dynamic_cast<BButton*>(FindView("DeleteButton"));
 	fCopyButton = dynamic_cast<BButton*>(FindView("CopyButton"));
 	fUnloadButton = dynamic_cast<BButton*>(FindView("UnloadButton"));
+	fRefresh.SetLists(fReplicantList, fLibraryList);
 
 	for (const char* name : {"LibraryScroll", "ReplicantScroll"}) {
 		BScrollView* scroll = dynamic_cast<BScrollView*>(FindView(name));
@@ -256,14 +203,7 @@ void InfoWindow::SetPrefs()
 
 void InfoWindow::MenusBeginning()
 {
-	BMenuBar* bar = KeyMenuBar();
-	if (bar == NULL)
-		return;
-	for (const auto& state : kMenuStates) {
-		BMenuItem* item = bar->FindItem(state.command);
-		if (item != NULL)
-			item->SetEnabled(state.enabled);
-	}
+	SetMenuStates(KeyMenuBar(), kMenuCommands);
 }
 
 bool InfoWindow::QuitRequested()
@@ -276,7 +216,7 @@ bool InfoWindow::QuitRequested()
 void InfoWindow::MessageReceived(BMessage* message)
 {
 	bigtime_t start = system_time();
-	fDeadline = start + kMessageBudget;
+	fClient.SetDeadline(start + kMessageBudget);
 	switch (message->what) {
 		case CMD_DELETE: {
 			int32 id;
@@ -292,7 +232,7 @@ void InfoWindow::MessageReceived(BMessage* message)
 		case CMD_TARGET_DESKTOP:
 			fTargetCode = message->what;
 			fTarget = MessengerForTarget(fTargetCode);
-			fLastAnswer = system_time();
+			fRefresh.NewTarget();
 			UpdateLists(true);
 			break;
 		case CMD_LIBRARY_SELECTED:
@@ -383,15 +323,11 @@ int32 InfoWindow::_CountWaitingTicks()
 bool InfoWindow::_SelectedID(BListView* list, int32* id) const
 {
 	int32 sel = list != NULL ? list->CurrentSelection() : -1;
-	if (!(sel >= 0)) {
-		fprintf(stderr, "InfoWindow: check failed: sel >= 0\n");
+	if (!check(sel >= 0, "sel >= 0"))
 		return false;
-	}
 	IDItem* item = dynamic_cast<IDItem*>(list->ItemAt(sel));
-	if (!item) {
-		fprintf(stderr, "InfoWindow: check failed: item\n");
+	if (!check(item != NULL, "item"))
 		return false;
-	}
 	*id = item->ID();
 	return true;
 }
@@ -402,100 +338,24 @@ void InfoWindow::_ShowWarning(const char* text, const char* action, uint32 answe
 	alert->Go(new BInvoker(new BMessage(answer), this));
 }
 
-status_t InfoWindow::_Send(const BMessenger& target, BMessage* request, BMessage* reply) const
-{
-	bigtime_t left = fDeadline - system_time();
-	// The reply's wait counts from the send, so delivery and reply together
-	// take at most what is left.
-	return left > 0 ? target.SendMessage(request, reply, left, left) : B_TIMED_OUT;
-}
-
-void InfoWindow::_SendAll(const std::vector<BMessage>& requests, std::vector<BMessage>* replies,
-	std::vector<status_t>* statuses, bigtime_t until) const
-{
-	BPrivate::send_requests(fTarget, requests, replies, statuses, until, kMaxReplySize);
-}
-
-BMessage InfoWindow::_IDRequest(int32 index)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("ID");
-	request.AddSpecifier("Replicant", index);
-	return request;
-}
-
-BMessage InfoWindow::_NameRequest(int32 id)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Name");
-	AddReplicantSpecifier(&request, id);
-	return request;
-}
-
 BMessenger InfoWindow::MessengerForTarget(uint32 code) const
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
 	for (const auto& target : kTargets) {
-		if (target.code != code)
-			continue;
-		request.AddSpecifier("View", target.view);
-		if (target.window != NULL)
-			request.AddSpecifier("Window", target.window);
-		else
-			request.AddSpecifier("Window", int32(0));
-		BMessenger application(target.signature != NULL ? target.signature : HOLDRA_APP);
-		BMessage reply;
-		BMessenger shelf;
-		if (_Send(application, &request, &reply) == B_OK)
-			reply.FindMessenger("result", &shelf);
-		return shelf;
+		if (target.code == code)
+			return fClient.ShelfOf(
+				target.signature != NULL ? target.signature : HOLDRA_APP, target.view, target.window);
 	}
 	return BMessenger();
 }
 
 int32 InfoWindow::GetReplicantAt(int32 index) const
 {
-	BMessage request = _IDRequest(index);
-	BMessage reply;
-	status_t status = _Send(fTarget, &request, &reply);
-	if (status != B_OK)
-		return status;
-	int32 id;
-	status = reply.FindInt32("result", &id);
-	return status == B_OK ? id : status;
+	return fClient.ReplicantAt(fTarget, index);
 }
-
-namespace {
-
-// A name request's outcome, as GetReplicantName tells it.
-status_t name_status(status_t sent, const BMessage& reply)
-{
-	if (sent != B_OK)
-		return sent;
-	int32 error;
-	status_t status = reply.FindInt32("error", &error);
-	return status != B_OK ? status : error;
-}
-
-// Whether a refresh's request had its answer: a reply, or one refused for
-// its size. Anything else is asked again at the next slice.
-bool answered(status_t status)
-{
-	return status == B_OK || status == B_BAD_VALUE;
-}
-
-} // namespace
 
 status_t InfoWindow::GetReplicantName(int32 id, BMessage* reply) const
 {
-	std::vector<BMessage> requests(1, _NameRequest(id));
-	std::vector<BMessage> replies;
-	std::vector<status_t> statuses;
-	_SendAll(requests, &replies, &statuses, fDeadline);
-	*reply = replies[0];
-	return name_status(statuses[0], *reply);
+	return fClient.ReplicantName(fTarget, id, reply);
 }
 
 bool InfoWindow::IsReplicantLoaded(int32 id) const
@@ -506,41 +366,21 @@ bool InfoWindow::IsReplicantLoaded(int32 id) const
 
 status_t InfoWindow::DeleteReplicant(int32 id)
 {
-	BMessage request(B_DELETE_PROPERTY);
-	AddReplicantSpecifier(&request, id);
-	BMessage reply;
-	status_t status = _Send(fTarget, &request, &reply);
-	if (status != B_OK)
-		return status;
-	int32 error;
-	status = reply.FindInt32("error", &error);
-	return status != B_OK ? status : error;
+	return fClient.DeleteReplicant(fTarget, id);
 }
 
 status_t InfoWindow::ImportReplicant(int32 id)
 {
-	BMessage request(B_GET_PROPERTY);
-	AddReplicantSpecifier(&request, id);
-	BMessage reply;
-	status_t status = _Send(fTarget, &request, &reply);
-	if (status != B_OK)
-		return status;
-	int32 error;
-	status = reply.FindInt32("error", &error);
-	if (status != B_OK)
-		return status;
-	if (error != B_OK)
-		return error;
+	// Nothing is copied, and the next place stays, when the archive could
+	// not be had.
 	BMessage archive;
-	reply.FindMessage("result", &archive);
-
+	status_t status = fClient.ReplicantArchive(fTarget, id, &archive);
+	if (status != B_OK)
+		return status;
 	BMessenger container = MessengerForTarget(CMD_TARGET_CONTAINER);
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", fImportLocation);
+	BPoint location = fImportLocation;
 	fImportLocation.y += kImportStep;
-	BMessage createReply;
-	return _Send(container, &create, &createReply);
+	return fClient.CreateReplicant(container, archive, location);
 }
 
 void InfoWindow::_EmptyList(BListView* list)
@@ -559,180 +399,10 @@ void InfoWindow::EmptyLists()
 
 void InfoWindow::_ShowFailedTarget()
 {
-	fRefresh = Refresh();
+	fRefresh.Stop();
 	EmptyLists();
 	PostMessage(CMD_REPLICANT_SELECTED);
 	PostMessage(CMD_LIBRARY_SELECTED);
-}
-
-std::string InfoWindow::_ItemName(const char* name)
-{
-	size_t length = strlen(name);
-	if (length <= kMaxItemName)
-		return std::string(name, length);
-	// Cut where no character is split.
-	size_t cut = kMaxItemName - strlen(kEllipsis);
-	while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-		cut--;
-	return std::string(name, cut) + kEllipsis;
-}
-
-bool InfoWindow::_UpdateLibraries(bigtime_t until, bool* removed)
-{
-	team_id team = fTarget.Team();
-	if (!fImagesRead.valid()) {
-		if (system_time() < fNextImagesRead)
-			return true;
-		// Each read of another team's images is a pass over all its
-		// mappings, and a listed image is gone exactly when it is no longer
-		// among them: one read a refresh at most.
-		fImagesTeam = team;
-		fImagesReadStart = system_time();
-		fImagesRead = std::async(std::launch::async, [team] {
-			std::vector<image_info> found;
-			int32 cookie = 0;
-			image_info image;
-			while (get_next_image_info(team, &cookie, &image) == B_OK)
-				found.push_back(image);
-			return found;
-		});
-	}
-	bigtime_t left = std::max(until - system_time(), bigtime_t(0));
-	if (fImagesRead.wait_for(std::chrono::microseconds(left)) != std::future_status::ready)
-		return false;
-	std::vector<image_info> images = fImagesRead.get();
-	bigtime_t now = system_time();
-	fNextImagesRead = now + (now - fImagesReadStart) * (kImagesReadShare - 1);
-	// A read for a target chosen before is of no use.
-	if (fImagesTeam != team) {
-		fNextImagesRead = 0;
-		return false;
-	}
-
-	std::unordered_set<int32> present;
-	for (const image_info& info : images)
-		present.insert(info.id);
-	std::unordered_set<int32> listed;
-	for (int32 i = fLibraryList->CountItems() - 1; i >= 0; i--) {
-		IDItem* item = static_cast<IDItem*>(fLibraryList->ItemAt(i));
-		if (present.count(item->ID()) == 0) {
-			delete fLibraryList->RemoveItem(i);
-			*removed = true;
-		} else
-			listed.insert(item->ID());
-	}
-	for (const image_info& info : images) {
-		if (listed.insert(info.id).second)
-			fLibraryList->AddItem(new IDItem(info.name, info.id));
-	}
-	return true;
-}
-
-size_t InfoWindow::_AskNames(const std::vector<int32>& ids, size_t from, bigtime_t until,
-	std::vector<BMessage>* replies, std::vector<status_t>* statuses)
-{
-	size_t count = std::min(kBatch, ids.size() - from);
-	std::vector<BMessage> requests;
-	requests.reserve(count);
-	for (size_t i = 0; i < count; i++)
-		requests.push_back(_NameRequest(ids[from + i]));
-	_SendAll(requests, replies, statuses, until);
-	size_t done = 0;
-	while (done < count && answered((*statuses)[done]))
-		done++;
-	if (done > 0)
-		fLastAnswer = system_time();
-	return done;
-}
-
-bool InfoWindow::_ContinueRefresh(bigtime_t until, bool* removed)
-{
-	Refresh& refresh = fRefresh;
-	if (!refresh.librariesDone) {
-		if (!_UpdateLibraries(until, removed))
-			return false;
-		refresh.librariesDone = true;
-	}
-	std::vector<BMessage> requests;
-	std::vector<BMessage> replies;
-	std::vector<status_t> statuses;
-
-	// The listed replicants the shelf no longer has go first.
-	while (refresh.checked < refresh.toCheck.size()) {
-		if (system_time() >= until)
-			return false;
-		size_t done = _AskNames(refresh.toCheck, refresh.checked, until, &replies, &statuses);
-		std::unordered_set<int32> gone;
-		for (size_t i = 0; i < done; i++) {
-			if (name_status(statuses[i], replies[i]) != B_OK)
-				gone.insert(refresh.toCheck[refresh.checked + i]);
-		}
-		refresh.checked += done;
-		for (int32 i = fReplicantList->CountItems() - 1; !gone.empty() && i >= 0; i--) {
-			int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
-			if (gone.erase(id) > 0) {
-				delete fReplicantList->RemoveItem(i);
-				refresh.listed.erase(id);
-				*removed = true;
-			}
-		}
-		if (done < statuses.size())
-			return false;
-	}
-
-	// Then the shelf by index, naming what is not listed as it is found.
-	while (true) {
-		while (refresh.named < refresh.toName.size()) {
-			if (system_time() >= until)
-				return false;
-			size_t done = _AskNames(refresh.toName, refresh.named, until, &replies, &statuses);
-			for (size_t i = 0; i < done; i++) {
-				int32 id = refresh.toName[refresh.named + i];
-				const char* name;
-				// One whose name cannot be read stays out until a later
-				// refresh reads it.
-				if (name_status(statuses[i], replies[i]) != B_OK || replies[i].FindString("result", &name) != B_OK ||
-					!refresh.listed.insert(id).second)
-					continue;
-				fReplicantList->AddItem(new IDItem(_ItemName(name).c_str(), id));
-			}
-			refresh.named += done;
-			if (done == 0 && refresh.unansweredName == refresh.named) {
-				refresh.named++;
-				continue;
-			}
-			if (done < statuses.size()) {
-				refresh.unansweredName = refresh.named;
-				return false;
-			}
-		}
-		if (refresh.enumerated)
-			return true;
-		if (system_time() >= until)
-			return false;
-		// As many as the shelf is likely to hold, and the one past its end.
-		int32 expected = std::max(refresh.expected + 1 - refresh.nextIndex, int32(8));
-		size_t count = std::min(kBatch, size_t(expected));
-		requests.clear();
-		for (size_t i = 0; i < count; i++)
-			requests.push_back(_IDRequest(refresh.nextIndex + int32(i)));
-		_SendAll(requests, &replies, &statuses, until);
-		size_t done = 0;
-		for (; done < count && answered(statuses[done]); done++) {
-			int32 id;
-			if (statuses[done] != B_OK || replies[done].FindInt32("result", &id) != B_OK || id < 0) {
-				refresh.enumerated = true;
-				break;
-			}
-			if (refresh.listed.count(id) == 0 && refresh.found.insert(id).second)
-				refresh.toName.push_back(id);
-		}
-		if (done > 0 || refresh.enumerated)
-			fLastAnswer = system_time();
-		refresh.nextIndex += int32(done);
-		if (!refresh.enumerated && done < count)
-			return false;
-	}
 }
 
 void InfoWindow::UpdateLists(bool rebuild)
@@ -753,29 +423,14 @@ void InfoWindow::UpdateLists(bool rebuild)
 	bool removed = false;
 	if (rebuild) {
 		EmptyLists();
-		fRefresh = Refresh();
-		fNextImagesRead = 0;
+		fRefresh.Stop(true);
 		removed = true;
 	}
-	if (!fRefresh.active) {
-		fRefresh = Refresh();
-		fRefresh.active = true;
-		int32 count = fReplicantList->CountItems();
-		for (int32 i = 0; i < count; i++) {
-			int32 id = static_cast<IDItem*>(fReplicantList->ItemAt(i))->ID();
-			fRefresh.toCheck.push_back(id);
-			fRefresh.listed.insert(id);
-		}
-		fRefresh.expected = count;
-	}
 
-	// Only what the target answered changes the lists. A refresh that does
-	// not finish in its slice goes on at the next tick; a target that has
-	// answered nothing for a while is shown as failed.
-	bigtime_t until = std::min(fDeadline, system_time() + kSliceBudget);
-	if (_ContinueRefresh(until, &removed))
-		fRefresh.active = false;
-	else if (system_time() - fLastAnswer >= kSilenceBound) {
+	// A refresh that does not finish in its slice goes on at the next tick;
+	// a target that has answered nothing for a while is shown as failed.
+	bigtime_t until = std::min(fClient.Deadline(), system_time() + kSliceBudget);
+	if (!fRefresh.Continue(fTarget, until, &removed) && fRefresh.TargetSilent()) {
 		_ShowFailedTarget();
 		return;
 	}

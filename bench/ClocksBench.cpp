@@ -12,6 +12,8 @@
 #include <FindDirectory.h>
 #include <Path.h>
 
+#include "interface/ShelfRequests.h"
+
 #include "DisplayBench.h"
 #include "Figures.h"
 
@@ -66,11 +68,10 @@ BMessage clock_archive()
 // Milliseconds the create waited, or -1 when it was not answered in time.
 double create_clock(const BMessenger& shelf, const BMessage& archive, int32 index)
 {
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &archive);
 	// Overlapping, within the window's first 330 by 190 pixels: the last
 	// of each column shows its seconds.
-	create.AddPoint("location", BPoint(float(index % 6) * 40 + 5, float((index / 6) % 6) * 25 + 5));
+	BMessage create =
+		BPrivate::create_replicant_request(archive, BPoint(float(index % 6) * 40 + 5, float((index / 6) % 6) * 25 + 5));
 	BMessage reply;
 	bigtime_t start = system_time();
 	if (shelf.SendMessage(&create, &reply, kCreateTimeout, kCreateTimeout) != B_OK ||

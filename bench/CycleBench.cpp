@@ -9,6 +9,8 @@
 
 #include <Roster.h>
 
+#include "interface/ShelfRequests.h"
+
 #include "DemoClock.h"
 
 #include "DisplayBench.h"
@@ -123,9 +125,7 @@ bool SetUpClock()
 	BMessage clock;
 	if (made.Archive(&clock, true) != B_OK)
 		return false;
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &clock);
-	create.AddPoint("location", BPoint(10, 15));
+	BMessage create = BPrivate::create_replicant_request(clock, BPoint(10, 15));
 	BMessage reply;
 	BMessenger shelf = bench::shelf_messenger(kHoldra, "ContainerView");
 	if (shelf.SendMessage(&create, &reply, bench::kScriptingTimeout, bench::kScriptingTimeout) != B_OK ||

@@ -17,6 +17,7 @@
 #include <View.h>
 
 #include "app/MessageTransport.h"
+#include "interface/ShelfRequests.h"
 
 #include "Figures.h"
 #include "SystemSession.h"
@@ -90,9 +91,8 @@ bool FillShelf(const BMessenger& shelf, int32 count)
 			BView view(BRect(0, 0, 9, 9), ("Replicant " + std::to_string(i)).c_str(), B_FOLLOW_NONE, B_WILL_DRAW);
 			BMessage archive;
 			view.Archive(&archive);
-			BMessage create(B_CREATE_PROPERTY);
-			create.AddMessage("data", &archive);
-			create.AddPoint("location", BPoint(float(i % 25) * 11, float(i / 25 % 15) * 11));
+			BMessage create =
+				BPrivate::create_replicant_request(archive, BPoint(float(i % 25) * 11, float(i / 25 % 15) * 11));
 			requests.push_back(create);
 		}
 		std::vector<BMessage> replies;
@@ -133,9 +133,7 @@ bool FillWithHugeName(const BMessenger& shelf)
 		BView view(BRect(0, 0, 9, 9), name, B_FOLLOW_NONE, B_WILL_DRAW);
 		BMessage archive;
 		view.Archive(&archive);
-		BMessage create(B_CREATE_PROPERTY);
-		create.AddMessage("data", &archive);
-		create.AddPoint("location", BPoint(2, 2));
+		BMessage create = BPrivate::create_replicant_request(archive, BPoint(2, 2));
 		BMessage reply;
 		if (shelf.SendMessage(&create, &reply, kStartTimeout, kStartTimeout) != B_OK ||
 			reply.GetInt32("error", B_ERROR) != B_OK)

@@ -12,6 +12,7 @@
 #include <View.h>
 
 #include "app/MessageTransport.h"
+#include "interface/ShelfRequests.h"
 #include "ipc/Frame.h"
 
 #include <benchmark/benchmark.h>
@@ -38,25 +39,6 @@ constexpr bigtime_t kRequestTimeout = 1000000;
 BMessenger sShelf;
 int sRawSocket = -1;
 
-BMessage id_request(int32 index)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("ID");
-	request.AddSpecifier("Replicant", index);
-	return request;
-}
-
-BMessage name_request(int32 id)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Name");
-	BMessage specifier(B_ID_SPECIFIER);
-	specifier.AddInt32("id", id);
-	specifier.AddString("property", "Replicant");
-	request.AddSpecifier(&specifier);
-	return request;
-}
-
 void BM_InspectorRefresh(benchmark::State& state)
 {
 	std::vector<int32> ids;
@@ -64,7 +46,7 @@ void BM_InspectorRefresh(benchmark::State& state)
 	for (auto _ : state) {
 		ids.clear();
 		for (int32 index = 0;; index++) {
-			BMessage request = id_request(index);
+			BMessage request = BPrivate::replicant_id_request(index);
 			if (sShelf.SendMessage(&request, &reply, kRequestTimeout, kRequestTimeout) != B_OK)
 				break;
 			int32 id;
@@ -74,7 +56,7 @@ void BM_InspectorRefresh(benchmark::State& state)
 		}
 		bool loaded = ids.size() == size_t(kReplicants);
 		for (int32 id : ids) {
-			BMessage request = name_request(id);
+			BMessage request = BPrivate::replicant_request(B_GET_PROPERTY, "Name", id);
 			loaded = loaded && sShelf.SendMessage(&request, &reply, kRequestTimeout, kRequestTimeout) == B_OK &&
 				reply.GetInt32("error", B_ERROR) == B_OK;
 		}
@@ -90,7 +72,7 @@ void BM_PipelinedRefresh(benchmark::State& state)
 {
 	std::vector<int32> ids;
 	for (int32 index = 0;; index++) {
-		BMessage request = id_request(index);
+		BMessage request = BPrivate::replicant_id_request(index);
 		BMessage reply;
 		int32 id;
 		if (sShelf.SendMessage(&request, &reply, kRequestTimeout, kRequestTimeout) != B_OK ||
@@ -103,10 +85,10 @@ void BM_PipelinedRefresh(benchmark::State& state)
 	for (auto _ : state) {
 		std::vector<BMessage> names;
 		for (int32 id : ids)
-			names.push_back(name_request(id));
+			names.push_back(BPrivate::replicant_request(B_GET_PROPERTY, "Name", id));
 		std::vector<BMessage> indexes;
 		for (int32 index = 0; index <= kReplicants; index++)
-			indexes.push_back(id_request(index));
+			indexes.push_back(BPrivate::replicant_id_request(index));
 		bool loaded = ids.size() == size_t(kReplicants);
 		for (std::vector<BMessage>* requests : {&names, &indexes}) {
 			BPrivate::send_requests(sShelf, *requests, &replies, &statuses, system_time() + kRequestTimeout, 64 * 1024);
@@ -122,7 +104,7 @@ void BM_PipelinedRefresh(benchmark::State& state)
 
 void BM_RawRoundTrips(benchmark::State& state)
 {
-	BMessage request = id_request(kReplicants - 1);
+	BMessage request = BPrivate::replicant_id_request(kReplicants - 1);
 	uint32 size = uint32(BPrivate::kFramePrefixSize + request.FlattenedSize());
 	std::vector<char> buffer(sizeof(size) + size, 'r');
 	memcpy(buffer.data(), &size, sizeof(size));
@@ -159,9 +141,7 @@ bool StartContainer(bench::SystemSession& session)
 		BView view(BRect(0, 0, 9, 9), ("Replicant " + std::to_string(i)).c_str(), B_FOLLOW_NONE, B_WILL_DRAW);
 		BMessage archive;
 		view.Archive(&archive);
-		BMessage create(B_CREATE_PROPERTY);
-		create.AddMessage("data", &archive);
-		create.AddPoint("location", BPoint(float(i % 30) * 11, float(i / 30) * 11));
+		BMessage create = BPrivate::create_replicant_request(archive, BPoint(float(i % 30) * 11, float(i / 30) * 11));
 		BMessage reply;
 		if (sShelf.SendMessage(&create, &reply, kStartTimeout, kStartTimeout) != B_OK ||
 			reply.GetInt32("error", B_ERROR) != B_OK)

@@ -13,6 +13,7 @@
 #include <Window.h>
 
 #include "app/MessengerPrivate.h"
+#include "interface/ShelfRequests.h"
 #include "interface/WindowPrivate.h"
 #include "ipc/Frame.h"
 #include "ipc/Transport.h"
@@ -46,10 +47,7 @@ std::vector<pid_t> sChildren;
 
 BMessage id_request(int32 index)
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("ID");
-	request.AddSpecifier("Replicant", index);
-	return request;
+	return BPrivate::replicant_id_request(index);
 }
 
 // A window whose view carries a shelf of count plain views.

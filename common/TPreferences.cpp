@@ -4,11 +4,13 @@
 #include <File.h>
 #include <FindDirectory.h>
 
+#include "app/MessagePrivate.h"
 #include "storage/StoreFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,11 +62,8 @@ TPreferences::~TPreferences()
 {
 	if (fPath.Path() == NULL)
 		return;
-	ssize_t size = FlattenedSize();
-	if (size < 0)
-		return;
-	std::string bytes(size_t(size), '\0');
-	if (Flatten(bytes.data(), size) != B_OK)
+	std::vector<char> bytes;
+	if (BPrivate::flatten_message(*this, &bytes) != B_OK)
 		return;
 	// Written beside the file and renamed over it, as a shelf's store is: a
 	// program ended at any moment of the save leaves the settings it had or

@@ -14,6 +14,7 @@
 #include "app/LooperPrivate.h"
 #include "app/MessagePrivate.h"
 #include "app/Port.h"
+#include "app/PropertyTable.h"
 #include "app/Registry.h"
 #include "app/Scripting.h"
 #include "kernel/ImageList.h"
@@ -435,17 +436,6 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 	}
 }
 
-namespace {
-bool answer_application_request(BApplication* application, BMessage* message);
-}
-
-void BApplication::MessageReceived(BMessage* message)
-{
-	if (answer_application_request(this, message))
-		return;
-	BLooper::MessageReceived(message);
-}
-
 status_t BApplication::GetAppInfo(app_info* info) const
 {
 	if (info == NULL)
@@ -479,22 +469,9 @@ BWindow* BApplication::WindowAt(int32 index) const
 
 namespace {
 
-// What each entry of the table resolves, in its extra_data.
-enum { kFindWindow = 1, kCountWindows, kApplicationName };
-
 // Reading a window's name needs its lock; a window busy for longer than
 // this is passed over rather than blocking the application.
 constexpr bigtime_t kWindowLockTimeout = 500000;
-
-property_info kApplicationProperties[] = {
-	{"Window", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
-		"The window at that index, counted from the end for a reverse index, or with that name.", kFindWindow, {}, {},
-		{}},
-	{"Window", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of windows.", kCountWindows, {B_INT32_TYPE}, {},
-		{}},
-	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The signature of the application.", kApplicationName,
-		{B_STRING_TYPE}, {}, {}},
-	{}};
 
 // The window of that name; B_TIMED_OUT when none of the others has it but
 // one was too busy to be asked, so a caller can tell busy from missing.
@@ -568,64 +545,53 @@ BLooper* find_window(BMessage* message, BMessage* specifier, int32 form)
 	return window;
 }
 
-bool answer_application_request(BApplication* application, BMessage* message)
-{
-	int32 form = B_NO_SPECIFIER;
-	BMessage specifier;
-	const char* property = BPrivate::current_property(message, &form, &specifier);
-	if (property == NULL)
-		return false;
-	uint32 kind = 0;
-	BPropertyInfo info(kApplicationProperties);
-	if (info.FindMatch(message, 0, &specifier, form, property, &kind) < 0)
-		return false;
+using BPrivate::PropertyRequest;
 
-	BMessage reply(B_REPLY);
-	if (kind == kCountWindows)
-		reply.AddInt32("result", application->CountWindows());
-	else if (kind == kApplicationName) {
-		app_info appInfo;
-		status_t status = application->GetAppInfo(&appInfo);
-		if (status != B_OK) {
-			BPrivate::reply_scripting_error(message, status, "The application knows no signature");
-			return true;
-		}
-		reply.AddString("result", appInfo.signature);
-	} else
-		return false;
-	BPrivate::send_scripting_reply(message, &reply);
-	return true;
-}
+const BPrivate::PropertyTable<BApplication> kApplicationProperties = {
+	{{"Window", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
+		 "The window at that index, counted from the end for a reverse index, or with that name.", 0, {}, {}, {}},
+		NULL,
+		[](BApplication*, PropertyRequest& request) -> BHandler* {
+			BLooper* window = find_window(request.message, &request.specifier, request.form);
+			if (window != NULL)
+				request.message->PopSpecifier();
+			return window;
+		}},
+	{{"Window", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of windows.", 0, {B_INT32_TYPE}, {}, {}},
+		[](BApplication* application, PropertyRequest& request) {
+			return request.reply.AddInt32("result", application->CountWindows());
+		}},
+	{{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The signature of the application.", 0, {B_STRING_TYPE}, {}, {}},
+		[](BApplication* application, PropertyRequest& request) {
+			app_info appInfo;
+			status_t status = application->GetAppInfo(&appInfo);
+			if (status != B_OK)
+				return request.Refuse(status, "The application knows no signature");
+			return request.reply.AddString("result", appInfo.signature);
+		}},
+};
 
 } // namespace
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	if (message == NULL || !kApplicationProperties.Answer(this, message))
+		BLooper::MessageReceived(message);
+}
 
 BHandler* BApplication::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	uint32 kind = 0;
-	BPropertyInfo info(kApplicationProperties);
-	if (message == NULL || property == NULL || info.FindMatch(message, index, specifier, what, property, &kind) < 0)
-		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
-	if (kind != kFindWindow)
-		return this;
-	BLooper* window = find_window(message, specifier, what);
-	if (window == NULL)
-		return NULL;
-	message->PopSpecifier();
-	return window;
+	BHandler* target;
+	if (kApplicationProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
+	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BApplication::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-application");
-	BPropertyInfo info(kApplicationProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BLooper::GetSupportedSuites(data);
+	status_t status = kApplicationProperties.AddSuite(data, "suite/vnd.Be-application");
+	return status == B_OK ? BLooper::GetSupportedSuites(data) : status;
 }
 
 namespace BPrivate {

@@ -8,6 +8,7 @@
 
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/PropertyTable.h"
 #include "app/Scripting.h"
 #include "app/TokenSpace.h"
 
@@ -31,38 +32,38 @@ void reply_not_understood(BMessage* message, status_t error, const char* text)
 	message->SendReply(&reply);
 }
 
-property_info kHandlerProperties[] = {
-	{"Suites", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The suites and property tables of the handler.", 0, {}, {}, {}},
-	{"Messenger", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "A messenger to the handler.", 0, {B_MESSENGER_TYPE}, {}, {}},
-	{"InternalName", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The name of the handler.", 0, {B_STRING_TYPE}, {}, {}},
-	{}};
+const BPrivate::PropertyTable<BHandler> kHandlerProperties = {
+	{{"Suites", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The suites and property tables of the handler.", 0, {}, {},
+		 {}},
+		[](BHandler* handler, BPrivate::PropertyRequest& request) {
+			handler->GetSupportedSuites(&request.reply);
+			return status_t(B_OK);
+		}},
+	{{"Messenger", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "A messenger to the handler.", 0, {B_MESSENGER_TYPE}, {},
+		 {}},
+		[](BHandler* handler, BPrivate::PropertyRequest& request) {
+			return request.reply.AddMessenger("result", BMessenger(handler));
+		}},
+	{{"InternalName", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The name of the handler.", 0, {B_STRING_TYPE}, {}, {}},
+		[](BHandler* handler, BPrivate::PropertyRequest& request) {
+			return request.reply.AddString("result", handler->Name() != NULL ? handler->Name() : "");
+		}},
+};
 
 // What every handler answers for itself, before the message goes on along
 // the chain: its suites, a messenger to it and its name.
 bool answer_handler_request(BHandler* handler, BMessage* message)
 {
-	int32 form = B_NO_SPECIFIER;
-	const char* property = BPrivate::current_property(message, &form);
-	BMessage reply(B_REPLY);
-	if (message->what == B_GET_SUPPORTED_SUITES && property == NULL) {
+	if (message->what == B_GET_SUPPORTED_SUITES && BPrivate::current_property(message) == NULL) {
+		BMessage reply(B_REPLY);
 		status_t status = handler->GetSupportedSuites(&reply);
-		if (status != B_OK) {
+		if (status != B_OK)
 			BPrivate::reply_scripting_error(message, status, "The suites could not be listed");
-			return true;
-		}
-	} else if (message->what == B_GET_PROPERTY && property != NULL && form == B_DIRECT_SPECIFIER) {
-		if (strcmp(property, "Suites") == 0)
-			handler->GetSupportedSuites(&reply);
-		else if (strcmp(property, "Messenger") == 0)
-			reply.AddMessenger("result", BMessenger(handler));
-		else if (strcmp(property, "InternalName") == 0)
-			reply.AddString("result", handler->Name() != NULL ? handler->Name() : "");
 		else
-			return false;
-	} else
-		return false;
-	BPrivate::send_scripting_reply(message, &reply);
-	return true;
+			BPrivate::send_scripting_reply(message, &reply);
+		return true;
+	}
+	return kHandlerProperties.Answer(handler, message);
 }
 
 } // namespace
@@ -201,11 +202,9 @@ BHandler* BHandler::ResolveSpecifier(
 {
 	if (property == NULL || property[0] == '\0')
 		return this;
-	if (message != NULL) {
-		BPropertyInfo info(kHandlerProperties);
-		if (info.FindMatch(message, index, specifier, what, property) >= 0)
-			return this;
-	}
+	BHandler* target;
+	if (kHandlerProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	if (message != NULL) {
 		std::string text = std::string("Didn't understand the specifier(s): no property \"") + property +
 			"\" of handler \"" + (fName != NULL ? fName : "") + "\" takes this request";
@@ -216,11 +215,5 @@ BHandler* BHandler::ResolveSpecifier(
 
 status_t BHandler::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-handler");
-	BPropertyInfo info(kHandlerProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	return status;
+	return kHandlerProperties.AddSuite(data, "suite/vnd.Be-handler");
 }

@@ -8,6 +8,7 @@
 #include "app/LocalReplyPath.h"
 #include "app/LooperList.h"
 #include "app/MessagePrivate.h"
+#include "app/PollSet.h"
 #include "app/Port.h"
 #include "app/Scripting.h"
 #include "app/TokenSpace.h"
@@ -71,7 +72,7 @@ void BLooper::_InitLooper(const char* name)
 	fQueueView.reset(new BMessageQueue(&fControl->queue));
 	fPreferred = NULL;
 	fCurrentMessage = NULL;
-	fPollSourcesChanged = true;
+	fPoll.reset(new BPrivate::PollSet);
 	fRunning = false;
 	fTerminating = false;
 
@@ -314,7 +315,15 @@ void* BLooper::_ThreadEntry(void* data)
 void BLooper::_Loop()
 {
 	BPrivate::MessageQueue& queue = fControl->queue;
-	std::vector<pollfd> pollFDs;
+	// Each callback with the lock held; one that ends the loop keeps it.
+	auto call = [this](const std::function<void()>& callback) {
+		fControl->lock.Lock();
+		callback();
+		if (fTerminating)
+			return false;
+		fControl->lock.Unlock();
+		return true;
+	};
 	// Other teams reach the looper only while its loop runs (an application
 	// opens its port earlier, before it registers).
 	if (fPort == NULL)
@@ -352,29 +361,18 @@ void BLooper::_Loop()
 			fPort->TakeWaiting();
 			fControl->lock.Unlock();
 		}
-		if (fPollSourcesChanged) {
-			pollFDs.clear();
-			pollFDs.push_back(pollfd{queue.EventFD(), POLLIN, 0});
-			for (const PollSource& source : fPollSources)
-				pollFDs.push_back(pollfd{source.fd, source.events, 0});
-			fPollSourcesChanged = false;
-		}
-		for (pollfd& entry : pollFDs)
-			entry.revents = 0;
 		// What the port queued from here wakes no descriptor.
-		int timeout = dispatched == kDispatchBatch || queue.CountMessages() > 0 ? 0 : _PollTimeout();
-		int ready = poll(pollFDs.data(), pollFDs.size(), timeout);
+		bool wait = dispatched < kDispatchBatch && queue.CountMessages() == 0;
+		bool queueWoke = false;
+		int ready = fPoll->Wait(queue.EventFD(), wait, &queueWoke);
 		if (ready < 0) {
 			if (errno == EINTR || errno == EAGAIN)
 				continue;
 			break;
 		}
-		if ((pollFDs[0].revents & POLLIN) != 0)
+		if (queueWoke)
 			queue.ClearSignal();
-		if (ready > 0 && pollFDs.size() > 1)
-			_DispatchPollSources(pollFDs.data() + 1, pollFDs.size() - 1);
-		if (!fTerminating && !fPollTimers.empty())
-			_DispatchPollTimers();
+		fPoll->Dispatch(call);
 	}
 
 	// Told to end, the loop still holds the lock from that message on, so
@@ -384,32 +382,6 @@ void BLooper::_Loop()
 	if (fControl->lock.LockingThread() != find_thread(NULL))
 		fControl->lock.Lock();
 	fPort.reset();
-}
-
-void BLooper::_DispatchPollSources(const void* data, size_t count)
-{
-	const pollfd* pollFDs = static_cast<const pollfd*>(data);
-	for (size_t i = 0; i < count && !fTerminating; i++) {
-		if (pollFDs[i].revents == 0)
-			continue;
-		// A callback may remove sources, itself included: look each one up
-		// again and call a copy.
-		std::function<void(short)> callback;
-		for (const PollSource& source : fPollSources) {
-			if (source.fd == pollFDs[i].fd)
-				callback = source.callback;
-		}
-		if (!callback)
-			continue;
-		fControl->lock.Lock();
-		callback(pollFDs[i].revents);
-		if (fTerminating)
-			return;
-		fControl->lock.Unlock();
-		// A descriptor closed under the looper would wake every poll.
-		if ((pollFDs[i].revents & POLLNVAL) != 0)
-			_RemovePollSource(pollFDs[i].fd);
-	}
 }
 
 void BLooper::_DispatchOne(BMessage* message)
@@ -560,73 +532,22 @@ status_t BLooper::GetSupportedSuites(BMessage* data)
 	return BHandler::GetSupportedSuites(data);
 }
 
+bool BLooper::_OnLoopThread() const
+{
+	return !fRunning || fControl->thread == find_thread(NULL);
+}
+
 status_t BLooper::_AddPollSource(int fd, short events, std::function<void(short revents)> callback)
 {
-	if (fd < 0 || !callback)
-		return B_BAD_VALUE;
-	if (fRunning && fControl->thread != find_thread(NULL))
-		return B_NOT_ALLOWED;
-	for (const PollSource& source : fPollSources) {
-		if (source.fd == fd)
-			return B_NAME_IN_USE;
-	}
-	fPollSources.push_back(PollSource{fd, events, std::move(callback)});
-	fPollSourcesChanged = true;
-	return B_OK;
+	return _OnLoopThread() ? fPoll->Add(fd, events, std::move(callback)) : B_NOT_ALLOWED;
 }
 
 status_t BLooper::_AddPollTimer(bigtime_t when, std::function<void()> callback)
 {
-	if (!callback)
-		return B_BAD_VALUE;
-	if (fRunning && fControl->thread != find_thread(NULL))
-		return B_NOT_ALLOWED;
-	fPollTimers.push_back(PollTimer{when, std::move(callback)});
-	return B_OK;
-}
-
-int BLooper::_PollTimeout() const
-{
-	if (fPollTimers.empty())
-		return -1;
-	bigtime_t first = fPollTimers.front().when;
-	for (const PollTimer& timer : fPollTimers)
-		first = std::min(first, timer.when);
-	bigtime_t left = first - system_time();
-	// Rounded up, so that the timer is due when poll() returns.
-	return left <= 0 ? 0 : int(std::min<bigtime_t>((left + 999) / 1000, 1000000));
-}
-
-void BLooper::_DispatchPollTimers()
-{
-	bigtime_t now = system_time();
-	std::vector<std::function<void()>> due;
-	for (auto timer = fPollTimers.begin(); timer != fPollTimers.end();) {
-		if (timer->when <= now) {
-			due.push_back(std::move(timer->callback));
-			timer = fPollTimers.erase(timer);
-		} else
-			++timer;
-	}
-	for (std::function<void()>& callback : due) {
-		fControl->lock.Lock();
-		callback();
-		if (fTerminating)
-			return;
-		fControl->lock.Unlock();
-	}
+	return _OnLoopThread() ? fPoll->AddTimer(when, std::move(callback)) : B_NOT_ALLOWED;
 }
 
 status_t BLooper::_RemovePollSource(int fd)
 {
-	if (fRunning && fControl->thread != find_thread(NULL))
-		return B_NOT_ALLOWED;
-	for (auto source = fPollSources.begin(); source != fPollSources.end(); ++source) {
-		if (source->fd == fd) {
-			fPollSources.erase(source);
-			fPollSourcesChanged = true;
-			return B_OK;
-		}
-	}
-	return B_NAME_NOT_FOUND;
+	return _OnLoopThread() ? fPoll->Remove(fd) : B_NOT_ALLOWED;
 }

@@ -78,17 +78,6 @@ status_t check_item(type_code type, const void* data, ssize_t size, uint8* depth
 	return status == B_OK ? B_OK : B_BAD_VALUE;
 }
 
-status_t flatten_message(const BMessage* message, std::vector<char>* buffer)
-{
-	ssize_t size = message->FlattenedSize();
-	try {
-		buffer->resize(size);
-	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
-	}
-	return message->Flatten(buffer->data(), size);
-}
-
 status_t flatten_object(const BFlattenable* object, std::vector<char>* buffer)
 {
 	ssize_t size = object->FlattenedSize();
@@ -891,7 +880,7 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 	if (depth > B_MESSAGE_MAX_NESTING)
 		return B_BAD_VALUE;
 	std::vector<char> buffer;
-	status_t status = flatten_message(message, &buffer);
+	status_t status = BPrivate::flatten_message(*message, &buffer);
 	if (status != B_OK)
 		return status;
 	return add_item(fBody, name, B_MESSAGE_TYPE, buffer.data(), buffer.size(), false, 1, uint8(depth));
@@ -927,7 +916,7 @@ status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage*
 	if (depth > B_MESSAGE_MAX_NESTING)
 		return B_BAD_VALUE;
 	std::vector<char> buffer;
-	status_t status = flatten_message(message, &buffer);
+	status_t status = BPrivate::flatten_message(*message, &buffer);
 	if (status != B_OK)
 		return status;
 	return replace_item(fBody, name, B_MESSAGE_TYPE, index, buffer.data(), buffer.size(), uint8(depth));
@@ -1135,6 +1124,19 @@ void MessageAccess::SetDropped(BMessage* message, BPoint dropPoint, BPoint offse
 	message->fBody->dropped = true;
 	message->fBody->dropPoint = dropPoint;
 	message->fBody->dropOffset = offset;
+}
+
+status_t flatten_message(const BMessage& message, std::vector<char>* bytes)
+{
+	ssize_t size = message.FlattenedSize();
+	if (size < 0 || size > B_MESSAGE_MAX_FLATTENED_SIZE)
+		return B_BAD_VALUE;
+	try {
+		bytes->resize(size_t(size));
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return message.Flatten(bytes->data(), size);
 }
 
 } // namespace BPrivate

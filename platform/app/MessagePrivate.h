@@ -4,6 +4,7 @@
 #include <Messenger.h>
 
 #include <memory>
+#include <vector>
 
 namespace BPrivate {
 
@@ -36,5 +37,10 @@ struct B_PRIVATE_EXPORT MessageAccess {
 	static void SetIsReply(BMessage* message, bool isReply);
 	static void SetDropped(BMessage* message, BPoint dropPoint, BPoint offset);
 };
+
+// The message's flattened form: B_BAD_VALUE for one past
+// B_MESSAGE_MAX_FLATTENED_SIZE, which nothing would read back, B_NO_MEMORY
+// when there is no room for it.
+B_PRIVATE_EXPORT status_t flatten_message(const BMessage& message, std::vector<char>* bytes);
 
 } // namespace BPrivate

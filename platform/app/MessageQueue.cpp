@@ -5,6 +5,7 @@
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -111,6 +112,26 @@ BMessage* MessageQueue::FindLocked(uint32 what, int32 index) const
 			return message;
 	}
 	return NULL;
+}
+
+BMessage* MessageQueue::FindFirstLocked(std::initializer_list<uint32> codes) const
+{
+	for (BMessage* message : fMessages) {
+		for (uint32 code : codes) {
+			if (message->what == code)
+				return message;
+		}
+	}
+	return NULL;
+}
+
+bool MessageQueue::RemoveLocked(BMessage* message)
+{
+	auto found = std::find(fMessages.begin(), fMessages.end(), message);
+	if (found == fMessages.end())
+		return false;
+	fMessages.erase(found);
+	return true;
 }
 
 } // namespace BPrivate

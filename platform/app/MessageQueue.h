@@ -3,6 +3,7 @@
 #include <SupportDefs.h>
 
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 
 class BMessage;
@@ -39,6 +40,12 @@ public:
 	// What BMessageQueue shows: the index-th waiting message, of any code
 	// when what is 0; the caller holds the queue's lock.
 	BMessage* FindLocked(uint32 what, int32 index) const;
+	// The oldest waiting message of one of the codes, or NULL; the caller
+	// holds the queue's lock.
+	BMessage* FindFirstLocked(std::initializer_list<uint32> codes) const;
+	// Takes a waiting message out, which the caller then deletes; the
+	// caller holds the queue's lock.
+	bool RemoveLocked(BMessage* message);
 	void Lock() const { fLock.lock(); }
 	void Unlock() const { fLock.unlock(); }
 

@@ -70,10 +70,8 @@ std::unique_ptr<Port> Port::Open(BLooper* looper)
 {
 	if (looper == NULL)
 		return NULL;
-	int folder;
-	if (RuntimeFolder::Open(&folder) != B_OK)
+	if (RuntimeFolder::Check() != B_OK)
 		return NULL;
-	close(folder);
 
 	int32 token = LooperAccess::Token(looper);
 	std::string path = RuntimeFolder::PortPath(current_team(), token);
@@ -107,11 +105,11 @@ bool Port::_Listen(bool listen)
 	if (listen == fListening)
 		return true;
 	if (!listen) {
-		LooperAccess::RemovePollSource(fLooper, fListenFD);
+		LooperAccess::RemovePollSource(fLooper, fListenFD.Get());
 		fListening = false;
 		return true;
 	}
-	fListening = LooperAccess::AddPollSource(fLooper, fListenFD, POLLIN, [this](short) { _Accept(); }) == B_OK;
+	fListening = LooperAccess::AddPollSource(fLooper, fListenFD.Get(), POLLIN, [this](short) { _Accept(); }) == B_OK;
 	return fListening;
 }
 
@@ -125,7 +123,7 @@ Port::~Port()
 	}
 	fConnections.clear();
 	_Listen(false);
-	close(fListenFD);
+	fListenFD.Reset();
 }
 
 void Port::_Accept()
@@ -139,7 +137,7 @@ void Port::_Accept()
 			return;
 		}
 		int fd;
-		status_t status = Connection::Accept(fListenFD, &fd);
+		status_t status = Connection::Accept(fListenFD.Get(), &fd);
 		if (status == B_INTERRUPTED || status == B_NOT_ALLOWED)
 			continue;
 		if (status == B_NO_MORE_FDS)

@@ -2,6 +2,8 @@
 
 #include <OS.h>
 
+#include "kernel/FileDescriptor.h"
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -94,7 +96,7 @@ private:
 
 	BLooper* fLooper;
 	int32 fToken;
-	int fListenFD;
+	FileDescriptor fListenFD;
 	std::string fPath;
 	std::map<int, std::shared_ptr<PeerConnection>> fConnections;
 	// Connections that found the queue full, in the order they did.

@@ -8,10 +8,13 @@
 #include <Resources.h>
 #include <Roster.h>
 
+#include "app/ExecutableSearch.h"
+#include "app/LaunchHints.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 #include "app/Reaper.h"
 #include "ipc/RuntimeFolder.h"
+#include "kernel/FileDescriptor.h"
 #include "kernel/ImageList.h"
 #include "storage/ReadFile.h"
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <strings.h>
@@ -33,14 +37,8 @@
 namespace {
 
 const char kRegistrationSuffix[] = ".app";
-const char kSignatureName[] = "BEOS:APP_SIG";
-const char kLaunchFlagsName[] = "BEOS:APP_FLAGS";
-const type_code kSignatureType = B_MIME_STRING_TYPE;
-const type_code kLaunchFlagsType = 'APPF';
-const int32 kResourceID = 1;
 // A registration is a handful of fields; anything bigger is not one.
 const size_t kMaxRegistrationSize = 64 * 1024;
-const size_t kMaxHintsSize = 1024 * 1024;
 const size_t kMaxCommandLineSize = 1024 * 1024;
 const bigtime_t kHandOverTimeout = 1000000;
 
@@ -60,6 +58,10 @@ void close_registration_in_child()
 	}
 	sRegisteredTeam = -1;
 }
+
+struct CloseFolder {
+	void operator()(DIR* folder) const { closedir(folder); }
+};
 
 bool read_all(int fd, std::string* data, size_t limit)
 {
@@ -95,7 +97,7 @@ bool write_all(int fd, const char* data, size_t size)
 	return true;
 }
 
-status_t flatten_registration(const BPrivate::AppRegistration& registration, std::string* data)
+status_t flatten_registration(const BPrivate::AppRegistration& registration, std::vector<char>* data)
 {
 	BMessage message('rgst');
 	message.AddString("signature", registration.signature);
@@ -105,11 +107,7 @@ status_t flatten_registration(const BPrivate::AppRegistration& registration, std
 	message.AddInt32("looper", registration.looperToken);
 	message.AddString("port", registration.portPath);
 	message.AddString("path", registration.executable);
-	ssize_t size = message.FlattenedSize();
-	if (size <= 0)
-		return B_ERROR;
-	data->resize(static_cast<size_t>(size));
-	return message.Flatten(data->data(), size);
+	return BPrivate::flatten_message(message, data);
 }
 
 status_t unflatten_registration(const std::string& data, BPrivate::AppRegistration* registration)
@@ -140,16 +138,6 @@ bool same_file(const std::string& a, const std::string& b)
 		first.st_ino == second.st_ino;
 }
 
-bool make_folders(const std::string& path)
-{
-	for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-		std::string part = path.substr(0, slash);
-		if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-			return false;
-	}
-	return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 } // namespace
 
 namespace BPrivate {
@@ -157,13 +145,9 @@ namespace BPrivate {
 std::vector<std::string> own_arguments()
 {
 	std::vector<std::string> arguments;
-	int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return arguments;
+	FileDescriptor fd(open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC));
 	std::string data;
-	bool read = read_all(fd, &data, kMaxCommandLineSize);
-	close(fd);
-	if (!read)
+	if (!fd.IsValid() || !read_all(fd.Get(), &data, kMaxCommandLineSize))
 		return arguments;
 	for (size_t start = 0; start < data.size();) {
 		size_t end = data.find('\0', start);
@@ -194,45 +178,9 @@ bool Registry::ParseFileName(const char* name, team_id* team)
 	return true;
 }
 
-status_t Registry::ReadSignature(const char* executable, std::string* signature)
-{
-	if (executable == NULL || signature == NULL)
-		return B_BAD_VALUE;
-	BResources resources(executable);
-	if (resources.InitCheck() != B_OK)
-		return resources.InitCheck();
-	size_t size = 0;
-	const void* data = resources.LoadResource(kSignatureType, kSignatureName, &size);
-	if (data == NULL)
-		data = resources.LoadResource(kSignatureType, kResourceID, &size);
-	if (data == NULL || size == 0)
-		return B_NAME_NOT_FOUND;
-	const char* text = static_cast<const char*>(data);
-	signature->assign(text, strnlen(text, size));
-	return B_OK;
-}
-
-uint32 Registry::ReadLaunchFlags(const char* executable)
-{
-	if (executable == NULL)
-		return B_MULTIPLE_LAUNCH;
-	BResources resources(executable);
-	if (resources.InitCheck() != B_OK)
-		return B_MULTIPLE_LAUNCH;
-	size_t size = 0;
-	const void* data = resources.LoadResource(kLaunchFlagsType, kLaunchFlagsName, &size);
-	if (data == NULL)
-		data = resources.LoadResource(kLaunchFlagsType, kResourceID, &size);
-	if (data == NULL || size < sizeof(int32))
-		return B_MULTIPLE_LAUNCH;
-	int32 flags;
-	memcpy(&flags, data, sizeof(flags));
-	return static_cast<uint32>(flags);
-}
-
 uint32 Registry::OwnLaunchFlags()
 {
-	static const uint32 sFlags = ReadLaunchFlags("/proc/self/exe");
+	static const uint32 sFlags = ExecutableSearch::ReadLaunchFlags("/proc/self/exe");
 	return sFlags;
 }
 
@@ -251,36 +199,33 @@ status_t Registry::ReadRegistration(int folderFd, const char* name, AppRegistrat
 	if (!ParseFileName(name, &team))
 		return B_BAD_VALUE;
 	// Without O_NONBLOCK a FIFO of that name would hold the caller for ever.
-	int fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+	FileDescriptor fd(openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
 	struct stat info;
-	if (fd < 0 ? errno == ELOOP : fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
-		if (fd >= 0)
-			close(fd);
+	if (!fd.IsValid() ? errno == ELOOP
+					  : fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid()) {
 		fprintf(stderr, "roster: %s in the runtime folder is no registration of ours, skipped\n", name);
 		return B_BAD_VALUE;
 	}
-	if (fd < 0)
+	if (!fd.IsValid())
 		return B_ENTRY_NOT_FOUND;
 
 	// The owner holds it exclusively for its life; getting it means nobody
 	// does, so the entry is stale.
-	bool stale = flock(fd, LOCK_SH | LOCK_NB) == 0;
-	if (!stale && errno != EWOULDBLOCK) {
-		close(fd);
+	bool stale = flock(fd.Get(), LOCK_SH | LOCK_NB) == 0;
+	if (!stale && errno != EWOULDBLOCK)
 		return B_ERROR;
-	}
 	std::string data;
-	bool read = read_all(fd, &data, kMaxRegistrationSize);
+	bool read = read_all(fd.Get(), &data, kMaxRegistrationSize);
 	if (stale) {
 		struct stat opened;
 		struct stat named;
 		// Removed only if the name still means the file we found unlocked:
 		// a new process with a reused pid may have registered meanwhile.
-		if (fstat(fd, &opened) == 0 && fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+		if (fstat(fd.Get(), &opened) == 0 && fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
 			opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
 			unlinkat(folderFd, name, 0);
 	}
-	close(fd);
+	fd.Reset();
 	if (!read)
 		return B_IO_ERROR;
 	AppRegistration found;
@@ -301,30 +246,26 @@ status_t Registry::GetRunning(std::vector<AppRegistration>* list, const char* si
 	if (list == NULL)
 		return B_BAD_VALUE;
 	list->clear();
-	int folderFd;
+	FileDescriptor folderFd;
 	status_t status = RuntimeFolder::Open(&folderFd);
 	if (status != B_OK)
 		return status;
-	int scanFd = dup(folderFd);
-	DIR* folder = scanFd >= 0 ? fdopendir(scanFd) : NULL;
-	if (folder == NULL) {
-		if (scanFd >= 0)
-			close(scanFd);
-		close(folderFd);
+	// The listing owns a descriptor of its own.
+	FileDescriptor scanFd(dup(folderFd.Get()));
+	std::unique_ptr<DIR, CloseFolder> folder(scanFd.IsValid() ? fdopendir(scanFd.Get()) : NULL);
+	if (folder == NULL)
 		return B_ERROR;
-	}
-	while (dirent* entry = readdir(folder)) {
+	scanFd.Release();
+	while (dirent* entry = readdir(folder.get())) {
 		if (!ParseFileName(entry->d_name, NULL))
 			continue;
 		AppRegistration registration;
-		if (ReadRegistration(folderFd, entry->d_name, &registration) != B_OK)
+		if (ReadRegistration(folderFd.Get(), entry->d_name, &registration) != B_OK)
 			continue;
 		if (signature != NULL && strcasecmp(signature, registration.signature.c_str()) != 0)
 			continue;
 		list->push_back(std::move(registration));
 	}
-	closedir(folder);
-	close(folderFd);
 	std::sort(
 		list->begin(), list->end(), [](const AppRegistration& a, const AppRegistration& b) { return a.team < b.team; });
 	return B_OK;
@@ -334,12 +275,11 @@ status_t Registry::GetTeam(team_id team, AppRegistration* registration)
 {
 	if (team <= 0)
 		return B_BAD_TEAM_ID;
-	int folderFd;
+	FileDescriptor folderFd;
 	status_t status = RuntimeFolder::Open(&folderFd);
 	if (status != B_OK)
 		return status;
-	status = ReadRegistration(folderFd, FileName(team).c_str(), registration);
-	close(folderFd);
+	status = ReadRegistration(folderFd.Get(), FileName(team).c_str(), registration);
 	return status == B_OK ? status_t(B_OK) : status_t(B_BAD_TEAM_ID);
 }
 
@@ -394,7 +334,7 @@ status_t Registry::Register(const char* signature, int32 looperToken, thread_id 
 	if (sRegistrationFd >= 0 && sRegisteredTeam == getpid())
 		return B_NOT_ALLOWED;
 
-	int folderFd;
+	FileDescriptor folderFd;
 	status_t status = RuntimeFolder::Open(&folderFd);
 	if (status != B_OK)
 		return status;
@@ -405,10 +345,8 @@ status_t Registry::Register(const char* signature, int32 looperToken, thread_id 
 
 	// Before the registration is open, so the reaper never shares its lock.
 	status = Reaper::Start(folder.c_str());
-	if (status != B_OK) {
-		close(folderFd);
+	if (status != B_OK)
 		return status;
-	}
 
 	AppRegistration registration;
 	registration.signature = signature;
@@ -421,44 +359,43 @@ status_t Registry::Register(const char* signature, int32 looperToken, thread_id 
 
 	// The folder's lock makes the check and the registration one step for
 	// every process that registers.
-	while (flock(folderFd, LOCK_EX) != 0 && errno == EINTR) {
+	while (flock(folderFd.Get(), LOCK_EX) != 0 && errno == EINTR) {
 	}
-	if (FindConflict(signature, registration.flags, registration.executable.c_str(), running)) {
-		close(folderFd);
+	if (FindConflict(signature, registration.flags, registration.executable.c_str(), running))
 		return B_ALREADY_RUNNING;
-	}
 
-	std::string data;
+	std::vector<char> data;
 	status = flatten_registration(registration, &data);
 	std::string name = FileName(registration.team);
 	std::string temporary = std::to_string(registration.team) + ".tmp";
-	int fd = -1;
+	FileDescriptor fd;
 	if (status == B_OK) {
-		fd = openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-		if (fd < 0)
+		fd.Reset(
+			openat(folderFd.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+		if (!fd.IsValid())
 			status = status_from_errno(errno);
 	}
 	// Locked before it has its name, so it never shows up unlocked.
-	if (status == B_OK && flock(fd, LOCK_EX | LOCK_NB) != 0)
+	if (status == B_OK && flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
 		status = status_from_errno(errno);
-	if (status == B_OK && !write_all(fd, data.data(), data.size()))
+	if (status == B_OK && !write_all(fd.Get(), data.data(), data.size()))
 		status = B_IO_ERROR;
-	if (status == B_OK && renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
+	if (status == B_OK && renameat(folderFd.Get(), temporary.c_str(), folderFd.Get(), name.c_str()) != 0)
 		status = status_from_errno(errno);
 	if (status != B_OK) {
-		if (fd >= 0)
-			close(fd);
-		unlinkat(folderFd, temporary.c_str(), 0);
-		close(folderFd);
+		fd.Reset();
+		unlinkat(folderFd.Get(), temporary.c_str(), 0);
 		return status;
 	}
-	close(folderFd);
+	// The folder's lock goes before the hint is written.
+	folderFd.Reset();
 
-	sRegistrationFd = fd;
+	// Held for the application's life: its lock is the registration's.
+	sRegistrationFd = fd.Release();
 	sRegisteredTeam = registration.team;
 	sRegistrationPath = folder + "/" + name;
 	if (!registration.executable.empty())
-		RecordHint(signature, registration.executable.c_str());
+		LaunchHints::Record(signature, registration.executable.c_str());
 	return B_OK;
 }
 
@@ -503,264 +440,6 @@ void Registry::Unregister()
 	close(sRegistrationFd);
 	sRegistrationFd = -1;
 	sRegisteredTeam = -1;
-}
-
-std::string Registry::HintsPath()
-{
-	std::string cache;
-	const char* variable = getenv("XDG_CACHE_HOME");
-	if (variable != NULL && variable[0] == '/')
-		cache = variable;
-	else {
-		const char* home = getenv("HOME");
-		if (home == NULL || home[0] != '/')
-			return std::string();
-		cache = std::string(home) + "/.cache";
-	}
-	return cache + "/replicants/launch-hints";
-}
-
-namespace {
-
-// One "signature<TAB>path" a line.
-std::vector<std::pair<std::string, std::string>> parse_hints(const std::string& data)
-{
-	std::vector<std::pair<std::string, std::string>> hints;
-	size_t start = 0;
-	while (start < data.size()) {
-		size_t end = data.find('\n', start);
-		if (end == std::string::npos)
-			end = data.size();
-		std::string line = data.substr(start, end - start);
-		start = end + 1;
-		size_t tab = line.find('\t');
-		if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size())
-			continue;
-		hints.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-	}
-	return hints;
-}
-
-// The hints file lies in the user's cache: only a regular file of the
-// user's own, never a link, a FIFO or a device planted there.
-status_t open_hints(const std::string& path, uint32 openMode, BFile* file)
-{
-	status_t status = open_regular_file(path.c_str(), openMode, FileOwner::kOwnOnly, file);
-	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
-		fprintf(stderr, "roster: %s is no launch hints file of ours, not used\n", path.c_str());
-	return status;
-}
-
-} // namespace
-
-status_t Registry::FindHint(const char* signature, std::string* executable)
-{
-	if (signature == NULL || executable == NULL)
-		return B_BAD_VALUE;
-	std::string path = HintsPath();
-	if (path.empty())
-		return B_ENTRY_NOT_FOUND;
-	BFile file;
-	status_t status = open_hints(path, B_READ_ONLY, &file);
-	if (status != B_OK)
-		return status == B_ENTRY_NOT_FOUND ? status : B_ERROR;
-	int lock = file.Dup();
-	if (lock >= 0)
-		flock(lock, LOCK_SH);
-	std::string data;
-	status = read_file(&file, kMaxHintsSize, &data);
-	if (lock >= 0)
-		close(lock);
-	if (status != B_OK)
-		return B_IO_ERROR;
-	for (const auto& hint : parse_hints(data)) {
-		if (strcasecmp(hint.first.c_str(), signature) == 0) {
-			*executable = hint.second;
-			return B_OK;
-		}
-	}
-	return B_ENTRY_NOT_FOUND;
-}
-
-status_t Registry::RecordHint(const char* signature, const char* executable)
-{
-	if (signature == NULL || executable == NULL || strchr(signature, '\n') != NULL || strchr(signature, '\t') != NULL ||
-		strchr(executable, '\n') != NULL || executable[0] != '/')
-		return B_BAD_VALUE;
-	std::string path = HintsPath();
-	if (path.empty())
-		return B_ENTRY_NOT_FOUND;
-	std::string folder = path.substr(0, path.rfind('/'));
-	if (!make_folders(folder))
-		return status_from_errno(errno);
-	BFile file;
-	status_t status = open_hints(path, B_READ_WRITE | B_CREATE_FILE, &file);
-	if (status != B_OK)
-		return status;
-	int fd = file.Dup();
-	if (fd < 0)
-		return B_NO_MORE_FDS;
-	while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-	}
-	std::string data;
-	if (read_file(&file, kMaxHintsSize, &data) != B_OK)
-		data.clear();
-	auto hints = parse_hints(data);
-	bool found = false;
-	for (auto& hint : hints) {
-		if (strcasecmp(hint.first.c_str(), signature) != 0)
-			continue;
-		// The usual case: it ran from where it ran before.
-		if (hint.second == executable) {
-			close(fd);
-			return B_OK;
-		}
-		hint.second = executable;
-		found = true;
-	}
-	if (!found)
-		hints.emplace_back(signature, executable);
-	std::string text;
-	for (const auto& hint : hints)
-		text += hint.first + "\t" + hint.second + "\n";
-	if (file.SetSize(0) != B_OK || file.Seek(0, SEEK_SET) != 0 ||
-		file.Write(text.data(), text.size()) != ssize_t(text.size()))
-		status = B_IO_ERROR;
-	close(fd);
-	return status;
-}
-
-// Finding an application's executable -----------------------------------
-
-namespace {
-
-bool is_executable_file(const std::string& path)
-{
-	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-bool carries_signature(const std::string& path, const char* signature)
-{
-	std::string found;
-	return is_executable_file(path) && Registry::ReadSignature(path.c_str(), &found) == B_OK &&
-		strcasecmp(found.c_str(), signature) == 0;
-}
-
-bool find_in_folder(const std::string& folder, const char* signature, std::string* path)
-{
-	DIR* dir = opendir(folder.c_str());
-	if (dir == NULL)
-		return false;
-	std::vector<std::string> names;
-	while (dirent* entry = readdir(dir)) {
-		if (entry->d_name[0] != '.')
-			names.push_back(entry->d_name);
-	}
-	closedir(dir);
-	// Sorted, so the same folder always gives the same answer.
-	std::sort(names.begin(), names.end());
-	for (const std::string& name : names) {
-		std::string candidate = folder + "/" + name;
-		if (carries_signature(candidate, signature)) {
-			*path = candidate;
-			return true;
-		}
-	}
-	return false;
-}
-
-std::string own_folder()
-{
-	std::string path = own_executable();
-	size_t slash = path.rfind('/');
-	return slash != std::string::npos ? path.substr(0, slash) : std::string();
-}
-
-} // namespace
-
-status_t Registry::FindExecutable(const char* signature, std::string* path)
-{
-	std::vector<std::string> seen;
-	// Each folder once, and only absolute ones: what a relative one means
-	// depends on where the caller happens to be.
-	auto search = [&](const std::string& folder) {
-		if (folder.empty() || folder[0] != '/')
-			return false;
-		char resolved[PATH_MAX];
-		std::string key = realpath(folder.c_str(), resolved) != NULL ? resolved : folder;
-		if (std::find(seen.begin(), seen.end(), key) != seen.end())
-			return false;
-		seen.push_back(key);
-		return find_in_folder(folder, signature, path);
-	};
-
-	// An application's companions beside it come first: an installed one
-	// must not start a build tree's copy whose hint happens to be the
-	// latest, nor the other way round.
-	if (search(own_folder()))
-		return B_OK;
-	std::string hint;
-	if (Registry::FindHint(signature, &hint) == B_OK && carries_signature(hint, signature)) {
-		*path = hint;
-		return B_OK;
-	}
-	if (search(REPLICANTS_INSTALL_BINDIR))
-		return B_OK;
-	if (const char* variable = getenv("PATH")) {
-		std::string list = variable;
-		size_t start = 0;
-		while (start <= list.size()) {
-			size_t end = list.find(':', start);
-			if (end == std::string::npos)
-				end = list.size();
-			if (search(list.substr(start, end - start)))
-				return B_OK;
-			start = end + 1;
-		}
-	}
-	return B_LAUNCH_FAILED_APP_NOT_FOUND;
-}
-
-std::string Registry::SearchedPlaces()
-{
-	std::string places = "the running programs";
-	std::string own = own_folder();
-	if (!own.empty())
-		places += ", " + own;
-	return places + ", the launch hints, " REPLICANTS_INSTALL_BINDIR " and the folders of PATH";
-}
-
-std::string Registry::SearchStamp()
-{
-	std::string stamp;
-	auto add = [&stamp](const std::string& path) {
-		struct stat info;
-		stamp += path;
-		if (!path.empty() && stat(path.c_str(), &info) == 0)
-			stamp += "@" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
-		stamp += '\n';
-	};
-	add(own_folder());
-	add(HintsPath());
-	add(RuntimeFolder::Path());
-	add(REPLICANTS_INSTALL_BINDIR);
-	const char* variable = getenv("PATH");
-	std::string list = variable != NULL ? variable : "";
-	size_t start = 0;
-	while (start <= list.size()) {
-		size_t end = list.find(':', start);
-		if (end == std::string::npos)
-			end = list.size();
-		add(list.substr(start, end - start));
-		start = end + 1;
-	}
-	return stamp;
-}
-
-bool Registry::CarriesSignature(const std::string& path, const char* signature)
-{
-	return carries_signature(path, signature);
 }
 
 } // namespace BPrivate

@@ -75,29 +75,6 @@ public:
 	// "<team>.app", and its inverse (false for any other name).
 	static std::string FileName(team_id team);
 	static bool ParseFileName(const char* name, team_id* team);
-
-	// The signature ('MIMS' "BEOS:APP_SIG") and launch flags ('APPF'
-	// "BEOS:APP_FLAGS") an executable's resources carry.
-	static status_t ReadSignature(const char* executable, std::string* signature);
-	// Whether the file is an executable whose resources carry the signature.
-	static bool CarriesSignature(const std::string& path, const char* signature);
-	// The executable of a signature: the running program's folder, the
-	// launch hint, the install folder, then PATH; a candidate counts only if
-	// it carries the signature.
-	static status_t FindExecutable(const char* signature, std::string* path);
-	// Where FindExecutable looks, in words, for a user told it found nothing.
-	static std::string SearchedPlaces();
-	// What the places FindExecutable looks in are now: PATH, and when each
-	// folder, the launch hints and the running programs last changed. A
-	// search that found nothing finds nothing again while this stays.
-	static std::string SearchStamp();
-	static uint32 ReadLaunchFlags(const char* executable);
-
-	// The launch hints: the executable each signature last ran from, kept in
-	// the user's cache folder so they outlive a session.
-	static std::string HintsPath();
-	static status_t FindHint(const char* signature, std::string* executable);
-	static status_t RecordHint(const char* signature, const char* executable);
 };
 
 } // namespace BPrivate

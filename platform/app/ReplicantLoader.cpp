@@ -6,6 +6,7 @@
 #include <Resources.h>
 #include <image.h>
 
+#include "app/ExecutableSearch.h"
 #include "app/Registry.h"
 #include "kernel/ElfFile.h"
 #include "kernel/ImageList.h"
@@ -235,13 +236,13 @@ status_t ReplicantLoader::FindApplication(const char* signature, std::string* ex
 	std::vector<AppRegistration> running;
 	if (Registry::GetRunning(&running, signature) == B_OK) {
 		for (const AppRegistration& registration : running) {
-			if (Registry::CarriesSignature(registration.executable, signature)) {
+			if (ExecutableSearch::CarriesSignature(registration.executable, signature)) {
 				*executable = registration.executable;
 				return B_OK;
 			}
 		}
 	}
-	return Registry::FindExecutable(signature, executable);
+	return ExecutableSearch::Find(signature, executable);
 }
 
 status_t ReplicantLoader::FindLibrary(const char* signature, std::string* library, std::string* reason)
@@ -250,9 +251,9 @@ status_t ReplicantLoader::FindLibrary(const char* signature, std::string* librar
 		set_reason(reason, "its program's signature \"" + printable(signature) + "\" is no application signature");
 		return B_BAD_VALUE;
 	}
-	std::string stamp = Registry::SearchStamp();
-	std::string notFound =
-		std::string("no program has the signature ") + signature + " (looked at " + Registry::SearchedPlaces() + ")";
+	std::string stamp = ExecutableSearch::SearchStamp();
+	std::string notFound = std::string("no program has the signature ") + signature + " (looked at " +
+		ExecutableSearch::SearchedPlaces() + ")";
 	{
 		std::lock_guard<std::mutex> guard(sNotFoundLock);
 		auto found = sNotFound.find(signature);

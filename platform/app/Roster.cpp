@@ -5,11 +5,13 @@
 #include <List.h>
 #include <Message.h>
 
+#include "app/ExecutableSearch.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 #include "app/Registry.h"
 #include "app/RosterWatcher.h"
 #include "ipc/RuntimeFolder.h"
+#include "kernel/FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +32,8 @@
 #include <vector>
 
 using BPrivate::AppRegistration;
+using BPrivate::ExecutableSearch;
+using BPrivate::FileDescriptor;
 using BPrivate::Registry;
 
 extern char** environ;
@@ -112,7 +116,10 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 	int pipeFds[2];
 	if (pipe2(pipeFds, O_CLOEXEC) != 0)
 		return BPrivate::status_from_errno(errno);
-	int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	// The children end with _exit(): only the parent's are closed by these.
+	FileDescriptor readEnd(pipeFds[0]);
+	FileDescriptor writeEnd(pipeFds[1]);
+	FileDescriptor nullFd(open("/dev/null", O_RDONLY | O_CLOEXEC));
 
 	pid_t child = fork();
 	if (child == 0) {
@@ -121,8 +128,8 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 		setsid();
 		pid_t grandchild = fork();
 		if (grandchild == 0) {
-			if (nullFd >= 0)
-				dup2(nullFd, STDIN_FILENO);
+			if (nullFd.IsValid())
+				dup2(nullFd.Get(), STDIN_FILENO);
 			syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
 			struct sigaction defaultAction = {};
 			defaultAction.sa_handler = SIG_DFL;
@@ -134,23 +141,20 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 			sigemptyset(&none);
 			sigprocmask(SIG_SETMASK, &none, NULL);
 			execve(argv[0], argv.data(), environ);
-			write_report(pipeFds[1], SpawnReport::kExecFailed, errno);
+			write_report(writeEnd.Get(), SpawnReport::kExecFailed, errno);
 			_exit(127);
 		}
 		if (grandchild < 0)
-			write_report(pipeFds[1], SpawnReport::kForkFailed, errno);
+			write_report(writeEnd.Get(), SpawnReport::kForkFailed, errno);
 		else
-			write_report(pipeFds[1], SpawnReport::kTeam, grandchild);
+			write_report(writeEnd.Get(), SpawnReport::kTeam, grandchild);
 		_exit(0);
 	}
-	close(pipeFds[1]);
-	if (nullFd >= 0)
-		close(nullFd);
-	if (child < 0) {
-		int error = errno;
-		close(pipeFds[0]);
+	int error = errno;
+	writeEnd.Reset();
+	nullFd.Reset();
+	if (child < 0)
 		return BPrivate::status_from_errno(error);
-	}
 	while (waitpid(child, NULL, 0) < 0 && errno == EINTR) {
 	}
 
@@ -160,7 +164,7 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 	team_id started = -1;
 	SpawnReport report;
 	for (;;) {
-		ssize_t count = read(pipeFds[0], &report, sizeof(report));
+		ssize_t count = read(readEnd.Get(), &report, sizeof(report));
 		if (count < 0 && errno == EINTR)
 			continue;
 		if (count != sizeof(report))
@@ -174,7 +178,6 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 			break;
 		}
 	}
-	close(pipeFds[0]);
 	if (status == B_OK)
 		*team = started;
 	return status;
@@ -184,74 +187,61 @@ status_t spawn_detached(const std::string& path, const std::vector<std::string>&
 // registration cannot slip by unseen.
 class RegistrationWait {
 public:
-	RegistrationWait() : fFolderFd(-1), fInotifyFd(-1)
+	RegistrationWait()
 	{
-		if (BPrivate::RuntimeFolder::Open(&fFolderFd) != B_OK) {
-			fFolderFd = -1;
+		if (BPrivate::RuntimeFolder::Open(&fFolderFd) != B_OK)
 			return;
-		}
-		fInotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-		if (fInotifyFd >= 0 &&
-			inotify_add_watch(fInotifyFd, BPrivate::RuntimeFolder::Path().c_str(), IN_MOVED_TO | IN_ONLYDIR) < 0) {
-			close(fInotifyFd);
-			fInotifyFd = -1;
-		}
-	}
-
-	~RegistrationWait()
-	{
-		if (fInotifyFd >= 0)
-			close(fInotifyFd);
-		if (fFolderFd >= 0)
-			close(fFolderFd);
+		fInotifyFd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+		if (fInotifyFd.IsValid() &&
+			inotify_add_watch(fInotifyFd.Get(), BPrivate::RuntimeFolder::Path().c_str(), IN_MOVED_TO | IN_ONLYDIR) < 0)
+			fInotifyFd.Reset();
 	}
 
 	// B_OK once it has registered; B_LAUNCH_FAILED when it ended first;
 	// B_TIMED_OUT.
 	status_t Wait(team_id team, bigtime_t timeout, AppRegistration* registration)
 	{
-		if (fFolderFd < 0)
+		if (!fFolderFd.IsValid())
 			return B_NO_INIT;
 		std::string name = Registry::FileName(team);
-		int pidfd = static_cast<int>(syscall(SYS_pidfd_open, team, 0));
+		FileDescriptor pidfd(static_cast<int>(syscall(SYS_pidfd_open, team, 0)));
 		bigtime_t deadline = system_time() + timeout;
 		status_t status = B_TIMED_OUT;
 		for (;;) {
-			if (Registry::ReadRegistration(fFolderFd, name.c_str(), registration) == B_OK) {
+			if (Registry::ReadRegistration(fFolderFd.Get(), name.c_str(), registration) == B_OK) {
 				status = B_OK;
 				break;
 			}
 			bigtime_t left = deadline - system_time();
-			if (left <= 0 || pidfd < 0) {
-				status = pidfd < 0 ? status_t(B_LAUNCH_FAILED) : status_t(B_TIMED_OUT);
+			if (left <= 0 || !pidfd.IsValid()) {
+				status = !pidfd.IsValid() ? status_t(B_LAUNCH_FAILED) : status_t(B_TIMED_OUT);
 				break;
 			}
-			pollfd fds[2] = {{pidfd, POLLIN, 0}, {fInotifyFd, POLLIN, 0}};
+			pollfd fds[2] = {{pidfd.Get(), POLLIN, 0}, {fInotifyFd.Get(), POLLIN, 0}};
 			// Without inotify, it looks again every few milliseconds.
-			int wait = fInotifyFd >= 0 ? static_cast<int>(std::min<bigtime_t>(left / 1000 + 1, 1000)) : 5;
-			int ready = poll(fds, fInotifyFd >= 0 ? 2 : 1, wait);
+			bool watching = fInotifyFd.IsValid();
+			int wait = watching ? static_cast<int>(std::min<bigtime_t>(left / 1000 + 1, 1000)) : 5;
+			int ready = poll(fds, watching ? 2 : 1, wait);
 			if (ready < 0 && errno != EINTR)
 				break;
 			if (fds[0].revents != 0) {
-				status = Registry::ReadRegistration(fFolderFd, name.c_str(), registration) == B_OK
+				status = Registry::ReadRegistration(fFolderFd.Get(), name.c_str(), registration) == B_OK
 					? status_t(B_OK)
 					: status_t(B_LAUNCH_FAILED);
 				break;
 			}
-			if (fInotifyFd >= 0 && fds[1].revents != 0) {
+			if (watching && fds[1].revents != 0) {
 				char buffer[4096];
-				while (read(fInotifyFd, buffer, sizeof(buffer)) > 0) {
+				while (read(fInotifyFd.Get(), buffer, sizeof(buffer)) > 0) {
 				}
 			}
 		}
-		if (pidfd >= 0)
-			close(pidfd);
 		return status;
 	}
 
 private:
-	int fFolderFd;
-	int fInotifyFd;
+	FileDescriptor fFolderFd;
+	FileDescriptor fInotifyFd;
 };
 
 status_t deliver(const AppRegistration& registration, BMessage* message)
@@ -284,10 +274,10 @@ status_t launch(const char* signature, const std::vector<BMessage*>& messages,
 	if (signature == NULL || signature[0] == '\0' || strlen(signature) >= B_MIME_TYPE_LENGTH)
 		return B_BAD_VALUE;
 	std::string path;
-	status_t status = Registry::FindExecutable(signature, &path);
+	status_t status = ExecutableSearch::Find(signature, &path);
 	if (status != B_OK)
 		return status;
-	uint32 flags = Registry::ReadLaunchFlags(path.c_str());
+	uint32 flags = ExecutableSearch::ReadLaunchFlags(path.c_str());
 
 	AppRegistration running;
 	bool alreadyRunning = Registry::FindConflict(signature, flags, path.c_str(), &running);

@@ -42,7 +42,7 @@ RosterWatcher& RosterWatcher::Default()
 	return *sWatcher;
 }
 
-RosterWatcher::RosterWatcher() : fQuitting(false), fRunning(false), fWakeFd(-1), fInotifyFd(-1), fFolderFd(-1)
+RosterWatcher::RosterWatcher() : fQuitting(false), fRunning(false)
 {}
 
 status_t RosterWatcher::AddWatcher(const BMessenger& target, uint32 events)
@@ -100,17 +100,15 @@ void RosterWatcher::_StopAtExit()
 status_t RosterWatcher::_Start()
 {
 	status_t status = RuntimeFolder::Open(&fFolderFd);
-	if (status != B_OK) {
-		fFolderFd = -1;
+	if (status != B_OK)
 		return status;
-	}
-	fInotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-	fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+	fInotifyFd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+	fWakeFd.Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
 	// The folder is watched before it is read, so nothing registers unseen
 	// between the two.
-	if (fInotifyFd < 0 || fWakeFd < 0 ||
-		inotify_add_watch(
-			fInotifyFd, RuntimeFolder::Path().c_str(), IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR) < 0) {
+	if (!fInotifyFd.IsValid() || !fWakeFd.IsValid() ||
+		inotify_add_watch(fInotifyFd.Get(), RuntimeFolder::Path().c_str(),
+			IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR) < 0) {
 		status = status_from_errno(errno);
 		_CloseAll();
 		return status;
@@ -134,7 +132,7 @@ void RosterWatcher::_Stop()
 		return;
 	fQuitting = true;
 	uint64_t one = 1;
-	ssize_t written = write(fWakeFd, &one, sizeof(one));
+	ssize_t written = write(fWakeFd.Get(), &one, sizeof(one));
 	(void)written;
 	fThread.join();
 	{
@@ -151,11 +149,8 @@ void RosterWatcher::_CloseAll()
 	for (auto& entry : fTeams)
 		close(entry.second.pidfd);
 	fTeams.clear();
-	for (int* fd : {&fWakeFd, &fInotifyFd, &fFolderFd}) {
-		if (*fd >= 0)
-			close(*fd);
-		*fd = -1;
-	}
+	for (FileDescriptor* fd : {&fWakeFd, &fInotifyFd, &fFolderFd})
+		fd->Reset();
 }
 
 void RosterWatcher::_Run()
@@ -165,8 +160,8 @@ void RosterWatcher::_Run()
 	while (!fQuitting) {
 		fds.clear();
 		teams.clear();
-		fds.push_back(pollfd{fWakeFd, POLLIN, 0});
-		fds.push_back(pollfd{fInotifyFd, POLLIN, 0});
+		fds.push_back(pollfd{fWakeFd.Get(), POLLIN, 0});
+		fds.push_back(pollfd{fInotifyFd.Get(), POLLIN, 0});
 		for (const auto& entry : fTeams) {
 			fds.push_back(pollfd{entry.second.pidfd, POLLIN, 0});
 			teams.push_back(entry.first);
@@ -178,7 +173,7 @@ void RosterWatcher::_Run()
 		}
 		if (fds[0].revents != 0) {
 			uint64_t count;
-			ssize_t ignored = read(fWakeFd, &count, sizeof(count));
+			ssize_t ignored = read(fWakeFd.Get(), &count, sizeof(count));
 			(void)ignored;
 			if (fQuitting)
 				break;
@@ -197,7 +192,7 @@ void RosterWatcher::_ReadEvents()
 {
 	alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
 	for (;;) {
-		ssize_t count = read(fInotifyFd, buffer, sizeof(buffer));
+		ssize_t count = read(fInotifyFd.Get(), buffer, sizeof(buffer));
 		if (count <= 0)
 			return;
 		for (ssize_t offset = 0; offset < count;) {
@@ -264,7 +259,7 @@ void RosterWatcher::_Launched(team_id team, bool notify)
 	// Watched before the lock is checked, so its end cannot slip between.
 	entry.pidfd = open_pidfd(team);
 	bool running = false;
-	if (Registry::ReadRegistration(fFolderFd, Registry::FileName(team).c_str(), &entry.registration, &running) !=
+	if (Registry::ReadRegistration(fFolderFd.Get(), Registry::FileName(team).c_str(), &entry.registration, &running) !=
 		B_OK) {
 		if (entry.pidfd >= 0)
 			close(entry.pidfd);
@@ -295,7 +290,7 @@ void RosterWatcher::_Quit(team_id team)
 	fTeams.erase(found);
 	close(entry.pidfd);
 	// A killed team leaves its registration unlocked; reading it removes it.
-	Registry::ReadRegistration(fFolderFd, Registry::FileName(team).c_str(), NULL);
+	Registry::ReadRegistration(fFolderFd.Get(), Registry::FileName(team).c_str(), NULL);
 	_Notify(B_SOME_APP_QUIT, B_REQUEST_QUIT, entry.registration);
 }
 

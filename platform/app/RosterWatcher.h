@@ -3,6 +3,7 @@
 #include <Messenger.h>
 
 #include "app/Registry.h"
+#include "kernel/FileDescriptor.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -71,9 +72,9 @@ private:
 	// The teams whose registration the thread took in last, for WaitForTeam.
 	std::deque<team_id> fSeen;
 	std::condition_variable fSeenChanged;
-	int fWakeFd;
-	int fInotifyFd;
-	int fFolderFd;
+	FileDescriptor fWakeFd;
+	FileDescriptor fInotifyFd;
+	FileDescriptor fFolderFd;
 	// The thread's own, once it runs.
 	std::map<team_id, Team> fTeams;
 };

@@ -8,11 +8,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class BMessage;
 
 namespace BPrivate {
+class PollSet;
 class Port;
 struct LooperControl;
 struct LooperAccess;
@@ -93,16 +93,6 @@ private:
 	friend class BHandler;
 	friend struct BPrivate::LooperAccess;
 
-	struct PollSource {
-		int fd;
-		short events;
-		std::function<void(short)> callback;
-	};
-	struct PollTimer {
-		bigtime_t when;
-		std::function<void()> callback;
-	};
-
 	BLooper(const BLooper&) = delete;
 	BLooper& operator=(const BLooper&) = delete;
 
@@ -120,23 +110,20 @@ private:
 	// Called with the lock held; deletes the looper.
 	void _Destroy();
 
+	// What the loop waits on beside its queue (app/PollSet.h), changed
+	// only on the looper's thread or before it runs.
 	status_t _AddPollSource(int fd, short events, std::function<void(short revents)> callback);
 	status_t _RemovePollSource(int fd);
-	void _DispatchPollSources(const void* pollFDs, size_t count);
 	status_t _AddPollTimer(bigtime_t when, std::function<void()> callback);
-	// Milliseconds for poll() until the first timer, -1 without one.
-	int _PollTimeout() const;
-	void _DispatchPollTimers();
+	bool _OnLoopThread() const;
 
 	std::shared_ptr<BPrivate::LooperControl> fControl;
 	std::unique_ptr<BMessageQueue> fQueueView;
 	BList fHandlers;
 	BHandler* fPreferred;
 	BMessage* fCurrentMessage;
-	std::vector<PollSource> fPollSources;
-	std::vector<PollTimer> fPollTimers;
+	std::unique_ptr<BPrivate::PollSet> fPoll;
 	std::unique_ptr<BPrivate::Port> fPort;
-	bool fPollSourcesChanged;
 	std::atomic<bool> fRunning;
 	std::atomic<bool> fTerminating;
 };

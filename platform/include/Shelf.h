@@ -15,9 +15,11 @@ class BMessageRunner;
 
 namespace BPrivate {
 class SetAsideNotes;
+class ShelfStore;
 struct SetAsideNote;
 struct ShelfAccess;
 struct ShelfReplicant;
+enum StoreWrite : int32;
 } // namespace BPrivate
 
 // Hosts replicants: views instantiated from archives, as children of one
@@ -135,50 +137,33 @@ private:
 	void _Restore();
 	// The replicants the stream holds, those the notes name set aside.
 	void _ReadStore(const std::vector<BPrivate::SetAsideNote>& notes);
-	status_t _FlattenStore(bool current, std::vector<char>* bytes) const;
-	size_t _StoreSize() const;
-	// last: the write at deletion, which alone goes into the store in place
-	// where its folder takes no new file.
-	status_t _WriteStore(bool last);
+	// Writes every replicant into the store; those whose code runs learn
+	// when the store holds them.
+	status_t _WriteStore(BPrivate::StoreWrite write);
 	// A replicant came, went or moved: the store is written soon.
 	void _StoreChanged();
-	void _Report(status_t status);
 	status_t _AddReplicant(BPrivate::ShelfReplicant* replicant, bool fromStore, const BPoint* location);
 	// Instantiates it, or makes it a zombie with its reason; stored tells
 	// whether the store holds it already.
 	status_t _BringToLife(BPrivate::ShelfReplicant* replicant, const BPoint* location, bool stored);
 	status_t _TryAgain(int32 index);
-	void _Stored();
 	void _ShowZombie(BPrivate::ShelfReplicant* replicant);
 	// Where the replicant stands, or stood when last shown.
 	BPoint _LocationOf(const BPrivate::ShelfReplicant* replicant) const;
 	void _RemoveAt(int32 index);
 	bool _AnswerRequest(BMessage* message);
-	int32 _FindBySpecifier(BMessage* message, BMessage* specifier, int32 form, status_t* error) const;
 
 	BView* fView;
-	BPositionIO* fStream;
-	off_t fStreamStart;
+	// NULL without a stream.
+	BPrivate::ShelfStore* fStore;
 	std::vector<BPrivate::ShelfReplicant*> fReplicants;
-	std::vector<std::vector<char>> fUnreadable;
-	// Fields of the store the shelf does not know, written back as they came.
-	BMessage* fKeptFields;
-	// B_OK, or why the stream must not be written over.
-	status_t fWriteStatus;
-	// The file the stream is, links resolved; "" for any other stream.
-	std::string fStorePath;
-	// Its folder, opened once, and its name there.
-	int fFolder;
-	std::string fStoreName;
-	// What the replicants' and unreadable entries take in the store.
+	// What the replicants' entries take in the store.
 	size_t fEntriesSize;
 	// Set while a write is due.
 	BMessageRunner* fWriteRunner;
 	// Where a crash or a hang of a replicant is noted; NULL without a store
 	// file.
 	BPrivate::SetAsideNotes* fNotes;
-	// Standard error has told of a write that failed.
-	bool fToldFailure;
 	uint32 fNextID;
 	bool fDisplaysZombies;
 	bool fAllowsDragging;

@@ -280,8 +280,6 @@ private:
 	BView& operator=(const BView&) = delete;
 
 	void _InitView(BRect frame, uint32 resizingMode, uint32 flags);
-	// "View" by index among the children, or by name below this view.
-	BHandler* _ResolveChild(BMessage* message, BMessage* specifier, int32 what);
 	// AttachedToWindow() parents first, then AllAttached() children first.
 	void _Attach(BWindow* window);
 	void _CallAllAttached();
@@ -298,8 +296,10 @@ private:
 	bool _IsAncestorOf(const BView* view) const;
 	void _InvalidateInParent(BRect frame);
 	// Draws the part of the region (window coordinates) this view and its
-	// children cover.
+	// children cover; the second form from where its parent lies in the
+	// window and what shows of it (NULL: all, for a view without one).
 	void _Draw(cairo_region_t* region);
+	void _Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* parentVisible);
 	void _DrawBackground(cairo_t* context, BRect updateRect);
 
 	BWindow* fWindow;

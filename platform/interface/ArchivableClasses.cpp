@@ -11,6 +11,7 @@
 #include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
+#include <Message.h>
 #include <PopUpMenu.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
@@ -48,6 +49,20 @@ const instantiation_func* archivable_interface_classes()
 		NULL,
 	};
 	return kClasses;
+}
+
+void add_archived_children(const BMessage* archive, const std::function<void(BView*)>& add)
+{
+	BMessage child;
+	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
+		BArchivable* object = instantiate_object(&child);
+		BView* view = dynamic_cast<BView*>(object);
+		if (view == NULL) {
+			delete object;
+			continue;
+		}
+		add(view);
+	}
 }
 
 } // namespace BPrivate

@@ -1,10 +1,9 @@
 #include <Control.h>
 
 #include <Message.h>
-#include <PropertyInfo.h>
 #include <Window.h>
 
-#include "app/Scripting.h"
+#include "app/PropertyTable.h"
 #include "interface/Accessibility.h"
 #include "interface/ControlLook.h"
 #include "interface/WindowData.h"
@@ -17,14 +16,45 @@ using BPrivate::ControlLook;
 
 namespace {
 
-// What a control answers about itself, by scripting.
-property_info kControlProperties[] = {{"Enabled", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-										  "Whether the control takes input.", 0, {B_BOOL_TYPE}, {}, {}},
-	{"Label", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's label.", 0, {B_STRING_TYPE}, {},
-		{}},
-	{"Value", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's value.", 0, {B_INT32_TYPE}, {},
-		{}},
-	{}};
+using BPrivate::PropertyRequest;
+
+// What a control answers about itself, by scripting: a get answers the
+// value, a set takes it from "data".
+const BPrivate::PropertyTable<BControl> kControlProperties = {
+	{{"Enabled", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the control takes input.", 0,
+		 {B_BOOL_TYPE}, {}, {}},
+		[](BControl* control, PropertyRequest& request) {
+			bool enabled;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddBool("result", control->IsEnabled());
+			status_t status = request.message->FindBool("data", &enabled);
+			if (status == B_OK)
+				control->SetEnabled(enabled);
+			return status;
+		}},
+	{{"Label", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's label.", 0, {B_STRING_TYPE}, {},
+		 {}},
+		[](BControl* control, PropertyRequest& request) {
+			const char* label;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddString("result", control->Label() != NULL ? control->Label() : "");
+			status_t status = request.message->FindString("data", &label);
+			if (status == B_OK)
+				control->SetLabel(label);
+			return status;
+		}},
+	{{"Value", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The control's value.", 0, {B_INT32_TYPE}, {},
+		 {}},
+		[](BControl* control, PropertyRequest& request) {
+			int32 value;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddInt32("result", control->Value());
+			status_t status = request.message->FindInt32("data", &value);
+			if (status == B_OK)
+				control->SetValue(value);
+			return status;
+		}},
+};
 
 } // namespace
 
@@ -124,41 +154,8 @@ void BControl::AllDetached()
 
 void BControl::MessageReceived(BMessage* message)
 {
-	if (message == NULL)
-		return;
-	int32 form = B_NO_SPECIFIER;
-	const char* property = BPrivate::current_property(message, &form);
-	bool get = message->what == B_GET_PROPERTY;
-	if (property == NULL || form != B_DIRECT_SPECIFIER || (!get && message->what != B_SET_PROPERTY)) {
+	if (message != NULL && !kControlProperties.Answer(this, message))
 		BView::MessageReceived(message);
-		return;
-	}
-	BMessage reply(B_REPLY);
-	status_t status = B_OK;
-	if (strcmp(property, "Enabled") == 0) {
-		bool enabled;
-		if (get)
-			status = reply.AddBool("result", IsEnabled());
-		else if ((status = message->FindBool("data", &enabled)) == B_OK)
-			SetEnabled(enabled);
-	} else if (strcmp(property, "Label") == 0) {
-		const char* label;
-		if (get)
-			status = reply.AddString("result", Label() != NULL ? Label() : "");
-		else if ((status = message->FindString("data", &label)) == B_OK)
-			SetLabel(label);
-	} else if (strcmp(property, "Value") == 0) {
-		int32 value;
-		if (get)
-			status = reply.AddInt32("result", Value());
-		else if ((status = message->FindInt32("data", &value)) == B_OK)
-			SetValue(value);
-	} else {
-		BView::MessageReceived(message);
-		return;
-	}
-	reply.AddInt32("error", status);
-	BPrivate::send_scripting_reply(message, &reply);
 }
 
 void BControl::MakeFocus(bool focus)
@@ -274,21 +271,14 @@ status_t BControl::Invoke(BMessage* message)
 BHandler* BControl::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	BPropertyInfo info(kControlProperties);
-	if (message != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kControlProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BView::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BControl::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-control");
-	BPropertyInfo info(kControlProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BView::GetSupportedSuites(data);
+	status_t status = kControlProperties.AddSuite(data, "suite/vnd.Be-control");
+	return status == B_OK ? BView::GetSupportedSuites(data) : status;
 }

@@ -38,25 +38,21 @@ std::string SetAsideNotes::PathFor(const std::string& storePath)
 	return storePath + ".set-aside";
 }
 
-SetAsideNotes::SetAsideNotes(const std::string& storePath) : fFD(-1)
+SetAsideNotes::SetAsideNotes(const std::string& storePath)
 {
 	if (storePath.empty())
 		return;
 	// Made as the store is, under the umask; never through a link, and
 	// never a FIFO that would hold the start.
-	fFD = open(PathFor(storePath).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+	fFD.Reset(
+		open(PathFor(storePath).c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
 	struct stat info;
-	if (fFD >= 0 && (fstat(fFD, &info) != 0 || !S_ISREG(info.st_mode))) {
-		close(fFD);
-		fFD = -1;
-	}
+	if (fFD.IsValid() && (fstat(fFD.Get(), &info) != 0 || !S_ISREG(info.st_mode)))
+		fFD.Reset();
 }
 
 SetAsideNotes::~SetAsideNotes()
-{
-	if (fFD >= 0)
-		close(fFD);
-}
+{}
 
 std::vector<char> SetAsideNotes::MakeNote(uint64 key, BPoint location, const std::vector<char>& archive)
 {
@@ -73,12 +69,12 @@ void SetAsideNotes::Read(std::vector<SetAsideNote>* notes) const
 {
 	notes->clear();
 	struct stat info;
-	if (fFD < 0 || fstat(fFD, &info) != 0 || info.st_size <= 0 || info.st_size > kMaxNotesSize)
+	if (!fFD.IsValid() || fstat(fFD.Get(), &info) != 0 || info.st_size <= 0 || info.st_size > kMaxNotesSize)
 		return;
 	std::vector<char> bytes(size_t(info.st_size));
 	size_t got = 0;
 	while (got < bytes.size()) {
-		ssize_t read = pread(fFD, bytes.data() + got, bytes.size() - got, off_t(got));
+		ssize_t read = pread(fFD.Get(), bytes.data() + got, bytes.size() - got, off_t(got));
 		if (read < 0 && errno == EINTR)
 			continue;
 		if (read <= 0)
@@ -108,7 +104,7 @@ void SetAsideNotes::Clear()
 {
 	// Notes that stay are read again at the next start and applied again,
 	// which changes nothing.
-	if (fFD >= 0 && ftruncate(fFD, 0) != 0)
+	if (fFD.IsValid() && ftruncate(fFD.Get(), 0) != 0)
 		fprintf(stderr, "shelf: the notes of replicants set aside could not be cleared: %s\n", strerror(errno));
 }
 

@@ -3,6 +3,8 @@
 #include <Point.h>
 #include <SupportDefs.h>
 
+#include "kernel/FileDescriptor.h"
+
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ public:
 	~SetAsideNotes();
 
 	// -1 when the file could not be opened: nothing is noted.
-	int FD() const { return fFD; }
+	int FD() const { return fFD.Get(); }
 
 	// What earlier runs noted; a note cut short or damaged is passed over.
 	void Read(std::vector<SetAsideNote>* notes) const;
@@ -51,7 +53,7 @@ private:
 	SetAsideNotes(const SetAsideNotes&) = delete;
 	SetAsideNotes& operator=(const SetAsideNotes&) = delete;
 
-	int fFD;
+	FileDescriptor fFD;
 };
 
 } // namespace BPrivate

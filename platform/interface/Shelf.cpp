@@ -8,11 +8,12 @@
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Messenger.h>
-#include <PropertyInfo.h>
 #include <View.h>
 #include <Window.h>
 
 #include "app/EndingWrites.h"
+#include "app/MessagePrivate.h"
+#include "app/PropertyTable.h"
 #include "app/ReplicantLoader.h"
 #include "app/Scripting.h"
 #include "interface/ReplicantScope.h"
@@ -20,6 +21,7 @@
 #include "interface/RunningReplicant.h"
 #include "interface/SetAsideNotes.h"
 #include "interface/ShelfPrivate.h"
+#include "interface/ShelfStore.h"
 #include "interface/ViewPrivate.h"
 #include "interface/ZombieView.h"
 #include "storage/StoreFile.h"
@@ -76,19 +78,6 @@ using BPrivate::ZombieView;
 
 namespace {
 
-const uint32 kStoreWhat = 'shlf';
-const int32 kStoreFormat = 1;
-const char* const kFormatField = "be:format";
-const char* const kReplicantField = "be:replicant";
-const char* const kUnreadableField = "be:unreadable";
-// Where each replicant of kReplicantField stands, in the same order.
-const char* const kLocationField = "be:location";
-// Each replicant's key and whether it is set aside (int32: 0, a signal for
-// a crash, -1 for a hang), in the same order.
-const char* const kKeyField = "be:key";
-const char* const kSetAsideField = "be:set_aside";
-// The store's header and the headers of its own fields, with room to spare.
-constexpr size_t kStoreOverhead = 256;
 // The shelf's own reminder that its store is due.
 const uint32 kWriteStore = '_SWS';
 // From the first change to the write: what comes meanwhile goes with it,
@@ -99,25 +88,6 @@ constexpr bigtime_t kWriteDelay = 300000;
 // refused rather than laid out.
 constexpr float kMaxCoordinate = 100000.0f;
 const BRect kZombieFrame(0, 0, 119, 23);
-
-// What each table entry answers, in its extra_data.
-enum { kReplicantByIndex = 1, kCountReplicants, kCreateReplicant, kReplicantID, kReplicantName, kReplicantStatus };
-
-property_info kShelfProperties[] = {
-	{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
-		{B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
-		"The replicant's archive, or deletes it; \"ID\" and \"Name\" of it.", kReplicantByIndex, {B_MESSAGE_TYPE}, {},
-		{}},
-	{"Replicant", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of replicants.", kCountReplicants,
-		{B_INT32_TYPE}, {}, {}},
-	{"Replicant", {B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"Instantiates the archive in \"data\" at the point \"location\".", kCreateReplicant, {}, {}, {}},
-	{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", kReplicantID, {B_INT32_TYPE}, {}, {}},
-	{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", kReplicantName, {B_STRING_TYPE}, {}, {}},
-	{"Status", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"\"live\", or \"zombie: \" and why the replicant could not be brought to life.", kReplicantStatus,
-		{B_STRING_TYPE}, {}, {}},
-	{}};
 
 bool sane_rect(BRect rect)
 {
@@ -143,38 +113,25 @@ bool sane_frames(const BMessage& archive)
 	return true;
 }
 
-status_t flatten(const BMessage& message, std::vector<char>* bytes)
+// The archive a live replicant would save now, or what it last saved when
+// it saves nothing; its "add_on" stays when the view does not give one
+// itself.
+BMessage current_archive(const ShelfReplicant* replicant)
 {
-	ssize_t size = message.FlattenedSize();
-	if (size <= 0)
-		return B_ERROR;
-	bytes->resize(size_t(size));
-	return message.Flatten(bytes->data(), size);
-}
-
-// The archive a live replicant would save now; its "add_on" stays when the
-// view does not give one itself.
-status_t current_archive(const ShelfReplicant* replicant, BMessage* archive)
-{
-	if (replicant->zombie || replicant->view == NULL) {
-		*archive = replicant->archive;
-		return B_OK;
-	}
+	if (replicant->zombie || replicant->view == NULL)
+		return replicant->archive;
 	BMessage fresh;
 	status_t status;
 	{
 		ReplicantScope scope(replicant->running);
 		status = replicant->view->Archive(&fresh, true);
 	}
-	if (status != B_OK) {
-		*archive = replicant->archive;
-		return B_OK;
-	}
+	if (status != B_OK)
+		return replicant->archive;
 	const char* addOn;
 	if (!fresh.HasString("add_on") && replicant->archive.FindString("add_on", &addOn) == B_OK)
 		fresh.AddString("add_on", addOn);
-	*archive = fresh;
-	return B_OK;
+	return fresh;
 }
 
 std::string replicant_name(const ShelfReplicant* replicant)
@@ -218,19 +175,6 @@ uint64 new_key()
 	return key;
 }
 
-// Whether what was read is a store of ours: a field of ours with another
-// type is none.
-bool is_store(const BMessage& store, status_t read)
-{
-	type_code type;
-	bool known = read == B_OK && store.what == kStoreWhat && store.GetInt32(kFormatField, 0) == kStoreFormat;
-	for (const char* field : {kReplicantField, kUnreadableField}) {
-		if (known && store.GetInfo(field, &type) == B_OK && type != B_RAW_TYPE)
-			known = false;
-	}
-	return known;
-}
-
 // Said once on standard error: each zombie, or for many alike the first and
 // how many more; a replicant set aside with its library.
 void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
@@ -266,11 +210,9 @@ void tell_zombies(const std::vector<const ShelfReplicant*>& zombies)
 	}
 }
 
-// What a replicant's entries take in the store: its archive, place, key and
-// mark.
 size_t entry_size(const ShelfReplicant* replicant)
 {
-	return sizeof(uint32) + sizeof(BPoint) + sizeof(int64) + sizeof(int32) + replicant->flat.size();
+	return BPrivate::ShelfStore::EntrySize(replicant->flat.size());
 }
 
 // Gone with its view: what runs of it no longer counts as its own.
@@ -292,13 +234,13 @@ void delete_view(ShelfReplicant* replicant)
 
 BShelf::BShelf(BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
 {
-	fStream = NULL;
+	fStore = NULL;
 	_Init(view, allowDrags);
 }
 
 BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* shelfType) : BHandler(shelfType)
 {
-	fStream = stream;
+	fStore = stream != NULL ? new BPrivate::ShelfStore(stream) : NULL;
 	_Init(view, allowDrags);
 	_Restore();
 }
@@ -306,41 +248,13 @@ BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* sh
 void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
-	fStreamStart = fStream != NULL ? fStream->Position() : 0;
-	fFolder = -1;
 	fEntriesSize = 0;
-	fKeptFields = new BMessage(kStoreWhat);
-	fWriteStatus = B_OK;
 	fWriteRunner = NULL;
-	fToldFailure = false;
-	BFile* file = dynamic_cast<BFile*>(fStream);
-	if (file != NULL && file->InitCheck() != B_OK) {
-		// Whoever failed to open it knows why: nothing is read or written.
-		fWriteStatus = file->InitCheck();
-		fToldFailure = true;
-	} else if (file != NULL) {
-		fStorePath = BPrivate::file_path(file);
-		// Opened once: every write goes into this folder, whatever is
-		// swapped in for it later.
-		size_t slash = fStorePath.rfind('/');
-		if (slash != std::string::npos) {
-			fFolder = open(slash == 0 ? "/" : fStorePath.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-			fStoreName = fStorePath.substr(slash + 1);
-		}
-		if (fFolder < 0)
-			fStorePath.clear();
-		// Whoever opened it for reading only keeps it as it is.
-		if (!file->IsWritable()) {
-			fWriteStatus = B_PERMISSION_DENIED;
-			fprintf(stderr, "shelf: the store %s can be read but not written: changes to it will not be kept\n",
-				fStorePath.empty() ? "(unnamed)" : fStorePath.c_str());
-		}
-	}
 	fNotes = NULL;
 	// A crash or a hang of a replicant is noted beside a store it can be
 	// written back into.
-	if (!fStorePath.empty() && fWriteStatus == B_OK)
-		fNotes = new BPrivate::SetAsideNotes(fStorePath);
+	if (fStore != NULL && !fStore->Path().empty() && fStore->WriteStatus() == B_OK)
+		fNotes = new BPrivate::SetAsideNotes(fStore->Path());
 	BPrivate::ReplicantWatch::Start();
 	fNextID = 1;
 	fDisplaysZombies = false;
@@ -360,16 +274,15 @@ BShelf::~BShelf()
 	BPrivate::clear_ending_write(this);
 	delete fWriteRunner;
 	fWriteRunner = NULL;
-	_Report(fStream != NULL ? _WriteStore(true) : B_OK);
-	delete fKeptFields;
+	if (fStore != NULL)
+		fStore->Report(_WriteStore(BPrivate::kLastStoreWrite));
 	for (ShelfReplicant* replicant : fReplicants) {
 		delete_view(replicant);
 		delete replicant;
 	}
 	fReplicants.clear();
 	delete fNotes;
-	if (fFolder >= 0)
-		close(fFolder);
+	delete fStore;
 	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
 		BPrivate::ViewAccess::SetShelf(fView, NULL);
 	if (Looper() != NULL)
@@ -378,7 +291,7 @@ BShelf::~BShelf()
 
 void BShelf::_Restore()
 {
-	if (fStream == NULL)
+	if (fStore == NULL)
 		return;
 	// What the last runs set aside, by key.
 	std::vector<SetAsideNote> notes;
@@ -413,245 +326,65 @@ void BShelf::_Restore()
 	tell_zombies(zombies);
 	// What the notes set aside is kept in the store before they go.
 	if (!notes.empty()) {
-		off_t position = fStream->Position();
-		fStream->Seek(fStreamStart, SEEK_SET);
-		status_t saved = Save();
-		fStream->Seek(position, SEEK_SET);
+		status_t saved = _WriteStore(BPrivate::kSaveStoreFromStart);
 		if (saved == B_OK)
 			fNotes->Clear();
-		_Report(saved);
+		fStore->Report(saved);
 	}
 }
 
 void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 {
-	BMessage store;
-	bool known = is_store(store, store.Unflatten(fStream));
-	// Where the store's folder took no new file, its latest set is in the
-	// state folder: taken when it is newer, or the store could not be read
-	// (a write in place cut short).
-	BMessage copy;
-	std::string copyPath = fStorePath.empty() ? std::string() : BPrivate::state_copy_path(fStorePath);
-	struct stat copyInfo, storeInfo;
-	if (!copyPath.empty() && lstat(copyPath.c_str(), &copyInfo) == 0 && S_ISREG(copyInfo.st_mode) &&
-		static_cast<BFile*>(fStream)->GetStat(&storeInfo) == B_OK &&
-		(!known || copyInfo.st_mtim.tv_sec > storeInfo.st_mtim.tv_sec ||
-			(copyInfo.st_mtim.tv_sec == storeInfo.st_mtim.tv_sec &&
-				copyInfo.st_mtim.tv_nsec > storeInfo.st_mtim.tv_nsec))) {
-		BFile file(copyPath.c_str(), B_READ_ONLY);
-		if (file.InitCheck() == B_OK && is_store(copy, copy.Unflatten(&file))) {
-			store = copy;
-			known = true;
-		}
+	std::vector<BPrivate::StoredReplicant> stored;
+	fStore->Read(&stored);
+	std::map<uint64, const SetAsideNote*> noted;
+	for (const SetAsideNote& note : notes)
+		noted[note.key] = &note;
+	for (BPrivate::StoredReplicant& entry : stored) {
+		ShelfReplicant* replicant = new ShelfReplicant;
+		replicant->archive = std::move(entry.archive);
+		replicant->flat = std::move(entry.flat);
+		replicant->key = entry.key;
+		replicant->setAside = entry.setAside;
+		auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
+		if (found != noted.end())
+			replicant->setAside = found->second->reason;
+		_AddReplicant(replicant, true, entry.located ? &entry.location : NULL);
 	}
-	if (known) {
-		const void* data;
-		ssize_t size;
-		std::map<uint64, const SetAsideNote*> noted;
-		for (const SetAsideNote& note : notes)
-			noted[note.key] = &note;
-		for (int32 i = 0; store.FindData(kReplicantField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
-			ShelfReplicant* replicant = new ShelfReplicant;
-			const char* bytes = static_cast<const char*>(data);
-			replicant->flat.assign(bytes, bytes + size);
-			if (replicant->archive.Unflatten(bytes, size) != B_OK) {
-				// Kept as it came, to be written back; it is no replicant.
-				fUnreadable.push_back(replicant->flat);
-				fEntriesSize += sizeof(uint32) + replicant->flat.size();
-				delete replicant;
-				continue;
-			}
-			// A store written before locations, keys or setting aside were
-			// kept has none.
-			BPoint location;
-			bool located = store.FindPoint(kLocationField, i, &location) == B_OK;
-			int64 key = 0;
-			if (store.FindInt64(kKeyField, i, &key) == B_OK)
-				replicant->key = uint64(key);
-			store.FindInt32(kSetAsideField, i, &replicant->setAside);
-			auto found = replicant->key != 0 ? noted.find(replicant->key) : noted.end();
-			if (found != noted.end())
-				replicant->setAside = found->second->reason;
-			_AddReplicant(replicant, true, located ? &location : NULL);
-		}
-		for (int32 i = 0; store.FindData(kUnreadableField, B_RAW_TYPE, i, &data, &size) == B_OK; i++) {
-			const char* bytes = static_cast<const char*>(data);
-			fUnreadable.emplace_back(bytes, bytes + size);
-			fEntriesSize += sizeof(uint32) + size_t(size);
-		}
-		*fKeptFields = store;
-		for (const char* field :
-			{kFormatField, kReplicantField, kUnreadableField, kLocationField, kKeyField, kSetAsideField})
-			fKeptFields->RemoveName(field);
-		return;
-	}
-
-	// A foreign or damaged stream: its bytes are kept whole. A file goes
-	// aside whole, and a fresh store takes its place; another stream keeps
-	// them inside, so writing the shelf back loses none of them, and more
-	// than a store can hold are never written over.
-	off_t size = 0;
-	if (fStream->GetSize(&size) != B_OK || size <= fStreamStart)
-		return;
-	std::string aside;
-	if (fWriteStatus == B_OK && !fStorePath.empty() && BPrivate::move_aside_at(fFolder, fStoreName, &aside) == B_OK) {
-		fprintf(stderr, "shelf: the store %s holds no store of ours; it was moved to %s\n", fStorePath.c_str(),
-			aside.c_str());
-		fStream->Seek(fStreamStart, SEEK_SET);
-		_Report(Save());
-		return;
-	}
-	if (size - fStreamStart > off_t(B_MESSAGE_MAX_FLATTENED_SIZE - kStoreOverhead)) {
-		fWriteStatus = B_NOT_ALLOWED;
-		fprintf(stderr, "shelf: the store is damaged and too large to keep; it will not be written over\n");
-		return;
-	}
-	std::vector<char> bytes(static_cast<size_t>(size - fStreamStart));
-	ssize_t read = fStream->ReadAt(fStreamStart, bytes.data(), bytes.size());
-	if (read < 0 || size_t(read) != bytes.size()) {
-		fWriteStatus = read < 0 ? status_t(read) : B_IO_ERROR;
-		return;
-	}
-	fEntriesSize += sizeof(uint32) + bytes.size();
-	fUnreadable.push_back(std::move(bytes));
 }
 
-// The store in bytes: with each live replicant's archive made now when
-// current is true, else with what each last saved.
-status_t BShelf::_FlattenStore(bool current, std::vector<char>* out) const
+status_t BShelf::_WriteStore(BPrivate::StoreWrite write)
 {
-	BMessage store(*fKeptFields);
-	store.what = kStoreWhat;
-	status_t status = store.AddInt32(kFormatField, kStoreFormat);
-	for (const ShelfReplicant* replicant : fReplicants) {
-		if (status != B_OK)
-			break;
-		std::vector<char> bytes;
-		BMessage archive;
-		if (!current || replicant->zombie || current_archive(replicant, &archive) != B_OK ||
-			flatten(archive, &bytes) != B_OK)
-			bytes = replicant->flat;
-		status = store.AddData(kReplicantField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
-		if (status == B_OK)
-			status = store.AddPoint(kLocationField, _LocationOf(replicant));
-		if (status == B_OK)
-			status = store.AddInt64(kKeyField, int64(replicant->key));
-		if (status == B_OK)
-			status = store.AddInt32(kSetAsideField, replicant->setAside);
+	std::vector<BPrivate::ReplicantToStore> replicants(fReplicants.size());
+	for (size_t i = 0; i < fReplicants.size(); i++) {
+		const ShelfReplicant* replicant = fReplicants[i];
+		BPrivate::ReplicantToStore& entry = replicants[i];
+		if (!replicant->zombie && BPrivate::flatten_message(current_archive(replicant), &entry.now) != B_OK)
+			entry.now.clear();
+		entry.saved = &replicant->flat;
+		entry.location = _LocationOf(replicant);
+		entry.key = replicant->key;
+		entry.setAside = replicant->setAside;
 	}
-	for (const std::vector<char>& bytes : fUnreadable) {
-		if (status != B_OK)
-			break;
-		status = store.AddData(kUnreadableField, B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false);
-	}
-	if (status != B_OK)
-		return status;
-	ssize_t size = store.FlattenedSize();
-	if (size < 0 || size_t(size) > B_MESSAGE_MAX_FLATTENED_SIZE)
-		return B_NO_MEMORY;
-	return flatten(store, out);
-}
-
-// What the store takes with what each replicant last saved; the entries'
-// part is kept as they come and go, so a shelf of thousands does not count
-// them all again at every add.
-size_t BShelf::_StoreSize() const
-{
-	return kStoreOverhead + size_t(fKeptFields->FlattenedSize()) + fEntriesSize;
-}
-
-status_t BShelf::_WriteStore(bool last)
-{
-	if (fWriteStatus != B_OK)
-		return fWriteStatus;
-	std::vector<char> bytes;
-	// Replicants that grew since they came may not all fit as they are now;
-	// then each goes as it last saved, which was bounded when it came.
-	status_t status = _FlattenStore(true, &bytes);
-	if (status == B_NO_MEMORY)
-		status = _FlattenStore(false, &bytes);
-	if (status != B_OK)
-		return status;
-
-	off_t start = fStream->Position();
-	if (start < 0)
-		return B_IO_ERROR;
-	bool lastInPlace = false;
-	if (!fStorePath.empty()) {
-		status = BPrivate::replace_file_at(
-			static_cast<BFile*>(fStream), fFolder, fStoreName, start, bytes.data(), bytes.size());
-		if (status == B_OK) {
-			fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
-			_Stored();
-			// A copy kept while the folder took no new file is old now.
-			unlink(BPrivate::state_copy_path(fStorePath).c_str());
-		}
-		if (status != B_PERMISSION_DENIED)
-			return status;
-		// A folder that takes no new file: the set goes into a file of its
-		// own in the user's state folder, renamed into place there, which
-		// the next start takes. The store is written in place at the last
-		// write only, after that copy, which stands in for it should the
-		// write in place be cut short.
-		status = BPrivate::write_state_copy(fStorePath, bytes.data(), bytes.size());
-		if (status == B_OK)
-			_Stored();
-		if (!last)
-			return status;
-		lastInPlace = true;
-	}
-
-	// What goes past the old end is written first: should that fail, the
-	// file is cut back and the old store is left as it was. What then goes
-	// over the old bytes takes no new room.
-	off_t oldSize = 0;
-	if (fStream->GetSize(&oldSize) != B_OK)
-		return B_IO_ERROR;
-	size_t inPlace = size_t(std::clamp<off_t>(oldSize - start, 0, off_t(bytes.size())));
-	if (inPlace < bytes.size()) {
-		size_t rest = bytes.size() - inPlace;
-		ssize_t written = fStream->WriteAt(start + off_t(inPlace), bytes.data() + inPlace, rest);
-		if (written < 0 || size_t(written) != rest) {
-			fStream->SetSize(oldSize);
-			return written < 0 ? status_t(written) : B_DEVICE_FULL;
-		}
-	}
-	ssize_t written = inPlace > 0 ? fStream->WriteAt(start, bytes.data(), inPlace) : 0;
-	if (written < 0 || size_t(written) != inPlace)
-		return written < 0 ? status_t(written) : B_IO_ERROR;
-	fStream->Seek(start + off_t(bytes.size()), SEEK_SET);
-	_Stored();
-	if (lastInPlace) {
-		// Synced before the copy goes: the store holds the set alone then.
-		static_cast<BFile*>(fStream)->Sync();
-		unlink(BPrivate::state_copy_path(fStorePath).c_str());
-	}
-	return B_OK;
-}
-
-// The store holds every replicant now: a note names one by its key alone.
-void BShelf::_Stored()
-{
-	for (ShelfReplicant* replicant : fReplicants) {
+	bool stored = false;
+	status_t status = fStore->Write(replicants, write, &stored);
+	// The store holds every replicant now: a note names one by its key
+	// alone.
+	for (ShelfReplicant* replicant : stored ? fReplicants : std::vector<ShelfReplicant*>()) {
 		if (replicant->running != NULL)
 			replicant->running->SetStored();
 	}
+	return status;
 }
 
 status_t BShelf::Save()
 {
-	if (fStream == NULL)
-		return B_NO_INIT;
-	off_t start = fStream->Position();
-	status_t status = _WriteStore(false);
-	// Saved again, or at deletion, the archive goes over this one.
-	fStream->Seek(start, SEEK_SET);
-	return status;
+	return fStore != NULL ? _WriteStore(BPrivate::kSaveStore) : B_NO_INIT;
 }
 
 void BShelf::_StoreChanged()
 {
-	if (fStream == NULL || fWriteStatus != B_OK || fWriteRunner != NULL || Looper() == NULL)
+	if (fStore == NULL || fStore->WriteStatus() != B_OK || fWriteRunner != NULL || Looper() == NULL)
 		return;
 	BMessage reminder(kWriteStore);
 	fWriteRunner = new BMessageRunner(BMessenger(this), &reminder, kWriteDelay, 1);
@@ -660,16 +393,7 @@ void BShelf::_StoreChanged()
 		fWriteRunner = NULL;
 	}
 	// Written before the process ends by a further quit signal.
-	BPrivate::set_ending_write(this, [this] { _Report(Save()); });
-}
-
-// Told once: a store that cannot be written fails alike at every change.
-void BShelf::_Report(status_t status)
-{
-	if (status == B_OK || status == B_PERMISSION_DENIED || fToldFailure)
-		return;
-	fToldFailure = true;
-	fprintf(stderr, "shelf: the store was not written: %s\n", BPrivate::status_name(status).c_str());
+	BPrivate::set_ending_write(this, [this] { fStore->Report(Save()); });
 }
 
 status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const BPoint* location)
@@ -829,12 +553,15 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 	}
 	ShelfReplicant* replicant = new ShelfReplicant;
 	replicant->archive = *archive;
-	if (flatten(replicant->archive, &replicant->flat) != B_OK) {
+	if (BPrivate::flatten_message(replicant->archive, &replicant->flat) != B_OK) {
 		delete replicant;
 		return B_BAD_VALUE;
 	}
 	// A store that no longer fits its bound could not be read back.
-	if (_StoreSize() + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
+	// The replicants' part is kept as they come and go, so a shelf of
+	// thousands does not count them all again at every add.
+	size_t size = fStore != NULL ? fStore->Size(fEntriesSize) : BPrivate::ShelfStore::BareSize(fEntriesSize);
+	if (size + sizeof(uint32) + replicant->flat.size() > B_MESSAGE_MAX_FLATTENED_SIZE) {
 		delete replicant;
 		return B_NO_MEMORY;
 	}
@@ -942,7 +669,7 @@ void BShelf::MessageReceived(BMessage* message)
 		BPrivate::clear_ending_write(this);
 		delete fWriteRunner;
 		fWriteRunner = NULL;
-		_Report(Save());
+		fStore->Report(Save());
 		return;
 	}
 	if (message->what == B_ARCHIVED_OBJECT && message->WasDropped()) {
@@ -974,157 +701,155 @@ void BShelf::MessageReceived(BMessage* message)
 	BHandler::MessageReceived(message);
 }
 
+namespace {
+
+using BPrivate::PropertyRequest;
+using BPrivate::ShelfAccess;
+
+// What the shelf answers of one replicant, named by the specifier after
+// "Replicant".
+const BPrivate::PropertyTable<const ShelfReplicant> kReplicantProperties = {
+	{{"ID", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's id.", 0, {B_INT32_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddInt32("result", int32(replicant->id));
+		}},
+	{{"Name", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The replicant's name.", 0, {B_STRING_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddString("result", replicant_name(replicant));
+		}},
+	{{"Status", {B_GET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		 "\"live\", or \"zombie: \" and why the replicant could not be brought to life.", 0, {B_STRING_TYPE}, {}, {}},
+		[](const ShelfReplicant* replicant, PropertyRequest& request) {
+			return request.reply.AddString("result", status_text(replicant));
+		}},
+};
+
+// The index of the replicant a specifier names, or -1 with why not.
+int32 find_replicant(const BShelf* shelf, const PropertyRequest& request, status_t* error)
+{
+	const std::vector<ShelfReplicant*>& replicants = ShelfAccess::Replicants(shelf);
+	int32 count = int32(replicants.size());
+	int32 value;
+	const char* name;
+	*error = B_BAD_SCRIPT_SYNTAX;
+	switch (request.form) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (request.specifier.FindInt32("index", &value) != B_OK)
+				return -1;
+			if (request.form == B_REVERSE_INDEX_SPECIFIER)
+				value = count - value;
+			*error = value >= 0 && value < count ? B_OK : B_BAD_INDEX;
+			return *error == B_OK ? value : -1;
+		case B_ID_SPECIFIER:
+			if (request.specifier.FindInt32("id", &value) != B_OK)
+				return -1;
+			value = value > 0 ? shelf->IndexOf(uint32(value)) : -1;
+			*error = value >= 0 ? B_OK : B_NAME_NOT_FOUND;
+			return value;
+		case B_NAME_SPECIFIER:
+			if (request.specifier.FindString("name", &name) != B_OK)
+				return -1;
+			*error = B_NAME_NOT_FOUND;
+			for (int32 i = 0; i < count; i++) {
+				if (replicant_name(replicants[size_t(i)]) == name) {
+					*error = B_OK;
+					return i;
+				}
+			}
+			return -1;
+		default:
+			return -1;
+	}
+}
+
+// The replicant itself, got (its archive) or deleted; or, with a
+// specifier after it, a property of it.
+status_t answer_replicant(BShelf* shelf, PropertyRequest& request)
+{
+	status_t error;
+	int32 index = find_replicant(shelf, request, &error);
+	if (index < 0)
+		return request.Refuse(error, "No such replicant");
+	const ShelfReplicant* replicant = ShelfAccess::Replicants(shelf)[size_t(index)];
+	if (request.index == 0) {
+		if (request.message->what == B_DELETE_PROPERTY) {
+			shelf->DeleteReplicant(index);
+			return B_OK;
+		}
+		BMessage archive = current_archive(replicant);
+		return request.reply.AddMessage("result", &archive);
+	}
+	request.Pop();
+	status_t status;
+	if (kReplicantProperties.Answer(replicant, request, &status))
+		return status;
+	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
+		(request.property != NULL ? request.property : "") + "\" for this request";
+	return request.Refuse(B_BAD_SCRIPT_SYNTAX, text.c_str());
+}
+
+status_t create_replicant(BShelf* shelf, PropertyRequest& request)
+{
+	BMessage archive;
+	BPoint location(0, 0);
+	status_t status = request.message->FindMessage("data", &archive);
+	if (status == B_OK && request.message->HasPoint("location"))
+		status = request.message->FindPoint("location", &location);
+	if (status == B_OK)
+		status = shelf->AddReplicant(&archive, location);
+	if (status != B_OK)
+		return request.Refuse(status, "The replicant could not be added");
+	request.reply.AddInt32("error", B_OK);
+	// A replicant that came as a zombie is still added; the reply says
+	// what it is.
+	request.reply.AddString("status", status_text(ShelfAccess::Replicants(shelf).back()));
+	return B_OK;
+}
+
+const BPrivate::PropertyTable<BShelf> kShelfProperties(
+	{
+		{{"Replicant", {B_GET_PROPERTY, B_DELETE_PROPERTY},
+			 {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, B_ID_SPECIFIER},
+			 "The replicant's archive, or deletes it; \"ID\" and \"Name\" of it.", 0, {B_MESSAGE_TYPE}, {}, {}},
+			&answer_replicant},
+		{{"Replicant", {B_COUNT_PROPERTIES}, {B_DIRECT_SPECIFIER}, "The number of replicants.", 0, {B_INT32_TYPE}, {},
+			 {}},
+			[](BShelf* shelf, PropertyRequest& request) {
+				return request.reply.AddInt32("result", shelf->CountReplicants());
+			}},
+		{{"Replicant", {B_CREATE_PROPERTY}, {B_DIRECT_SPECIFIER},
+			 "Instantiates the archive in \"data\" at the point \"location\".", 0, {}, {}, {}},
+			&create_replicant},
+	},
+	kReplicantProperties);
+
+} // namespace
+
 BHandler* BShelf::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	BPropertyInfo info(kShelfProperties);
-	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kShelfProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BShelf::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-shelf");
-	BPropertyInfo info(kShelfProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
-}
-
-int32 BShelf::_FindBySpecifier(BMessage*, BMessage* specifier, int32 form, status_t* error) const
-{
-	int32 value;
-	const char* name;
-	switch (form) {
-		case B_INDEX_SPECIFIER:
-		case B_REVERSE_INDEX_SPECIFIER:
-			if (specifier->FindInt32("index", &value) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			if (form == B_REVERSE_INDEX_SPECIFIER)
-				value = CountReplicants() - value;
-			*error = value >= 0 && value < CountReplicants() ? B_OK : B_BAD_INDEX;
-			return *error == B_OK ? value : -1;
-		case B_ID_SPECIFIER:
-			if (specifier->FindInt32("id", &value) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			value = value > 0 ? IndexOf(uint32(value)) : -1;
-			*error = value >= 0 ? B_OK : B_NAME_NOT_FOUND;
-			return value;
-		case B_NAME_SPECIFIER:
-			if (specifier->FindString("name", &name) != B_OK) {
-				*error = B_BAD_SCRIPT_SYNTAX;
-				return -1;
-			}
-			for (size_t i = 0; i < fReplicants.size(); i++) {
-				if (replicant_name(fReplicants[i]) == name) {
-					*error = B_OK;
-					return int32(i);
-				}
-			}
-			*error = B_NAME_NOT_FOUND;
-			return -1;
-		default:
-			*error = B_BAD_SCRIPT_SYNTAX;
-			return -1;
-	}
+	status_t status = kShelfProperties.AddSuite(data, "suite/vnd.Be-shelf");
+	return status == B_OK ? BHandler::GetSupportedSuites(data) : status;
 }
 
 bool BShelf::_AnswerRequest(BMessage* message)
 {
-	int32 form = B_NO_SPECIFIER;
-	BMessage specifier;
-	const char* property = BPrivate::current_property(message, &form, &specifier);
-	BMessage reply(B_REPLY);
-
 	// A create request may come with no specifier at all.
-	bool create = message->what == B_CREATE_PROPERTY &&
-		(property == NULL || (strcmp(property, "Replicant") == 0 && form == B_DIRECT_SPECIFIER));
-	if (create) {
-		BMessage archive;
-		BPoint location(0, 0);
-		status_t status = message->FindMessage("data", &archive);
-		if (status == B_OK && message->HasPoint("location"))
-			status = message->FindPoint("location", &location);
-		if (status == B_OK)
-			status = AddReplicant(&archive, location);
-		if (status != B_OK) {
-			BPrivate::reply_scripting_error(message, status, "The replicant could not be added");
-			return true;
-		}
-		reply.AddInt32("error", B_OK);
-		// A replicant that came as a zombie is still added; the reply says
-		// what it is.
-		reply.AddString("status", status_text(fReplicants.back()));
-		BPrivate::send_scripting_reply(message, &reply);
+	if (message->what == B_CREATE_PROPERTY && BPrivate::current_property(message) == NULL) {
+		PropertyRequest request(message);
+		request.Send(create_replicant(this, request));
 		return true;
 	}
-	if (property == NULL || strcmp(property, "Replicant") != 0)
-		return false;
-
-	if (message->what == B_COUNT_PROPERTIES && form == B_DIRECT_SPECIFIER) {
-		reply.AddInt32("result", CountReplicants());
-		BPrivate::send_scripting_reply(message, &reply);
-		return true;
-	}
-
-	status_t error = B_OK;
-	int32 index = _FindBySpecifier(message, &specifier, form, &error);
-	if (index < 0) {
-		BPrivate::reply_scripting_error(message, error, "No such replicant");
-		return true;
-	}
-	ShelfReplicant* replicant = fReplicants[size_t(index)];
-
-	int32 specifierIndex = -1;
-	message->GetCurrentSpecifier(&specifierIndex);
-	if (specifierIndex == 0) {
-		if (message->what == B_GET_PROPERTY) {
-			BMessage archive;
-			current_archive(replicant, &archive);
-			reply.AddMessage("result", &archive);
-		} else if (message->what == B_DELETE_PROPERTY)
-			DeleteReplicant(index);
-		else {
-			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A replicant is got or deleted");
-			return true;
-		}
-		BPrivate::send_scripting_reply(message, &reply);
-		return true;
-	}
-
-	// A property of the replicant found.
-	message->PopSpecifier();
-	const char* inner = BPrivate::current_property(message, &form);
-	if (message->what == B_GET_PROPERTY && inner != NULL && form == B_DIRECT_SPECIFIER) {
-		if (strcmp(inner, "ID") == 0) {
-			reply.AddInt32("result", int32(replicant->id));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-		if (strcmp(inner, "Name") == 0) {
-			reply.AddString("result", replicant_name(replicant));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-		if (strcmp(inner, "Status") == 0) {
-			reply.AddString("result", status_text(replicant));
-			BPrivate::send_scripting_reply(message, &reply);
-			return true;
-		}
-	}
-	std::string text = std::string("Didn't understand the specifier(s): a replicant has no property \"") +
-		(inner != NULL ? inner : "") + "\" for this request";
-	BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, text.c_str());
-	return true;
+	return kShelfProperties.Answer(this, message);
 }
 
 namespace BPrivate {
@@ -1132,6 +857,11 @@ namespace BPrivate {
 status_t ShelfAccess::TryAgain(BShelf* shelf, BView* zombie)
 {
 	return shelf != NULL ? shelf->_TryAgain(shelf->IndexOf(zombie)) : B_BAD_VALUE;
+}
+
+const std::vector<ShelfReplicant*>& ShelfAccess::Replicants(const BShelf* shelf)
+{
+	return shelf->fReplicants;
 }
 
 void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)

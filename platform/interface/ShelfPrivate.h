@@ -1,9 +1,15 @@
 #pragma once
 
+#include <SupportDefs.h>
+
+#include <vector>
+
 class BShelf;
 class BView;
 
 namespace BPrivate {
+
+struct ShelfReplicant;
 
 // What the view tree tells a shelf.
 struct ShelfAccess {
@@ -12,6 +18,8 @@ struct ShelfAccess {
 	// Instantiates a zombie again, in its place; a replicant set aside is
 	// no longer. The zombie's view is deleted.
 	static status_t TryAgain(BShelf* shelf, BView* zombie);
+	// The replicants, in the shelf's order, for its scripting answers.
+	static const std::vector<ShelfReplicant*>& Replicants(const BShelf* shelf);
 };
 
 } // namespace BPrivate

@@ -2,11 +2,13 @@
 
 #include <Alert.h>
 #include <Message.h>
-#include <PropertyInfo.h>
 #include <ScrollBar.h>
 #include <Shelf.h>
 #include <Window.h>
 
+#include "app/LooperPrivate.h"
+#include "app/MessageQueue.h"
+#include "app/PropertyTable.h"
 #include "app/Scripting.h"
 #include "interface/Accessibility.h"
 #include "interface/ArchivableClasses.h"
@@ -33,15 +35,101 @@ namespace {
 
 const rgb_color kDefaultViewColor = {255, 255, 255, 255};
 
-property_info kViewProperties[] = {
-	{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
-		"The view's frame in its parent; setting it moves and resizes the view.", 0, {B_RECT_TYPE}, {}, {}},
-	{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the view is hidden.", 0, {B_BOOL_TYPE},
-		{}, {}},
-	{"Shelf", {}, {B_DIRECT_SPECIFIER}, "The shelf attached to the view.", 0, {}, {}, {}},
-	{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
-		"A child view, by index, or any view below by name.", 0, {}, {}, {}},
-	{}};
+using BPrivate::PropertyRequest;
+
+// A child by index, or any view below by name.
+BHandler* find_view(BView* view, PropertyRequest& request)
+{
+	BView* child = NULL;
+	int32 value;
+	const char* name;
+	if (request.form == B_NAME_SPECIFIER) {
+		if (request.specifier.FindString("name", &name) != B_OK) {
+			BPrivate::reply_scripting_error(request.message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
+			return NULL;
+		}
+		for (int32 i = 0; child == NULL && i < view->CountChildren(); i++)
+			child = view->ChildAt(i)->FindView(name);
+	} else if (request.specifier.FindInt32("index", &value) == B_OK)
+		child = view->ChildAt(request.form == B_REVERSE_INDEX_SPECIFIER ? view->CountChildren() - value : value);
+	else {
+		BPrivate::reply_scripting_error(request.message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
+		return NULL;
+	}
+	if (child == NULL) {
+		BPrivate::reply_scripting_error(request.message, B_BAD_INDEX, "No such view");
+		return NULL;
+	}
+	request.message->PopSpecifier();
+	return child;
+}
+
+const BPrivate::PropertyTable<BView> kViewProperties = {
+	{{"Frame", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER},
+		 "The view's frame in its parent; setting it moves and resizes the view.", 0, {B_RECT_TYPE}, {}, {}},
+		[](BView* view, PropertyRequest& request) {
+			BRect frame;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddRect("result", view->Frame());
+			status_t status = request.message->FindRect("data", &frame);
+			if (status != B_OK)
+				return status;
+			if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !frame.IsValid() ||
+				!std::isfinite(frame.Width()) || !std::isfinite(frame.Height()))
+				return status_t(B_BAD_VALUE);
+			view->MoveTo(frame.LeftTop());
+			view->ResizeTo(frame.Width(), frame.Height());
+			return status_t(B_OK);
+		}},
+	{{"Hidden", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "Whether the view is hidden.", 0, {B_BOOL_TYPE},
+		 {}, {}},
+		[](BView* view, PropertyRequest& request) {
+			bool hidden;
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddBool("result", view->IsHidden());
+			status_t status = request.message->FindBool("data", &hidden);
+			if (status == B_OK && hidden != view->IsHidden()) {
+				if (hidden)
+					view->Hide();
+				else
+					view->Show();
+			}
+			return status;
+		}},
+	// The shelf attached to the view answers for itself.
+	{{"Shelf", {}, {B_DIRECT_SPECIFIER}, "The shelf attached to the view.", 0, {}, {}, {}}, NULL,
+		[](BView* view, PropertyRequest& request) -> BHandler* {
+			BShelf* shelf = BPrivate::ViewAccess::Shelf(view);
+			if (shelf == NULL) {
+				BPrivate::reply_scripting_error(request.message, B_NAME_NOT_FOUND, "The view has no shelf");
+				return NULL;
+			}
+			request.message->PopSpecifier();
+			return shelf;
+		}},
+	{{"View", {}, {B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER},
+		 "A child view, by index, or any view below by name.", 0, {}, {}, {}},
+		NULL, &find_view},
+};
+
+// Where the oldest mouse message waiting for the window has the pointer
+// (window coordinates), and its buttons. A move is taken out, as the caller
+// has seen it now; a press or a release stays for the window, which must
+// see it to know the buttons.
+bool waiting_mouse(BWindow* window, BPoint* where, uint32* buttons)
+{
+	BPrivate::MessageQueue& queue = BPrivate::LooperAccess::Queue(window);
+	queue.Lock();
+	BMessage* message = queue.FindFirstLocked({B_MOUSE_MOVED, B_MOUSE_UP, B_MOUSE_DOWN});
+	if (message != NULL) {
+		*where = message->GetPoint("where", BPoint(0, 0));
+		*buttons = uint32(message->GetInt32("buttons", 0));
+		if (message->what == B_MOUSE_MOVED && queue.RemoveLocked(message))
+			delete message;
+	}
+	queue.Unlock();
+	return message != NULL;
+}
 
 } // namespace
 
@@ -90,16 +178,7 @@ BView::BView(BMessage* archive) : BHandler(archive)
 	if (archive->FindBool("_hidden", &hidden) == B_OK && hidden)
 		fHideLevel = 1;
 
-	BMessage child;
-	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
-		BArchivable* object = instantiate_object(&child);
-		BView* view = dynamic_cast<BView*>(object);
-		if (view == NULL) {
-			delete object;
-			continue;
-		}
-		AddChild(view);
-	}
+	BPrivate::add_archived_children(archive, [this](BView* view) { AddChild(view); });
 }
 
 void BView::_InitView(BRect frame, uint32 resizingMode, uint32 flags)
@@ -212,45 +291,8 @@ void BView::MessageReceived(BMessage* message)
 		AboutRequested();
 		return;
 	}
-	int32 form = B_NO_SPECIFIER;
-	const char* property = BPrivate::current_property(message, &form);
-	bool get = message != NULL && message->what == B_GET_PROPERTY;
-	bool set = message != NULL && message->what == B_SET_PROPERTY;
-	if (property == NULL || form != B_DIRECT_SPECIFIER || (!get && !set)) {
+	if (message == NULL || !kViewProperties.Answer(this, message))
 		BHandler::MessageReceived(message);
-		return;
-	}
-	BMessage reply(B_REPLY);
-	status_t status = B_OK;
-	if (strcmp(property, "Frame") == 0) {
-		BRect frame;
-		if (get)
-			status = reply.AddRect("result", Frame());
-		else if ((status = message->FindRect("data", &frame)) == B_OK) {
-			if (!std::isfinite(frame.left) || !std::isfinite(frame.top) || !frame.IsValid() ||
-				!std::isfinite(frame.Width()) || !std::isfinite(frame.Height()))
-				status = B_BAD_VALUE;
-			else {
-				MoveTo(frame.LeftTop());
-				ResizeTo(frame.Width(), frame.Height());
-			}
-		}
-	} else if (strcmp(property, "Hidden") == 0) {
-		bool hidden;
-		if (get)
-			status = reply.AddBool("result", IsHidden());
-		else if ((status = message->FindBool("data", &hidden)) == B_OK && hidden != IsHidden()) {
-			if (hidden)
-				Hide();
-			else
-				Show();
-		}
-	} else {
-		BHandler::MessageReceived(message);
-		return;
-	}
-	reply.AddInt32("error", status);
-	BPrivate::send_scripting_reply(message, &reply);
 }
 
 void BView::MouseDown(BPoint)
@@ -651,13 +693,12 @@ BPoint BView::_ConvertFromWindow(BPoint where) const
 
 BRect BView::_VisibleInWindow() const
 {
-	BPoint origin = _OriginInWindow();
-	BRect visible = Bounds().OffsetByCopy(origin.x, origin.y);
-	for (const BView* parent = fParent; parent != NULL; parent = parent->fParent) {
-		BPoint parentOrigin = parent->_OriginInWindow();
-		visible = visible & parent->Bounds().OffsetByCopy(parentOrigin.x, parentOrigin.y);
-	}
-	return visible;
+	// One walk up, cut by each parent's bounds in its own coordinates.
+	BRect visible = Bounds();
+	const BView* view = this;
+	for (; view->fParent != NULL; view = view->fParent)
+		visible = view->ConvertToParent(visible) & view->fParent->Bounds();
+	return view->ConvertToParent(visible);
 }
 
 BView* BView::_ViewAt(BPoint windowWhere)
@@ -759,17 +800,20 @@ BRect BView::ConvertFromScreen(BRect rect) const
 	return rect.OffsetByCopy(by.x, by.y);
 }
 
-void BView::GetMouse(BPoint* location, uint32* buttons, bool)
+void BView::GetMouse(BPoint* location, uint32* buttons, bool checkHistory)
 {
 	BPoint where(0, 0);
 	uint32 pressed = 0;
 	if (fWindow != NULL) {
 		WindowData* data = fWindow->fData;
-		where = data->Input().LastMouse();
-		pressed = data->Input().Buttons();
-		BPoint now;
-		if (data->display != NULL && data->display->QueryPointer(&now, &pressed))
-			where = now;
+		if (!checkHistory || !waiting_mouse(fWindow, &where, &pressed)) {
+			where = data->Input().LastMouse();
+			pressed = data->Input().Buttons();
+			// The display answers in the window's coordinates.
+			BPoint now;
+			if (data->display != NULL && data->display->QueryPointer(&now, &pressed))
+				where = now;
+		}
 		where = _ConvertFromWindow(where);
 	}
 	if (location != NULL)
@@ -842,9 +886,27 @@ void BView::Sync() const
 
 void BView::_Draw(cairo_region_t* region)
 {
+	if (fParent == NULL) {
+		_Draw(region, BPoint(0, 0), NULL);
+		return;
+	}
+	BRect parentVisible = fParent->_VisibleInWindow();
+	_Draw(region, fParent->_OriginInWindow(), &parentVisible);
+}
+
+void BView::_Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* parentVisible)
+{
 	if (fHideLevel > 0 || fWindow == NULL)
 		return;
-	BRect visible = _VisibleInWindow();
+	// Each child's place and what shows of it come from its parent's, so
+	// drawing the tree costs no more than a walk over it.
+	auto place = [&](BPoint* inWindow) {
+		*inWindow = parentOrigin + fFrame.LeftTop() - fScrollOffset;
+		BRect shown = Bounds().OffsetByCopy(inWindow->x, inWindow->y);
+		return parentVisible != NULL ? shown & *parentVisible : shown;
+	};
+	BPoint origin;
+	BRect visible = place(&origin);
 	if (!visible.IsValid())
 		return;
 	cairo_rectangle_int_t clip = {int(floorf(visible.left)), int(floorf(visible.top)),
@@ -858,7 +920,6 @@ void BView::_Draw(cairo_region_t* region)
 	BPrivate::BackingStore& store = fWindow->fData->Backing();
 	cairo_rectangle_int_t extents;
 	cairo_region_get_extents(part, &extents);
-	BPoint origin = _OriginInWindow();
 	BRect updateRect(extents.x - origin.x, extents.y - origin.y, extents.x + extents.width - 1 - origin.x,
 		extents.y + extents.height - 1 - origin.y);
 
@@ -899,9 +960,12 @@ void BView::_Draw(cairo_region_t* region)
 	cairo_destroy(cr);
 	store.EndDrawing(previous);
 
-	// A Draw() may remove children: count again on every step.
+	// A Draw() may remove children: count again on every step. It may move
+	// the view too, which its children follow.
+	BPoint childrenOrigin;
+	BRect childrenVisible = place(&childrenOrigin);
 	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_Draw(part);
+		fChildren[i]->_Draw(part, childrenOrigin, &childrenVisible);
 
 	if ((fFlags & B_DRAW_ON_CHILDREN) != 0 && fWindow != NULL) {
 		cr = makeContext();
@@ -915,69 +979,16 @@ void BView::_Draw(cairo_region_t* region)
 
 BHandler* BView::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	// "Shelf": the shelf attached to this view answers for itself.
-	BShelf* shelf = BPrivate::ViewAccess::Shelf(this);
-	if (message != NULL && property != NULL && strcmp(property, "Shelf") == 0 && what == B_DIRECT_SPECIFIER) {
-		if (shelf == NULL) {
-			BPrivate::reply_scripting_error(message, B_NAME_NOT_FOUND, "The view has no shelf");
-			return NULL;
-		}
-		message->PopSpecifier();
-		return shelf;
-	}
-	if (message != NULL && property != NULL && specifier != NULL && strcmp(property, "View") == 0)
-		return _ResolveChild(message, specifier, what);
-	BPropertyInfo info(kViewProperties);
-	if (message != NULL && property != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kViewProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
-}
-
-BHandler* BView::_ResolveChild(BMessage* message, BMessage* specifier, int32 what)
-{
-	BView* child = NULL;
-	int32 value;
-	const char* name;
-	switch (what) {
-		case B_INDEX_SPECIFIER:
-		case B_REVERSE_INDEX_SPECIFIER:
-			if (specifier->FindInt32("index", &value) != B_OK) {
-				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "An index specifier needs an \"index\"");
-				return NULL;
-			}
-			child = ChildAt(what == B_REVERSE_INDEX_SPECIFIER ? CountChildren() - value : value);
-			break;
-		case B_NAME_SPECIFIER:
-			if (specifier->FindString("name", &name) != B_OK) {
-				BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A name specifier needs a \"name\"");
-				return NULL;
-			}
-			for (size_t i = 0; child == NULL && i < fChildren.size(); i++)
-				child = fChildren[i]->FindView(name);
-			break;
-		default:
-			BPrivate::reply_scripting_error(message, B_BAD_SCRIPT_SYNTAX, "A view is found by index or name");
-			return NULL;
-	}
-	if (child == NULL) {
-		BPrivate::reply_scripting_error(message, B_BAD_INDEX, "No such view");
-		return NULL;
-	}
-	message->PopSpecifier();
-	return child;
 }
 
 status_t BView::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-view");
-	BPropertyInfo info(kViewProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BHandler::GetSupportedSuites(data);
+	status_t status = kViewProperties.AddSuite(data, "suite/vnd.Be-view");
+	return status == B_OK ? BHandler::GetSupportedSuites(data) : status;
 }
 
 void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)

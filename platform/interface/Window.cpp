@@ -166,16 +166,7 @@ BWindow::BWindow(BMessage* archive) : BLooper(archive)
 	if (archive->FindRect("_zoom", &zoom) == B_OK)
 		SetZoomLimits(zoom.Width(), zoom.Height());
 
-	BMessage child;
-	for (int32 i = 0; archive->FindMessage("_views", i, &child) == B_OK; i++) {
-		BArchivable* object = instantiate_object(&child);
-		BView* view = dynamic_cast<BView*>(object);
-		if (view == NULL) {
-			delete object;
-			continue;
-		}
-		AddChild(view);
-	}
+	BPrivate::add_archived_children(archive, [this](BView* view) { AddChild(view); });
 }
 
 void BWindow::_InitWindow(

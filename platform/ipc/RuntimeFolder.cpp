@@ -1,5 +1,7 @@
 #include "ipc/RuntimeFolder.h"
 
+#include "kernel/FileDescriptor.h"
+
 #include <Errors.h>
 
 #include <cerrno>
@@ -46,18 +48,25 @@ std::string RuntimeFolder::PortPath(team_id team, int32 looperToken)
 
 status_t RuntimeFolder::Check()
 {
-	int fd;
-	status_t status = Open(&fd);
-	if (status == B_OK)
-		close(fd);
-	return status;
+	FileDescriptor folder;
+	return Open(&folder);
 }
 
 status_t RuntimeFolder::Open(int* fd)
 {
 	if (fd == NULL)
 		return B_BAD_VALUE;
-	*fd = -1;
+	FileDescriptor folder;
+	status_t status = Open(&folder);
+	*fd = folder.Release();
+	return status;
+}
+
+status_t RuntimeFolder::Open(FileDescriptor* opened)
+{
+	if (opened == NULL)
+		return B_BAD_VALUE;
+	opened->Reset();
 	std::string path = Path();
 	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
 		status_t status = status_from_errno(errno);
@@ -81,31 +90,28 @@ status_t RuntimeFolder::Open(int* fd)
 	}
 
 	// Checked again on the descriptor, so a swap after the lstat is caught.
-	int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-	if (folder < 0) {
+	FileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+	if (!folder.IsValid()) {
 		status_t status = errno == ELOOP ? B_NOT_ALLOWED : status_from_errno(errno);
 		report(path, errno == ELOOP ? "it is a symbolic link" : strerror(errno));
 		return status;
 	}
-	if (fstat(folder, &info) != 0) {
+	if (fstat(folder.Get(), &info) != 0) {
 		status_t status = status_from_errno(errno);
-		close(folder);
 		report(path, strerror(errno));
 		return status;
 	}
 	if (info.st_uid != getuid()) {
-		close(folder);
 		report(path, "it is owned by another user");
 		return B_NOT_ALLOWED;
 	}
 	if ((info.st_mode & 07777) != 0700) {
-		close(folder);
 		char fault[64];
 		snprintf(fault, sizeof(fault), "its mode is %04o, not 0700", unsigned(info.st_mode & 07777));
 		report(path, fault);
 		return B_NOT_ALLOWED;
 	}
-	*fd = folder;
+	*opened = std::move(folder);
 	return B_OK;
 }
 

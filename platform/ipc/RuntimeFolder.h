@@ -6,6 +6,8 @@
 
 namespace BPrivate {
 
+class FileDescriptor;
+
 // The folder where the platform's processes meet: each looper's port and
 // each application's registration live there. It is
 // $XDG_RUNTIME_DIR/replicants/, or /tmp/replicants-<uid>/ when the variable
@@ -27,6 +29,7 @@ public:
 	// Like Check(), and on B_OK an open descriptor of the folder
 	// (O_DIRECTORY|O_NOFOLLOW|O_CLOEXEC) in *fd, which the caller closes.
 	static status_t Open(int* fd);
+	static status_t Open(FileDescriptor* folder);
 
 	// The path of the port of a looper: "<folder>/<team>-<token>".
 	static std::string PortPath(team_id team, int32 looperToken);

@@ -19,14 +19,11 @@ constexpr uint32 kMaxSections = 65535;
 
 } // namespace
 
-ElfFile::ElfFile() : fFD(-1), fSize(0)
+ElfFile::ElfFile() : fSize(0)
 {}
 
 ElfFile::~ElfFile()
-{
-	if (fFD >= 0)
-		close(fFD);
-}
+{}
 
 bool ElfFile::_Read(uint64 offset, void* buffer, size_t size) const
 {
@@ -34,7 +31,7 @@ bool ElfFile::_Read(uint64 offset, void* buffer, size_t size) const
 		return false;
 	char* at = static_cast<char*>(buffer);
 	while (size > 0) {
-		ssize_t got = pread(fFD, at, size, off_t(offset));
+		ssize_t got = pread(fFD.Get(), at, size, off_t(offset));
 		if (got < 0 && errno == EINTR)
 			continue;
 		if (got <= 0)
@@ -48,18 +45,16 @@ bool ElfFile::_Read(uint64 offset, void* buffer, size_t size) const
 
 status_t ElfFile::SetTo(const char* path)
 {
-	if (fFD >= 0)
-		close(fFD);
-	fFD = -1;
+	fFD.Reset();
 	fSections.clear();
 	if (path == NULL)
 		return B_BAD_VALUE;
 	// Never a FIFO or a device held open: only a regular file is read.
-	fFD = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-	if (fFD < 0)
+	fFD.Reset(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+	if (!fFD.IsValid())
 		return status_from_errno(errno);
 	struct stat info;
-	if (fstat(fFD, &info) != 0 || !S_ISREG(info.st_mode))
+	if (fstat(fFD.Get(), &info) != 0 || !S_ISREG(info.st_mode))
 		return B_NOT_AN_EXECUTABLE;
 	fSize = uint64(info.st_size);
 
@@ -100,7 +95,7 @@ bool ElfFile::_Strings(uint32 index, std::vector<char>* strings) const
 
 status_t ElfFile::GetNeeded(std::vector<std::string>* needed) const
 {
-	if (fFD < 0 || needed == NULL)
+	if (!fFD.IsValid() || needed == NULL)
 		return B_NO_INIT;
 	needed->clear();
 	for (const Section& section : fSections) {
@@ -126,7 +121,7 @@ status_t ElfFile::GetNeeded(std::vector<std::string>* needed) const
 
 status_t ElfFile::FindFunctions(const char* prefix, std::vector<ElfSymbol>* symbols) const
 {
-	if (fFD < 0 || prefix == NULL || symbols == NULL)
+	if (!fFD.IsValid() || prefix == NULL || symbols == NULL)
 		return B_NO_INIT;
 	symbols->clear();
 	size_t prefixLength = strlen(prefix);

@@ -2,6 +2,8 @@
 
 #include <SupportDefs.h>
 
+#include "kernel/FileDescriptor.h"
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ private:
 	bool _ReadSection(const Section& section, std::vector<char>* bytes) const;
 	bool _Strings(uint32 index, std::vector<char>* strings) const;
 
-	int fFD;
+	FileDescriptor fFD;
 	uint64 fSize;
 	std::vector<Section> fSections;
 };

@@ -3,6 +3,7 @@
 #include <Errors.h>
 #include <File.h>
 
+#include "kernel/FileDescriptor.h"
 #include "support/StatusName.h"
 
 #include <cerrno>
@@ -18,10 +19,8 @@ status_t open_regular_file(const char* path, uint32 openMode, FileOwner owner, B
 		return B_BAD_VALUE;
 	if (owner == FileOwner::kOwnOnly && (openMode & B_CREATE_FILE) != 0) {
 		// O_EXCL never follows a link; the file then opens as any other.
-		int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-		if (fd >= 0)
-			close(fd);
-		else if (errno != EEXIST)
+		FileDescriptor fd(open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+		if (!fd.IsValid() && errno != EEXIST)
 			return status_from_errno(errno);
 		openMode &= ~uint32(B_CREATE_FILE | B_FAIL_IF_EXISTS);
 	}

@@ -3,6 +3,8 @@
 #include <Errors.h>
 #include <File.h>
 
+#include "kernel/FileDescriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -85,23 +87,23 @@ std::string temporary_name(const std::string& name, int attempt)
 // The new file's descriptor in the folder, and the name it has when it got
 // one already. An unnamed file leaves nothing behind when the program ends
 // half way.
-int open_new(int folder, const std::string& name, mode_t mode, std::string* named)
+FileDescriptor open_new(int folder, const std::string& name, mode_t mode, std::string* named)
 {
 	named->clear();
-	int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-	if (fd >= 0)
+	FileDescriptor fd(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+	if (fd.IsValid())
 		return fd;
 	for (int attempt = 0; attempt < kNameTries; attempt++) {
 		std::string candidate = temporary_name(name, attempt);
-		fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-		if (fd >= 0) {
+		fd.Reset(openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+		if (fd.IsValid()) {
 			*named = candidate;
 			return fd;
 		}
 		if (errno != EEXIST)
-			return -1;
+			break;
 	}
-	return -1;
+	return FileDescriptor();
 }
 
 // Gives the unnamed file a name beside name.
@@ -123,33 +125,32 @@ status_t name_new(int fd, int folder, const std::string& name, std::string* name
 enum NewMode { kExactMode, kUmaskMode };
 
 // Writes what copy puts into a new file of the mode, synced, and renames it
-// over name in the folder; the new file's descriptor, or -1 with *status.
-int write_new(int folder, const std::string& name, mode_t mode, const std::function<status_t(int)>& copy,
+// over name in the folder; the new file's descriptor, or none with *status.
+FileDescriptor write_new(int folder, const std::string& name, mode_t mode, const std::function<status_t(int)>& copy,
 	status_t* status, NewMode newMode = kExactMode)
 {
 	std::string named;
-	int fd = open_new(folder, name, mode, &named);
-	if (fd < 0) {
+	FileDescriptor fd = open_new(folder, name, mode, &named);
+	if (!fd.IsValid()) {
 		*status = status_from_errno(errno);
-		return -1;
+		return fd;
 	}
-	*status = copy(fd);
+	*status = copy(fd.Get());
 	// The mode asked for at the open is cut by the umask.
-	if (*status == B_OK && newMode == kExactMode && fchmod(fd, mode) != 0)
+	if (*status == B_OK && newMode == kExactMode && fchmod(fd.Get(), mode) != 0)
 		*status = status_from_errno(errno);
 	// On the disk before its name is: a crash of the machine, too, leaves
 	// the old content or the new.
-	if (*status == B_OK && fdatasync(fd) != 0)
+	if (*status == B_OK && fdatasync(fd.Get()) != 0)
 		*status = status_from_errno(errno);
 	if (*status == B_OK && named.empty())
-		*status = name_new(fd, folder, name, &named);
+		*status = name_new(fd.Get(), folder, name, &named);
 	if (*status == B_OK && renameat(folder, named.c_str(), folder, name.c_str()) != 0)
 		*status = status_from_errno(errno);
 	if (*status != B_OK) {
 		if (!named.empty())
 			unlinkat(folder, named.c_str(), 0);
-		close(fd);
-		return -1;
+		return FileDescriptor();
 	}
 	fsync(folder);
 	return fd;
@@ -166,15 +167,14 @@ uint32 access_mode(const BFile& file)
 
 std::string file_path(BFile* file)
 {
-	int fd = file->Dup();
-	if (fd < 0)
+	FileDescriptor fd(file->Dup());
+	if (!fd.IsValid())
 		return std::string();
 	struct stat info;
 	char target[PATH_MAX];
 	ssize_t length = -1;
-	if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 0)
-		length = readlink(descriptor_path(fd).c_str(), target, sizeof(target) - 1);
-	close(fd);
+	if (fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 0)
+		length = readlink(descriptor_path(fd.Get()).c_str(), target, sizeof(target) - 1);
 	if (length <= 0 || target[0] != '/')
 		return std::string();
 	return std::string(target, size_t(length));
@@ -184,12 +184,10 @@ status_t replace_file(BFile* file, const std::string& path, off_t keep, const vo
 {
 	if (path.empty())
 		return B_BAD_VALUE;
-	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder < 0)
+	FileDescriptor folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (!folder.IsValid())
 		return status_from_errno(errno);
-	status_t status = replace_file_at(file, folder, file_name_of(path), keep, data, size);
-	close(folder);
-	return status;
+	return replace_file_at(file, folder.Get(), file_name_of(path), keep, data, size);
 }
 
 status_t replace_file_at(BFile* file, int folder, const std::string& name, off_t keep, const void* data, size_t size)
@@ -200,21 +198,21 @@ status_t replace_file_at(BFile* file, int folder, const std::string& name, off_t
 	status_t status = file->GetStat(&old);
 	if (status != B_OK)
 		return status;
-	int fd = write_new(
+	FileDescriptor fd = write_new(
 		folder, name, old.st_mode & 07777,
 		[&](int to) {
 			status_t copied = copy_start(file, keep, to);
 			return copied == B_OK ? write_all(to, static_cast<const char*>(data), size) : copied;
 		},
 		&status);
-	if (fd < 0)
+	if (!fd.IsValid())
 		return status;
 	// The file the caller holds is the new one now, whoever renames over
 	// its name next.
 	uint32 mode = access_mode(*file);
-	if (file->SetTo(descriptor_path(fd).c_str(), mode) != B_OK)
+	if (file->SetTo(descriptor_path(fd.Get()).c_str(), mode) != B_OK)
 		file->SetTo(("/proc/self/fd/" + std::to_string(folder) + "/" + name).c_str(), mode);
-	close(fd);
+	fd.Reset();
 	file->Seek(keep, SEEK_SET);
 	return B_OK;
 }
@@ -223,16 +221,13 @@ status_t write_new_file(const std::string& path, const void* data, size_t size, 
 {
 	if (path.empty() || (data == NULL && size > 0))
 		return B_BAD_VALUE;
-	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder < 0)
+	FileDescriptor folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (!folder.IsValid())
 		return status_from_errno(errno);
 	status_t status;
-	int fd = write_new(
-		folder, file_name_of(path), mode, [&](int to) { return write_all(to, static_cast<const char*>(data), size); },
-		&status, kUmaskMode);
-	if (fd >= 0)
-		close(fd);
-	close(folder);
+	write_new(
+		folder.Get(), file_name_of(path), mode,
+		[&](int to) { return write_all(to, static_cast<const char*>(data), size); }, &status, kUmaskMode);
 	return status;
 }
 
@@ -266,27 +261,23 @@ status_t write_state_copy(const std::string& storePath, const void* data, size_t
 	for (size_t slash = folderPath.find('/', 1); slash != std::string::npos; slash = folderPath.find('/', slash + 1))
 		mkdir(folderPath.substr(0, slash).c_str(), 0700);
 	mkdir(folderPath.c_str(), 0700);
-	int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-	if (folder < 0)
+	FileDescriptor folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+	if (!folder.IsValid())
 		return status_from_errno(errno);
 	status_t status;
-	int fd = write_new(
-		folder, file_name_of(path), 0600, [&](int to) { return write_all(to, static_cast<const char*>(data), size); },
-		&status);
-	if (fd >= 0)
-		close(fd);
-	close(folder);
+	write_new(
+		folder.Get(), file_name_of(path), 0600,
+		[&](int to) { return write_all(to, static_cast<const char*>(data), size); }, &status);
 	return status;
 }
 
 status_t move_aside(const std::string& path, std::string* aside)
 {
-	int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (folder < 0)
+	FileDescriptor folder(open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	if (!folder.IsValid())
 		return status_from_errno(errno);
 	std::string name;
-	status_t status = move_aside_at(folder, file_name_of(path), &name);
-	close(folder);
+	status_t status = move_aside_at(folder.Get(), file_name_of(path), &name);
 	if (status == B_OK && aside != NULL)
 		*aside = folder_of(path) + "/" + name;
 	return status;

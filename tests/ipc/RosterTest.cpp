@@ -12,6 +12,7 @@
 #include <Messenger.h>
 #include <Roster.h>
 
+#include "app/LaunchHints.h"
 #include "app/Registry.h"
 #include "ipc/RuntimeFolder.h"
 
@@ -432,7 +433,7 @@ TEST_F(RosterTest, LaunchFindsTheApplicationBySignature)
 	EXPECT_EQ(CountTeams(kMultiSignature), 2);
 
 	// The applications left their hints.
-	std::string hints = test::ReadFile(BPrivate::Registry::HintsPath());
+	std::string hints = test::ReadFile(BPrivate::LaunchHints::Path());
 	EXPECT_NE(hints.find(std::string(kSingleSignature) + "\t" + BinFolder() + "/RosterSingleApp\n"), std::string::npos);
 
 	EXPECT_EQ(be_roster->Launch("application/x-vnd.test-roster-nobody"), B_LAUNCH_FAILED_APP_NOT_FOUND);
@@ -453,7 +454,7 @@ TEST_F(RosterTest, LaunchPrefersTheCopyBesideTheCaller)
 	std::string bytes = test::ReadFile(BinFolder() + "/RosterSingleApp");
 	ASSERT_TRUE(test::WriteFile(elsewhere, bytes.data(), bytes.size()));
 	ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
-	ASSERT_EQ(BPrivate::Registry::RecordHint(kSingleSignature, elsewhere.c_str()), B_OK);
+	ASSERT_EQ(BPrivate::LaunchHints::Record(kSingleSignature, elsewhere.c_str()), B_OK);
 
 	team_id team = -1;
 	ASSERT_EQ(be_roster->Launch(kSingleSignature, static_cast<BMessage*>(NULL), &team), B_OK);
@@ -541,7 +542,7 @@ status_t StatusWithin(bigtime_t timeout, std::function<status_t()> call)
 
 TEST_F(RosterTest, AHintsFileThatIsNoFileOfOursHoldsNobody)
 {
-	std::string path = BPrivate::Registry::HintsPath();
+	std::string path = BPrivate::LaunchHints::Path();
 	std::string folder = path.substr(0, path.rfind('/'));
 	std::error_code error;
 	std::filesystem::create_directories(folder, error);
@@ -569,12 +570,11 @@ TEST_F(RosterTest, AHintsFileThatIsNoFileOfOursHoldsNobody)
 		pid_t single = Start("RosterSingleApp", {}, &errorPipe);
 		EXPECT_TRUE(WaitRegistered(single));
 		std::string found;
-		EXPECT_NE(
-			StatusWithin(kEndTimeout, [&found] { return BPrivate::Registry::FindHint(kSingleSignature, &found); }),
+		EXPECT_NE(StatusWithin(kEndTimeout, [&found] { return BPrivate::LaunchHints::Find(kSingleSignature, &found); }),
 			B_OK);
 		EXPECT_EQ(found, "");
 		status_t recorded =
-			StatusWithin(kEndTimeout, [] { return BPrivate::Registry::RecordHint(kSingleSignature, "/bin/true"); });
+			StatusWithin(kEndTimeout, [] { return BPrivate::LaunchHints::Record(kSingleSignature, "/bin/true"); });
 		EXPECT_NE(recorded, B_OK);
 		EXPECT_NE(recorded, B_TIMED_OUT);
 

@@ -9,6 +9,8 @@
 #include <Messenger.h>
 #include <View.h>
 
+#include "interface/ShelfRequests.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,14 +31,7 @@ inline BMessage Send(const BMessenger& target, BMessage request)
 // window 0 without one; invalid when there is none.
 inline BMessenger ShelfMessenger(const BMessenger& application, const char* view, const char* window = NULL)
 {
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Messenger");
-	request.AddSpecifier("Shelf");
-	request.AddSpecifier("View", view);
-	if (window != NULL)
-		request.AddSpecifier("Window", window);
-	else
-		request.AddSpecifier("Window", int32(0));
+	BMessage request = BPrivate::shelf_messenger_request(view, window);
 	BMessage reply;
 	BMessenger shelf;
 	if (application.SendMessage(&request, &reply, kShelfReplyTimeout, kShelfReplyTimeout) == B_OK)
@@ -46,14 +41,7 @@ inline BMessenger ShelfMessenger(const BMessenger& application, const char* view
 
 inline BMessage ByID(uint32 what, const char* property, int32 id)
 {
-	BMessage request(what);
-	if (property != NULL)
-		request.AddSpecifier(property);
-	BMessage specifier(B_ID_SPECIFIER);
-	specifier.AddInt32("id", id);
-	specifier.AddString("property", "Replicant");
-	request.AddSpecifier(&specifier);
-	return request;
+	return BPrivate::replicant_request(what, property, id);
 }
 
 // Every replicant's id, by index until the shelf has no more.
@@ -61,10 +49,7 @@ inline std::vector<int32> Ids(const BMessenger& shelf)
 {
 	std::vector<int32> ids;
 	for (int32 index = 0; index < 1000; index++) {
-		BMessage request(B_GET_PROPERTY);
-		request.AddSpecifier("ID");
-		request.AddSpecifier("Replicant", index);
-		BMessage reply = Send(shelf, request);
+		BMessage reply = Send(shelf, BPrivate::replicant_id_request(index));
 		int32 id;
 		if (reply.FindInt32("result", &id) != B_OK) {
 			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
@@ -94,10 +79,7 @@ inline std::string Status(const BMessenger& shelf, int32 id)
 
 inline status_t Create(const BMessenger& shelf, const BMessage& archive, BPoint location)
 {
-	BMessage create(B_CREATE_PROPERTY);
-	create.AddMessage("data", &archive);
-	create.AddPoint("location", location);
-	return Send(shelf, create).GetInt32("error", B_ERROR);
+	return Send(shelf, BPrivate::create_replicant_request(archive, location)).GetInt32("error", B_ERROR);
 }
 
 // The archive of a plain view: any host can make it.

@@ -5,7 +5,8 @@
 
 #include "InstalledPrefix.h"
 
-#include "app/Registry.h"
+#include "app/ExecutableSearch.h"
+#include "app/LaunchHints.h"
 
 #include <filesystem>
 #include <sstream>
@@ -54,7 +55,7 @@ TEST_F(InstallTest, PutsEverythingUnderThePrefix)
 			continue;
 		// Its resources came along.
 		std::string signature;
-		EXPECT_EQ(BPrivate::Registry::ReadSignature((folder + name).c_str(), &signature), B_OK);
+		EXPECT_EQ(BPrivate::ExecutableSearch::ReadSignature((folder + name).c_str(), &signature), B_OK);
 		EXPECT_EQ(access((folder + name).c_str(), X_OK), 0);
 	}
 	EXPECT_TRUE(std::filesystem::is_regular_file(folder + "libdemo_replicants.so"));
@@ -99,8 +100,8 @@ TEST_F(InstallTest, HintsIntoTheBuildTreeDoNotLeadThere)
 {
 	// As after scripts/run-programs: the build tree's programs ran last.
 	std::string bin = RealPath(BUILD_DIR) + "/bin/";
-	ASSERT_EQ(BPrivate::Registry::RecordHint(kHoldra, (bin + "Holdra").c_str()), B_OK);
-	ASSERT_EQ(BPrivate::Registry::RecordHint(kDemoReplicants, (bin + "DemoReplicants").c_str()), B_OK);
+	ASSERT_EQ(BPrivate::LaunchHints::Record(kHoldra, (bin + "Holdra").c_str()), B_OK);
+	ASSERT_EQ(BPrivate::LaunchHints::Record(kDemoReplicants, (bin + "DemoReplicants").c_str()), B_OK);
 
 	team_id inspector;
 	team_id container;

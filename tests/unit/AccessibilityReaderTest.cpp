@@ -17,6 +17,7 @@
 #include <StringView.h>
 #include <Window.h>
 
+#include "TestEnvironment.h"
 #include "accessibility/Reader.h"
 #include "app/LooperList.h"
 #include "interface/Accessibility.h"
@@ -375,7 +376,9 @@ TEST_F(AccessibilityReaderTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	EXPECT_TRUE(read_node(NodeKey{NODE_VIEW, token_of(fOther), otherPanel, nullptr}, &info));
 	EXPECT_LT(system_time() - start, kReadTimeout) << "another window waited for the busy one";
 	busy.join();
-	EXPECT_TRUE(read_node(Key(fPanel), &info));
+	// Free again, it is only tried, and its own thread may hold it a moment
+	// for what waited meanwhile: it answers at a later try.
+	EXPECT_TRUE(test::WaitFor([&] { return read_node(Key(fPanel), &info); }, 2000000));
 }
 
 TEST_F(AccessibilityReaderTest, AViewOrItemThatIsGoneIsNotRead)

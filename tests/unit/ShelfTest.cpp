@@ -12,6 +12,7 @@
 
 #include "app/MessagePrivate.h"
 #include "app/Scripting.h"
+#include "interface/ShelfRequests.h"
 #include "interface/WindowPrivate.h"
 
 #include "TestEnvironment.h"
@@ -424,30 +425,19 @@ TEST_F(ShelfTest, AnswersItsScriptingSuite)
 	ASSERT_EQ(Add(ZombieArchive("Second")), B_OK);
 
 	// Reached through the window and the view, as another program would.
-	BMessage messengerRequest(B_GET_PROPERTY);
-	messengerRequest.AddSpecifier("Messenger");
-	messengerRequest.AddSpecifier("Shelf");
-	messengerRequest.AddSpecifier("View", "ContainerView");
-	BMessage reply = Send(messengerRequest, BMessenger(window));
+	BMessage reply = Send(BPrivate::shelf_messenger_request("ContainerView"), BMessenger(window));
 	BMessenger target;
 	ASSERT_EQ(reply.FindMessenger("result", &target), B_OK);
 	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
 	EXPECT_EQ(target, BMessenger(shelf, window));
 
-	BMessage noView(B_GET_PROPERTY);
-	noView.AddSpecifier("Messenger");
-	noView.AddSpecifier("Shelf");
-	noView.AddSpecifier("View", "Nowhere");
-	reply = Send(noView, BMessenger(window));
+	reply = Send(BPrivate::shelf_messenger_request("Nowhere"), BMessenger(window));
 	EXPECT_FALSE(reply.HasMessenger("result"));
 	EXPECT_EQ(reply.GetInt32("error", B_OK), B_NAME_NOT_FOUND);
 
 	std::vector<int32> ids;
 	for (int32 index = 0;; index++) {
-		BMessage request(B_GET_PROPERTY);
-		request.AddSpecifier("ID");
-		request.AddSpecifier("Replicant", index);
-		reply = Send(request, target);
+		reply = Send(BPrivate::replicant_id_request(index), target);
 		int32 id;
 		if (reply.FindInt32("result", &id) != B_OK) {
 			EXPECT_NE(reply.GetInt32("error", B_OK), B_OK);
@@ -458,16 +448,7 @@ TEST_F(ShelfTest, AnswersItsScriptingSuite)
 	}
 	ASSERT_EQ(ids.size(), 2u);
 
-	auto byID = [](uint32 what, const char* inner, int32 id) {
-		BMessage request(what);
-		if (inner != NULL)
-			request.AddSpecifier(inner);
-		BMessage specifier(B_ID_SPECIFIER);
-		specifier.AddInt32("id", id);
-		specifier.AddString("property", "Replicant");
-		request.AddSpecifier(&specifier);
-		return request;
-	};
+	auto byID = BPrivate::replicant_request;
 	reply = Send(byID(B_GET_PROPERTY, "Name", ids[0]), target);
 	EXPECT_STREQ(reply.GetString("result", ""), "First");
 	EXPECT_EQ(reply.GetInt32("error", -1), B_OK);
@@ -495,10 +476,8 @@ TEST_F(ShelfTest, AnswersItsScriptingSuite)
 	EXPECT_FALSE(reply.HasString("result"));
 	EXPECT_EQ(Send(count, target).GetInt32("result", -1), 1);
 
-	BMessage create(B_CREATE_PROPERTY);
-	BMessage data = ReplicantArchive("Created", BRect(0, 0, 9, 9));
-	create.AddMessage("data", &data);
-	create.AddPoint("location", BPoint(10, 55));
+	BMessage create =
+		BPrivate::create_replicant_request(ReplicantArchive("Created", BRect(0, 0, 9, 9)), BPoint(10, 55));
 	EXPECT_EQ(Send(create, target).GetInt32("error", -1), B_OK);
 	ASSERT_TRUE(window->Lock());
 	BView* created;

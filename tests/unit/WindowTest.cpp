@@ -43,6 +43,16 @@ public:
 		events.push_back("down " + Point(where));
 		if (captureOnDown)
 			SetMouseEventMask(B_POINTER_EVENTS);
+		// Follows the pointer until it is let go, as a view that tracks a
+		// press by itself does.
+		for (int i = 0; pollsOnDown && i < 5; i++) {
+			BPoint at;
+			uint32 buttons;
+			GetMouse(&at, &buttons, pollHistory);
+			events.push_back("polled " + Point(at) + " " + std::to_string(buttons));
+			if (buttons == 0)
+				break;
+		}
 	}
 	void MouseUp(BPoint where) override { events.push_back("up " + Point(where)); }
 	void MouseMoved(BPoint where, uint32 transit, const BMessage*) override
@@ -64,6 +74,8 @@ public:
 
 	std::vector<std::string> events;
 	bool captureOnDown = false;
+	bool pollsOnDown = false;
+	bool pollHistory = true;
 	// Where this view sends the focus with Tab, in an order of its own.
 	BView* tabTo = NULL;
 };
@@ -221,6 +233,42 @@ TEST_F(WindowTest, CaptureHoldsThePointerUntilMouseUp)
 	Sync();
 	EXPECT_EQ(EventsOf(left), (Events{"down 10,10", "moved exited 120,10", "moved entered 20,10", "up 120,10"}));
 	EXPECT_EQ(EventsOf(right), (Events{"moved entered 21,10"}));
+}
+
+TEST_F(WindowTest, GetMouseWithItsHistoryTakesTheMovesThatWait)
+{
+	InputView* view = new InputView(BRect(0, 0, 99, 49), "view");
+	view->pollsOnDown = true;
+	window->AddChild(view);
+	window->Show();
+	Sync();
+
+	// All of it waits before the press is handled.
+	ASSERT_TRUE(window->Lock());
+	WindowAccess::InjectMouseDown(window, BPoint(10, 10));
+	WindowAccess::InjectMouseMoved(window, BPoint(20, 10), B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseMoved(window, BPoint(30, 12), B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseUp(window, BPoint(40, 14));
+	window->Unlock();
+	Sync();
+	// The moves it took are its own; the release still reaches the view.
+	EXPECT_EQ(EventsOf(view), (Events{"down 10,10", "polled 20,10 1", "polled 30,12 1", "polled 40,14 0", "up 40,14"}));
+
+	// Without it, the pointer as the window last saw it, and every move is
+	// delivered.
+	ASSERT_TRUE(window->Lock());
+	view->pollHistory = false;
+	WindowAccess::InjectMouseDown(window, BPoint(10, 20));
+	WindowAccess::InjectMouseMoved(window, BPoint(20, 20), B_PRIMARY_MOUSE_BUTTON);
+	WindowAccess::InjectMouseUp(window, BPoint(30, 20));
+	window->Unlock();
+	Sync();
+	Events events = EventsOf(view);
+	ASSERT_GE(events.size(), 3u);
+	EXPECT_EQ(events[0], "down 10,20");
+	EXPECT_EQ(events[1], "polled 10,20 1");
+	EXPECT_EQ(events[events.size() - 2], "moved entered 20,20");
+	EXPECT_EQ(events.back(), "up 30,20");
 }
 
 TEST_F(WindowTest, KeysGoToTheFocusAndTabMovesIt)

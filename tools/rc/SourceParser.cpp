@@ -3,6 +3,7 @@
 #include <GraphicsDefs.h>
 #include <Message.h>
 
+#include "app/MessagePrivate.h"
 #include "storage/ReadFile.h"
 #include "storage/ResourceFormat.h"
 
@@ -522,13 +523,11 @@ void SourceParser::_Value(std::vector<uint8>* data)
 			}
 			BMessage message(what);
 			_MessageBody(&message, 1);
-			ssize_t size = message.FlattenedSize();
-			if (size < 0)
-				_FailAt(line, "cannot flatten the message: " + describe_status(status_t(size)));
-			data->resize(size_t(size));
-			status_t status = message.Flatten(reinterpret_cast<char*>(data->data()), size);
+			std::vector<char> bytes;
+			status_t status = BPrivate::flatten_message(message, &bytes);
 			if (status != B_OK)
 				_FailAt(line, "cannot flatten the message: " + describe_status(status));
+			data->assign(bytes.begin(), bytes.end());
 			break;
 		}
 		case kRaw:

@@ -7,6 +7,7 @@
 
 #include "ReplyFormat.h"
 #include "ScriptingCommand.h"
+#include "app/MessagePrivate.h"
 #include "storage/ReadFile.h"
 #include "storage/StoreFile.h"
 #include "support/StatusName.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <getopt.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,8 +70,8 @@ bool read_archive(const std::string& path, BMessage* archive)
 // (a link planted in the new file's place) is ever opened.
 bool write_archive(const std::string& path, const BMessage& archive)
 {
-	std::string bytes(size_t(archive.FlattenedSize()), '\0');
-	if (archive.Flatten(bytes.data(), ssize_t(bytes.size())) != B_OK) {
+	std::vector<char> bytes;
+	if (BPrivate::flatten_message(archive, &bytes) != B_OK) {
 		fprintf(stderr, "scripting: the archive cannot be written\n");
 		return false;
 	}

@@ -231,3 +231,27 @@ TEST_F(WaylandProgramsTest, TheCompositorGoingAwayEndsTheProgramWithOneLine)
 	EXPECT_EQ(holdra.ReadLine(1000000), "Holdra: lost the connection to display " + socket);
 	EXPECT_EQ(holdra.ReadLine(200000), "");
 }
+
+// Where the compositor draws no title bars and has no layer shell (weston),
+// the window has a title bar of ours, and the desk bar is a window, said
+// once.
+TEST_F(WaylandProgramsTest, WithoutDecorationsOrLayersTheyDrawTheirOwnTitleBar)
+{
+	if (!wayland::Compositor::WestonInstalled())
+		GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+	ASSERT_TRUE(fCompositor.StartWeston()) << fCompositor.Failure();
+	fCompositor.UseForPrograms();
+	test::PeerProcess holdra("Holdra", {}, true);
+	test::PeerProcess tray("Tray", {}, true);
+	EXPECT_EQ(tray.ReadLine(10000000),
+		"Tray: the compositor has no layer shell: the desk bar and the desktop are ordinary windows");
+	// The bar's grey, with or without the focus, a row of the window wide.
+	std::string path;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		path = fCompositor.Screenshot("weston-title-bar");
+		int bar = gui::CountOfColor(path, 0, 0, 1024, 768, 204, 204, 200) +
+			gui::CountOfColor(path, 0, 0, 1024, 768, 230, 230, 225);
+		return bar > 300 * 15;
+	})) << path;
+	EXPECT_EQ(tray.ReadLine(200000), "");
+}

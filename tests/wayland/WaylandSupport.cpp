@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayland {
@@ -80,6 +81,40 @@ bool Compositor::Start(int scale, const std::string& size)
 	return true;
 }
 
+bool Compositor::WestonInstalled()
+{
+	int status = -1;
+	gui::Run("command -v weston weston-screenshooter", &status);
+	return status == 0;
+}
+
+bool Compositor::StartWeston()
+{
+	Stop();
+	char pattern[] = "/tmp/weston-test.XXXXXX";
+	if (mkdtemp(pattern) == NULL) {
+		fFailure = "no folder for the compositor";
+		return false;
+	}
+	fFolder = pattern;
+	fWeston = true;
+	std::string run = fFolder + "/run";
+	std::filesystem::create_directories(run);
+	chmod(run.c_str(), 0700);
+	// Its own process group, ended as start-display's are.
+	std::string pid =
+		gui::Run("cd " + Quoted(fFolder) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + Quoted(run) +
+			" setsid weston --backend=headless-backend.so --use-pixman --debug --width=1024 --height=768 "
+			"--socket=wayland-test >weston.log 2>&1 </dev/null & echo -$!");
+	std::ofstream(fFolder + "/pids") << pid;
+	fSocket = run + "/wayland-test";
+	if (!gui::WaitUntil([&] { return std::filesystem::exists(fSocket); }, 10000000)) {
+		fFailure = "weston did not start: " + gui::Run("tail -5 " + fFolder + "/weston.log");
+		return false;
+	}
+	return true;
+}
+
 void Compositor::Stop()
 {
 	if (fFolder.empty())
@@ -90,6 +125,7 @@ void Compositor::Stop()
 	fFolder.clear();
 	fSocket.clear();
 	fSwaySock.clear();
+	fWeston = false;
 }
 
 void Compositor::Kill()
@@ -171,6 +207,17 @@ std::string Compositor::Screenshot(const std::string& name, BRect region) const
 {
 	std::filesystem::create_directories(SCREENSHOT_DIR);
 	std::string path = std::string(SCREENSHOT_DIR) + "/" + name + ".png";
+	if (fWeston) {
+		// It writes a file of its own naming where it runs.
+		std::string shots = fFolder + "/shots";
+		std::filesystem::remove_all(shots);
+		std::filesystem::create_directories(shots);
+		int status = -1;
+		gui::Run("cd " + Quoted(shots) + " && WAYLAND_DISPLAY=" + Quoted(fSocket) +
+				" timeout 10 weston-screenshooter && mv -f \"$(ls | head -n 1)\" " + Quoted(path),
+			&status);
+		return status == 0 ? path : "";
+	}
 	std::string geometry;
 	if (region.IsValid()) {
 		geometry = "-g " +

@@ -41,6 +41,11 @@ public:
 
 	// False, with why in Failure(), when it did not start.
 	bool Start(int scale = 1, const std::string& size = "1280x1024");
+	// weston headless instead, of 1024x768: no xdg-decoration, no layer
+	// shell, no seat; Toplevels() and Message() know nothing of it, and
+	// Screenshot() takes the whole output.
+	bool StartWeston();
+	static bool WestonInstalled();
 	void Stop();
 	// Ends it at once, as a crash would.
 	void Kill();
@@ -73,6 +78,7 @@ private:
 	std::string fSocket;
 	std::string fSwaySock;
 	std::string fFailure;
+	bool fWeston = false;
 };
 
 // A pointer of the test's own on the compositor's seat (the virtual pointer

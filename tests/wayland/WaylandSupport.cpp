@@ -101,10 +101,13 @@ bool Compositor::StartWeston()
 	std::string run = fFolder + "/run";
 	std::filesystem::create_directories(run);
 	chmod(run.c_str(), 0700);
+	// No panel, which would hide what windows draw at the top.
+	std::ofstream(fFolder + "/weston.ini") << "[shell]\npanel-position=none\n";
 	// Its own process group, ended as start-display's are.
 	std::string pid =
 		gui::Run("cd " + Quoted(fFolder) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + Quoted(run) +
-			" setsid weston --backend=headless-backend.so --use-pixman --debug --width=1024 --height=768 "
+			" setsid weston --config=" + Quoted(fFolder + "/weston.ini") +
+			" --backend=headless-backend.so --use-pixman --debug --width=1024 --height=768 "
 			"--socket=wayland-test >weston.log 2>&1 </dev/null & echo -$!");
 	std::ofstream(fFolder + "/pids") << pid;
 	fSocket = run + "/wayland-test";

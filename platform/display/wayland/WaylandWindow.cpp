@@ -289,10 +289,17 @@ void WaylandWindow::_Decorate(bool ours)
 		fDecor = new WaylandDecoration(fConnection, fSurface, fQueue);
 		fDecor->SetTitle(fTitle.c_str());
 		fConnection->Route(fDecor->Surface(), this, &fInput, fQueue);
+		_SetLimits();
 	} else if (!ours && fDecor != NULL) {
 		delete fDecor;
 		fDecor = NULL;
+		_SetLimits();
 	}
+}
+
+int32 WaylandWindow::_BarHeight() const
+{
+	return fDecor != NULL ? WaylandDecoration::kHeight : 0;
 }
 
 status_t WaylandWindow::_MakePopup()
@@ -481,9 +488,10 @@ void WaylandWindow::_Configured(uint32 serial)
 			float left = std::clamp<float>(frame.left, 0, std::max<float>(0, fSurfaceWidth - width - 1));
 			frame = BRect(left, 0, left + width, frame.Height());
 		}
-	} else if (fPendingWidth > 0 && fPendingHeight > 0) {
+	} else if (fPendingWidth > 0 && fPendingHeight > _BarHeight()) {
+		// The compositor's size is the window's with our title bar.
 		frame.right = frame.left + std::clamp<float>(fPendingWidth, fMinWidth + 1, fMaxWidth + 1) - 1;
-		frame.bottom = frame.top + std::clamp<float>(fPendingHeight, fMinHeight + 1, fMaxHeight + 1) - 1;
+		frame.bottom = frame.top + std::clamp<float>(fPendingHeight - _BarHeight(), fMinHeight + 1, fMaxHeight + 1) - 1;
 	}
 	if (frame != fFrame || first) {
 		fFrame = frame;
@@ -645,9 +653,9 @@ void WaylandWindow::_SetLimits()
 		minW = maxW = Length(fFrame.left, fFrame.right);
 	if ((fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0)
 		minH = maxH = Length(fFrame.top, fFrame.bottom);
-	// 0 is no limit.
-	xdg_toplevel_set_min_size(fToplevel, minW, minH);
-	xdg_toplevel_set_max_size(fToplevel, maxW >= kMaxSize ? 0 : maxW, maxH >= kMaxSize ? 0 : maxH);
+	// 0 is no limit; our title bar is part of the window.
+	xdg_toplevel_set_min_size(fToplevel, minW, minH + _BarHeight());
+	xdg_toplevel_set_max_size(fToplevel, maxW >= kMaxSize ? 0 : maxW, maxH >= kMaxSize ? 0 : maxH + _BarHeight());
 }
 
 void WaylandWindow::SetTransientFor(DisplayHandle window)

@@ -115,6 +115,8 @@ private:
 	void _DropRole();
 	// Our own title bar, where the compositor draws none.
 	void _Decorate(bool ours);
+	// The height of our title bar above the content, 0 for none.
+	int32 _BarHeight() const;
 	void _SetLimits();
 	void _Configured(uint32 serial);
 	void _SetFrameShared(BRect frame);

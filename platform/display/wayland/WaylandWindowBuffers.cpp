@@ -204,7 +204,7 @@ void WaylandWindow::_Commit()
 			wp_viewport_set_destination(fViewport, surfaceWidth, logicalHeight);
 	}
 	if (fKind == kToplevel && fXdgSurface != NULL)
-		xdg_surface_set_window_geometry(fXdgSurface, 0, 0, logicalWidth, logicalHeight);
+		xdg_surface_set_window_geometry(fXdgSurface, 0, -_BarHeight(), logicalWidth, logicalHeight + _BarHeight());
 	if (spanning || fKind == kLayer) {
 		// Only the window takes the pointer.
 		wl_region* region = wl_compositor_create_region(fConnection->Compositor());

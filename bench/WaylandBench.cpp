@@ -1,0 +1,165 @@
+// The start on Wayland: from starting Skevo to both windows, its own and
+// that of the Holdra it launches, mapped on sway headless (a toplevel maps
+// with its first frame, which is drawn); against the same start on Xvfb
+// (drawn, as StartBench looks at it) and against MinimalWaylandWindow,
+// which maps one toplevel and draws it once, by turns in one run. The first
+// start of each kind is not counted.
+
+#include <Roster.h>
+
+#include "DisplayBench.h"
+#include "Figures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kHoldra = "application/x-vnd.tamo-Holdra";
+constexpr int kStarts = 10;
+constexpr bigtime_t kDrawnTimeout = 20000000;
+constexpr bigtime_t kLookPeriod = 2000;
+
+bench::SystemSession* sSession;
+bench::XProbe* sProbe;
+std::string sWaylandFolder;
+std::string sSocket;
+std::string sSwaySock;
+std::string sX11Display;
+std::vector<double> sWayland, sX11, sMinimal;
+
+std::string Output(const std::string& command)
+{
+	std::string output;
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == NULL)
+		return output;
+	char buffer[65536];
+	size_t count;
+	while ((count = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, count);
+	pclose(pipe);
+	return output;
+}
+
+// Whether every one of the app_ids has a window mapped.
+bool Mapped(const std::vector<std::string>& appIds)
+{
+	std::string tree = Output("SWAYSOCK='" + sSwaySock + "' swaymsg -r -t get_tree 2>/dev/null");
+	for (const std::string& appId : appIds) {
+		if (tree.find("\"app_id\": \"" + appId + "\"") == std::string::npos)
+			return false;
+	}
+	return true;
+}
+
+void UseWayland(bool wayland)
+{
+	if (wayland) {
+		setenv("WAYLAND_DISPLAY", sSocket.c_str(), 1);
+		setenv("REPLICANTS_DISPLAY", "wayland", 1);
+		unsetenv("DISPLAY");
+	} else {
+		unsetenv("WAYLAND_DISPLAY");
+		setenv("REPLICANTS_DISPLAY", "x11", 1);
+		setenv("DISPLAY", sX11Display.c_str(), 1);
+	}
+}
+
+void BM_Start(benchmark::State& state)
+{
+	int started = 0;
+	for (auto _ : state) {
+		// By turns: Skevo on Wayland, on X11, the minimal window.
+		int kind = started % 3;
+		bool first = started < 3;
+		started++;
+		UseWayland(kind != 1);
+		bigtime_t start = system_time();
+		bool drawn;
+		if (kind == 2) {
+			pid_t minimal = sSession->Start("MinimalWaylandWindow");
+			drawn = bench::wait_until([] { return Mapped({"MinimalWaylandWindow"}); }, kDrawnTimeout, kLookPeriod);
+			double seconds = double(system_time() - start) / 1e6;
+			bench::SystemSession::End(minimal);
+			bench::wait_until([] { return !Mapped({"MinimalWaylandWindow"}); }, kDrawnTimeout);
+			if (!first)
+				sMinimal.push_back(seconds);
+			state.SetIterationTime(seconds);
+		} else {
+			pid_t skevo = sSession->Start("Skevo");
+			pid_t holdra = -1;
+			drawn = bench::wait_until(
+				[&] {
+					if (kind == 0)
+						return Mapped({"Skevo", "Holdra"});
+					if (holdra <= 0)
+						holdra = be_roster->TeamFor(kHoldra);
+					return holdra > 0 && sProbe->IsDrawn(sProbe->Find(skevo, "Skevo")) &&
+						sProbe->IsDrawn(sProbe->Find(holdra, "Holdra"));
+				},
+				kDrawnTimeout, kLookPeriod);
+			double seconds = double(system_time() - start) / 1e6;
+			state.SetIterationTime(seconds);
+			if (holdra <= 0)
+				holdra = be_roster->TeamFor(kHoldra);
+			bench::SystemSession::End(skevo);
+			bench::wait_until([&] { return holdra <= 0 || bench::process_ended(holdra); }, bench::kProcessEndTimeout);
+			sSession->EndAll();
+			if (kind == 0)
+				bench::wait_until([] { return !Mapped({"Skevo"}) && !Mapped({"Holdra"}); }, kDrawnTimeout);
+			if (!first)
+				(kind == 0 ? sWayland : sX11).push_back(seconds);
+		}
+		if (!drawn) {
+			state.SkipWithError("the windows were not drawn in time");
+			break;
+		}
+	}
+}
+
+BENCHMARK(BM_Start)->Iterations(3 * (kStarts + 1))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	bool ran = bench::run_on_display(argc, argv, [](bench::SystemSession& session, bench::XProbe& probe) {
+		sSession = &session;
+		sProbe = &probe;
+		const char* display = getenv("DISPLAY");
+		sX11Display = display != NULL ? display : "";
+		char pattern[] = "/tmp/wayland-bench.XXXXXX";
+		if (mkdtemp(pattern) == NULL)
+			return false;
+		sWaylandFolder = pattern;
+		if (system(("'" + std::string(SOURCE_DIR) + "/scripts/start-display' --wayland '" + sWaylandFolder + "'")
+					   .c_str()) != 0) {
+			fprintf(stderr, "WaylandBench: sway did not start\n");
+			return false;
+		}
+		sSocket = bench::read_file(sWaylandFolder + "/wayland");
+		sSwaySock = bench::read_file(sWaylandFolder + "/swaysock");
+		while (!sSocket.empty() && sSocket.back() == '\n')
+			sSocket.pop_back();
+		while (!sSwaySock.empty() && sSwaySock.back() == '\n')
+			sSwaySock.pop_back();
+		return !sSocket.empty();
+	});
+	if (!sWaylandFolder.empty()) {
+		(void)system(("'" + std::string(SOURCE_DIR) + "/scripts/stop-display' '" + sWaylandFolder + "'").c_str());
+		(void)system(("rm -rf '" + sWaylandFolder + "'").c_str());
+	}
+	if (!ran || sWayland.empty() || sX11.empty() || sMinimal.empty())
+		return 1;
+	double wayland = bench::median(sWayland);
+	double x11 = bench::median(sX11);
+	double minimal = bench::median(sMinimal);
+	bench::record_figure("start on Wayland",
+		"%.0f ms from starting Skevo to both windows mapped and drawn on sway headless, %.0f ms on Xvfb, %.0f ms for "
+		"MinimalWaylandWindow, by turns in one run; %.2f times the minimal window, %+.1f %% against X11",
+		wayland * 1e3, x11 * 1e3, minimal * 1e3, wayland / minimal, (wayland / x11 - 1) * 100);
+	return 0;
+}

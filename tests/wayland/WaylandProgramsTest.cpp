@@ -81,6 +81,18 @@ bool ShowsThePicture(const std::string& png, BPoint origin = BPoint(0, 0), int s
 	return mean.blue > mean.red + 10 && mean.red > 120;
 }
 
+// Whether a screenshot at scale 2 of the container was drawn at it: its
+// menu bar's text has edges a single device pixel apart, where one drawn
+// at scale 1 and stretched has them every second.
+bool DrawnAtTwice(const std::string& png)
+{
+	std::vector<uint8> row = gui::GrayLevels(png, 0, 2 * 10, 2 * 60, 1);
+	int changes = 0;
+	for (size_t i = 1; i < row.size(); i++)
+		changes += row[i] != row[i - 1] && (i % 2) == 1 ? 1 : 0;
+	return changes > 0;
+}
+
 class WaylandProgramsTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -180,14 +192,30 @@ TEST_F(WaylandProgramsTest, AtScaleTwoTheContainerIsDrawnAtTwiceThePixels)
 		return ShowsThePicture(path, BPoint(0, 0), 2);
 	})) << path;
 	// The screenshot has the output's pixels, two to a logical one, and the
-	// window drew every one of them: its one-pixel lines are two device
-	// pixels wide, its text has edges a single device pixel apart.
+	// window drew every one of them.
 	EXPECT_EQ(gui::Run("identify -format '%w' " + path), std::to_string(2 * (toplevel.content.IntegerWidth() + 1)));
-	std::vector<uint8> row = gui::GrayLevels(path, 0, 2 * 10, 2 * 60, 1);
-	int changes = 0;
-	for (size_t i = 1; i < row.size(); i++)
-		changes += row[i] != row[i - 1] && (i % 2) == 1 ? 1 : 0;
-	EXPECT_GT(changes, 0) << "edges only every second device pixel: drawn at scale 1 and stretched";
+	EXPECT_TRUE(DrawnAtTwice(path)) << "edges only every second device pixel: drawn at scale 1 and stretched";
+}
+
+// The output's scale changed while the program runs: its window is drawn
+// again at the new one, keeping its logical size.
+TEST_F(WaylandProgramsTest, AScaleChangedWhileItRunsRedrawsTheWindow)
+{
+	ASSERT_NO_FATAL_FAILURE(StartCompositor());
+	test::PeerProcess holdra("Holdra", {}, true);
+	wayland::Toplevel toplevel;
+	ASSERT_TRUE(fCompositor.FindToplevel("Holdra", &toplevel, true));
+	ASSERT_TRUE(gui::WaitUntil(
+		[&] { return ShowsThePicture(fCompositor.Screenshot("wayland-holdra-before-scale", toplevel.content)); }));
+	fCompositor.Message("output HEADLESS-1 scale 2");
+	std::string path;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		if (!fCompositor.FindToplevel("Holdra", &toplevel, true, 0))
+			return false;
+		path = fCompositor.Screenshot("wayland-holdra-scale-changed", toplevel.content);
+		return ShowsThePicture(path, BPoint(0, 0), 2) && DrawnAtTwice(path);
+	})) << path;
+	EXPECT_EQ(toplevel.content.IntegerWidth() + 1, kContainerWidth);
 }
 
 TEST_F(WaylandProgramsTest, TheDeskBarKeepsTheTopEdgeAndTheDesktopLiesUnderTheWindows)

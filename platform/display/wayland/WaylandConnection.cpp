@@ -93,8 +93,17 @@ const wl_output_listener WaylandConnection::kOutputListener = {
 			}
 		}
 	},
-	// done
-	[](void*, wl_output*) {},
+	// done: what changed of an output, its scale among it, is told to
+	// every window, which looks again at the outputs it is on
+	[](void* data, wl_output*) {
+		auto* self = static_cast<WaylandConnection*>(data);
+		std::lock_guard<std::mutex> lock(self->fRoutesLock);
+		for (auto& route : self->fRoutes) {
+			WaylandInput input;
+			input.kind = WaylandInput::kOutputChanged;
+			route.second.input->Push(std::move(input));
+		}
+	},
 	// scale
 	[](void* data, wl_output* output, int32 factor) {
 		auto* self = static_cast<WaylandConnection*>(data);

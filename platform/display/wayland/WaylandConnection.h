@@ -46,6 +46,8 @@ struct WaylandInput {
 		kKeyboardLeave,
 		kKey,
 		kModifiers,
+		// An output changed, maybe its scale.
+		kOutputChanged,
 		// A drag of ours is over the window, or was let go there: its
 		// token in text, the number to answer with in code.
 		kDragOver,

@@ -88,6 +88,9 @@ void WaylandWindow::_HandleInput(WaylandInput& input)
 				fConnection->DataDevice()->Finish(input.code, taken);
 			break;
 		}
+		case WaylandInput::kOutputChanged:
+			_UpdateScale();
+			break;
 		case WaylandInput::kModifiers:
 		case WaylandInput::kDispatch:
 		case WaylandInput::kLost:

@@ -3,15 +3,22 @@
 // with its first frame, which is drawn); against the same start on Xvfb
 // (drawn, as StartBench looks at it) and against MinimalWaylandWindow,
 // which maps one toplevel and draws it once, by turns in one run. The first
-// start of each kind is not counted.
+// start of each kind is not counted. Then the container at scale on both:
+// Holdra's CPU share of one core over 10 seconds with 1,000 ticking demo
+// clocks on its shelf, on Wayland and on X11 in the same run.
 
 #include <Roster.h>
 
+#include <FindDirectory.h>
+#include <Path.h>
+
+#include "Clocks.h"
 #include "DisplayBench.h"
 #include "Figures.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,11 @@ std::string sSocket;
 std::string sSwaySock;
 std::string sX11Display;
 std::vector<double> sWayland, sX11, sMinimal;
+constexpr int32 kClocks = 1000;
+constexpr bigtime_t kCpuSpan = 10000000;
+constexpr bigtime_t kSettle = 2000000;
+constexpr bigtime_t kCreateTimeout = 15000000;
+double sClocksCpu[2] = {-1, -1};
 
 std::string Output(const std::string& command)
 {
@@ -122,6 +134,57 @@ void BM_Start(benchmark::State& state)
 
 BENCHMARK(BM_Start)->Iterations(3 * (kStarts + 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Holdra with the clocks, on Wayland (0) or X11 (1): its CPU share, -1 when
+// it did not come up or took the clocks.
+double ClocksCpu(bool wayland)
+{
+	UseWayland(wayland);
+	BPath settings;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &settings) == B_OK)
+		std::filesystem::remove_all(std::string(settings.Path()) + "/Holdra");
+	pid_t holdra = sSession->Start("Holdra");
+	double cpu = -1;
+	BMessenger shelf;
+	if (bench::wait_until(
+			[&] {
+				shelf = bench::shelf_messenger(kHoldra, "ContainerView");
+				return shelf.IsValid();
+			},
+			kDrawnTimeout, 20000)) {
+		BMessage archive = bench::clock_archive();
+		int32 made = 0;
+		while (made < kClocks && bench::create_clock(shelf, archive, made, kCreateTimeout) >= 0)
+			made++;
+		if (made == kClocks) {
+			snooze(kSettle);
+			double before, after;
+			long resident;
+			bench::family_usage(holdra, &before, &resident);
+			bigtime_t start = system_time();
+			snooze(kCpuSpan);
+			if (bench::family_usage(holdra, &after, &resident))
+				cpu = (after - before) / (double(system_time() - start) / 1e6) * 100;
+		}
+	}
+	bench::SystemSession::End(holdra);
+	sSession->EndAll();
+	return cpu;
+}
+
+void BM_Clocks(benchmark::State& state)
+{
+	for (auto _ : state) {
+		sClocksCpu[0] = ClocksCpu(true);
+		sClocksCpu[1] = ClocksCpu(false);
+		if (sClocksCpu[0] < 0 || sClocksCpu[1] < 0) {
+			state.SkipWithError("the clocks were not all made");
+			break;
+		}
+	}
+}
+
+BENCHMARK(BM_Clocks)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +217,11 @@ int main(int argc, char** argv)
 	}
 	if (!ran || sWayland.empty() || sX11.empty() || sMinimal.empty())
 		return 1;
+	if (sClocksCpu[0] >= 0 && sClocksCpu[1] >= 0) {
+		bench::record_figure("clocks on Wayland",
+			"Holdra with %d ticking clocks uses %.1f %% of one core on sway headless, %.1f %% on Xvfb, in one run",
+			int(kClocks), sClocksCpu[0], sClocksCpu[1]);
+	}
 	double wayland = bench::median(sWayland);
 	double x11 = bench::median(sX11);
 	double minimal = bench::median(sMinimal);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Windows of this process on a compositor of its own: one for the whole
@@ -326,4 +327,45 @@ TEST_F(WaylandWindowTest, AMoveIsTheProgramsOwnAndTheScreenIsTheOutputs)
 	ASSERT_TRUE(sCompositor->FindToplevel("Wayland placement", &toplevel));
 	EXPECT_EQ(toplevel.content, placed);
 	Close(window);
+}
+
+// A key already down when a window gains the keyboard is held for it, as on
+// X11: no press, no repeat and no key up there; a new press is a press.
+TEST_F(WaylandWindowTest, AKeyDownBeforeTheKeyboardCameIsHeld)
+{
+	class UpView : public ColorView {
+	public:
+		UpView(BRect frame) : ColorView(frame, make_color(200, 200, 200)) {}
+		void KeyUp(const char* bytes, int32) override { keys.push_back("^" + std::string(1, bytes[0])); }
+	};
+	ProbeWindow* first = new ProbeWindow(BRect(100, 100, 299, 199), "Wayland first");
+	first->Show();
+	wayland::Toplevel toplevel;
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland first", &toplevel));
+	ProbeWindow* window = new ProbeWindow(BRect(400, 100, 599, 199), "Wayland held");
+	UpView* view = new UpView(window->Bounds());
+	window->AddChild(view);
+	window->Lock();
+	view->MakeFocus();
+	window->Unlock();
+	window->Show();
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland held", &toplevel));
+	sCompositor->Message("'[title=\"Wayland first\"] focus'");
+	snooze(200000);
+
+	// Enter goes down in the first window, the keyboard moves while it is
+	// held, and it is let go in the second, where a goes down and up.
+	std::thread typist([] { sCompositor->Type("-P Return -s 1500 -p Return -s 100 a"); });
+	snooze(400000 + 700000);
+	sCompositor->Message("'[title=\"Wayland held\"] focus'");
+	typist.join();
+	std::vector<std::string> keys;
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		BAutolock lock(window);
+		keys = view->keys;
+		return !keys.empty() && keys.back() == "^a";
+	}));
+	EXPECT_EQ(keys, (std::vector<std::string>{"a", "^a"}));
+	Close(window);
+	Close(first);
 }

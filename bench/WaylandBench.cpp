@@ -3,19 +3,28 @@
 // with its first frame, which is drawn); against the same start on Xvfb
 // (drawn, as StartBench looks at it) and against MinimalWaylandWindow,
 // which maps one toplevel and draws it once, by turns in one run. The first
-// start of each kind is not counted. Then the container at scale on both:
+// start of each kind is not counted. Then a drag's latency on Wayland: from
+// the release of the button over a window of ours to the dropped message
+// reaching its view there, between two windows of this program, the
+// pointer the benchmark's own on the compositor's seat (as DragBench does
+// on X11 with XTest). Then the container at scale on both:
 // Holdra's CPU share of one core over 10 seconds with 1,000 ticking demo
 // clocks on its shelf, on Wayland and on X11 in the same run.
 
 #include <Roster.h>
 
+#include <Autolock.h>
 #include <FindDirectory.h>
 #include <Path.h>
+#include <View.h>
+#include <Window.h>
 
 #include "Clocks.h"
 #include "DisplayBench.h"
 #include "Figures.h"
+#include "VirtualPointer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +50,8 @@ constexpr bigtime_t kCpuSpan = 10000000;
 constexpr bigtime_t kSettle = 2000000;
 constexpr bigtime_t kCreateTimeout = 15000000;
 double sClocksCpu[2] = {-1, -1};
+constexpr int kDrags = 30;
+std::vector<double> sDrags;
 
 std::string Output(const std::string& command)
 {
@@ -134,6 +145,96 @@ void BM_Start(benchmark::State& state)
 
 BENCHMARK(BM_Start)->Iterations(3 * (kStarts + 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// When the last dropped message reached it.
+class DropView : public BView {
+public:
+	DropView(BRect frame) : BView(frame, "drops", B_FOLLOW_ALL, B_WILL_DRAW) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->WasDropped())
+			dropped = system_time();
+		else
+			BView::MessageReceived(message);
+	}
+	std::atomic<bigtime_t> dropped{0};
+};
+
+// Where the compositor shows the content of the window of that title.
+BPoint ContentOf(const char* title)
+{
+	std::string line = Output("SWAYSOCK='" + sSwaySock +
+		"' swaymsg -r -t get_tree | python3 -c 'import json, sys\n"
+		"def walk(n):\n"
+		"    if n.get(\"name\") == sys.argv[1] and n.get(\"pid\"):\n"
+		"        print(n[\"rect\"][\"x\"] + n[\"window_rect\"][\"x\"], n[\"rect\"][\"y\"] + "
+		"n[\"window_rect\"][\"y\"])\n"
+		"    for c in n.get(\"nodes\", []) + n.get(\"floating_nodes\", []): walk(c)\n"
+		"walk(json.load(sys.stdin))' '" +
+		std::string(title) + "'");
+	float x = -1, y = -1;
+	sscanf(line.c_str(), "%f %f", &x, &y);
+	return BPoint(x, y);
+}
+
+// The drags between two windows of this process, on Wayland.
+void BM_Drag(benchmark::State& state)
+{
+	UseWayland(true);
+	wayland::Pointer pointer(sSocket);
+	BWindow* source = new BWindow(BRect(100, 100, 299, 249), "Drag source", B_TITLED_WINDOW, 0);
+	BView* view = new BView(source->Bounds(), "source", B_FOLLOW_ALL, B_WILL_DRAW);
+	source->AddChild(view);
+	BWindow* target = new BWindow(BRect(500, 100, 699, 249), "Drag target", B_TITLED_WINDOW, 0);
+	DropView* drops = new DropView(target->Bounds());
+	target->AddChild(drops);
+	source->Show();
+	target->Show();
+	bench::wait_until([] { return ContentOf("Drag source").x >= 0 && ContentOf("Drag target").x >= 0; }, 5000000);
+	(void)Output("SWAYSOCK='" + sSwaySock + "' swaymsg '[title=\"Drag source\"] move position 100 100' >/dev/null");
+	(void)Output("SWAYSOCK='" + sSwaySock + "' swaymsg '[title=\"Drag target\"] move position 500 100' >/dev/null");
+	snooze(300000);
+	BPoint from = ContentOf("Drag source") + BPoint(40, 40);
+	BPoint to = ContentOf("Drag target") + BPoint(60, 50);
+	for (auto _ : state) {
+		if (!pointer.IsValid() || from.x < 0 || to.x < 0) {
+			state.SkipWithError("no pointer, or the windows were not shown");
+			break;
+		}
+		pointer.MoveTo(from.x, from.y);
+		snooze(50000);
+		pointer.Press();
+		snooze(50000);
+		{
+			BAutolock lock(source);
+			BMessage message('tDRG');
+			view->DragMessage(&message, BRect(0, 0, 49, 29));
+		}
+		snooze(50000);
+		for (int step = 1; step <= 5; step++) {
+			pointer.MoveTo(from.x + (to.x - from.x) * float(step) / 5, from.y + (to.y - from.y) * float(step) / 5);
+			snooze(10000);
+		}
+		snooze(100000);
+		drops->dropped = 0;
+		bigtime_t released = system_time();
+		pointer.Release();
+		if (!bench::wait_until([&] { return drops->dropped != 0; }, 5000000, 200)) {
+			state.SkipWithError("a drag did not drop");
+			break;
+		}
+		double milliseconds = double(drops->dropped - released) / 1e3;
+		state.SetIterationTime(milliseconds / 1e3);
+		sDrags.push_back(milliseconds);
+		snooze(100000);
+	}
+	for (BWindow* window : {source, target}) {
+		if (window->Lock())
+			window->Quit();
+	}
+}
+
+BENCHMARK(BM_Drag)->Iterations(kDrags)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Holdra with the clocks, on Wayland (0) or X11 (1): its CPU share, -1 when
 // it did not come up or took the clocks.
 double ClocksCpu(bool wayland)
@@ -215,19 +316,27 @@ int main(int argc, char** argv)
 		(void)system(("'" + std::string(SOURCE_DIR) + "/scripts/stop-display' '" + sWaylandFolder + "'").c_str());
 		(void)system(("rm -rf '" + sWaylandFolder + "'").c_str());
 	}
-	if (!ran || sWayland.empty() || sX11.empty() || sMinimal.empty())
+	if (!ran)
 		return 1;
 	if (sClocksCpu[0] >= 0 && sClocksCpu[1] >= 0) {
 		bench::record_figure("clocks on Wayland",
 			"Holdra with %d ticking clocks uses %.1f %% of one core on sway headless, %.1f %% on Xvfb, in one run",
 			int(kClocks), sClocksCpu[0], sClocksCpu[1]);
 	}
-	double wayland = bench::median(sWayland);
-	double x11 = bench::median(sX11);
-	double minimal = bench::median(sMinimal);
-	bench::record_figure("start on Wayland",
-		"%.0f ms from starting Skevo to both windows mapped and drawn on sway headless, %.0f ms on Xvfb, %.0f ms for "
-		"MinimalWaylandWindow, by turns in one run; %.2f times the minimal window, %+.1f %% against X11",
-		wayland * 1e3, x11 * 1e3, minimal * 1e3, wayland / minimal, (wayland / x11 - 1) * 100);
+	if (!sDrags.empty()) {
+		bench::record_figure("drag on Wayland",
+			"%.1f ms from the release over a window of ours to the dropped message in its view on sway headless, "
+			"the median of %d drags between two windows of one process",
+			bench::median(sDrags), int(sDrags.size()));
+	}
+	if (!sWayland.empty() && !sX11.empty() && !sMinimal.empty()) {
+		double wayland = bench::median(sWayland);
+		double x11 = bench::median(sX11);
+		double minimal = bench::median(sMinimal);
+		bench::record_figure("start on Wayland",
+			"%.0f ms from starting Skevo to both windows mapped and drawn on sway headless, %.0f ms on Xvfb, %.0f ms "
+			"for MinimalWaylandWindow, by turns in one run; %.2f times the minimal window, %+.1f %% against X11",
+			wayland * 1e3, x11 * 1e3, minimal * 1e3, wayland / minimal, (wayland / x11 - 1) * 100);
+	}
 	return 0;
 }

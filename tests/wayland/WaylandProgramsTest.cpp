@@ -155,7 +155,7 @@ TEST_F(WaylandProgramsTest, AClockDraggedFromTheDemoLivesInTheContainer)
 	}));
 	ASSERT_TRUE(gui::WaitUntil([] { return CountReplicants() == 0; }));
 
-	wayland::Pointer pointer(fCompositor);
+	wayland::Pointer pointer(fCompositor.Socket());
 	ASSERT_TRUE(pointer.IsValid());
 	BPoint drop = container.content.LeftTop() + kDropZoneOrigin + BPoint(150, 80);
 	pointer.Drag(demoWindow.content.LeftTop() + kHandle, drop);

@@ -148,7 +148,7 @@ TEST_F(WaylandWindowTest, ItsViewsAreDrawnAndClicksAndKeysArrive)
 	EXPECT_EQ(gui::PixelOf(path, 99, 149), "220,30,30");
 	EXPECT_EQ(gui::PixelOf(path, 100, 0), "30,160,30");
 
-	wayland::Pointer pointer(*sCompositor);
+	wayland::Pointer pointer(sCompositor->Socket());
 	ASSERT_TRUE(pointer.IsValid());
 	pointer.Click(toplevel.content.left + 150, toplevel.content.top + 40);
 	ASSERT_TRUE(gui::WaitUntil([&] {
@@ -269,7 +269,7 @@ TEST_F(WaylandWindowTest, AMenuIsAPopUpThatPicksAndClosesWhenTheCompositorSays)
 		title = bar->ItemAt(0)->Frame();
 		origin = window->Frame().LeftTop();
 	}
-	wayland::Pointer pointer(*sCompositor);
+	wayland::Pointer pointer(sCompositor->Socket());
 	ASSERT_TRUE(pointer.IsValid());
 	BPoint content = toplevel.content.LeftTop();
 	pointer.Click(content.x + title.left + 10, content.y + title.top + 10);

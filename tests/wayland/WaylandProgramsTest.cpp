@@ -138,6 +138,18 @@ TEST_F(WaylandProgramsTest, TheContainersWindowIsMappedAsHoldraAndDrawn)
 	EXPECT_GT(bar.red, 180);
 }
 
+// With no back end named, a compositor that answers wins over DISPLAY.
+TEST_F(WaylandProgramsTest, WithNoBackEndNamedACompositorThatAnswersIsChosen)
+{
+	ASSERT_NO_FATAL_FAILURE(StartCompositor());
+	unsetenv("REPLICANTS_DISPLAY");
+	setenv("DISPLAY", ":97", 1);
+	test::PeerProcess holdra("Holdra", {}, true);
+	wayland::Toplevel toplevel;
+	EXPECT_TRUE(fCompositor.FindToplevel("Holdra", &toplevel, true)) << holdra.ReadLine(1000000);
+	fCompositor.UseForPrograms();
+}
+
 TEST_F(WaylandProgramsTest, AClockDraggedFromTheDemoLivesInTheContainer)
 {
 	ASSERT_NO_FATAL_FAILURE(StartCompositor());

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,18 @@ void Ping(void*, xdg_wm_base* base, uint32 serial)
 }
 
 const xdg_wm_base_listener kWmBaseListener = {Ping};
+
+// What the client library says (a protocol error, with the compositor's
+// words for it), one line each, as X errors are.
+void LogLine(const char* format, va_list arguments)
+{
+	char line[1024];
+	vsnprintf(line, sizeof(line), format, arguments);
+	size_t length = strlen(line);
+	while (length > 0 && line[length - 1] == '\n')
+		line[--length] = '\0';
+	fprintf(stderr, "Wayland: %s\n", line);
+}
 
 uint32 ButtonBit(uint32 button)
 {
@@ -339,6 +352,7 @@ bool WaylandConnection::Open()
 		return false;
 	}
 	fName = name;
+	wl_log_set_handler_client(LogLine);
 	// wl_display_connect opens its socket close-on-exec.
 	fDisplay = wl_display_connect(NULL);
 	if (fDisplay == NULL) {
@@ -741,14 +755,9 @@ void WaylandConnection::Flush()
 
 void WaylandConnection::_ReportError()
 {
+	// A protocol error the client library said already, in LogLine().
 	int error = wl_display_get_error(fDisplay);
-	if (error == EPROTO) {
-		const wl_interface* interface = NULL;
-		uint32 id = 0;
-		uint32 code = wl_display_get_protocol_error(fDisplay, &interface, &id);
-		fprintf(
-			stderr, "Wayland protocol error %u on %s@%u\n", code, interface != NULL ? interface->name : "unknown", id);
-	} else if (error != 0 && error != EPIPE && error != ECONNRESET)
+	if (error != 0 && error != EPROTO && error != EPIPE && error != ECONNRESET)
 		fprintf(stderr, "Wayland connection error: %s\n", strerror(error));
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
@@ -184,10 +185,33 @@ TEST_F(WaylandProgramsTest, AClockDraggedFromTheDemoLivesInTheContainer)
 		},
 		4000000));
 
-	// A drag let go where no window of ours is lands nowhere.
+	// A drag let go where no window of ours is lands nowhere, nor on a
+	// window of another program's, which knows nothing of our drags.
 	pointer.Drag(demoWindow.content.LeftTop() + kHandle, BPoint(1200, 1000));
 	snooze(500000);
 	EXPECT_EQ(CountReplicants(), 1);
+	// weston's drag and drop demo takes drags of its own kinds.
+	const char* const kForeign = "org.freedesktop.weston.wayland-drag-and-drop-demo";
+	pid_t other = wayland::Compositor::WestonInstalled() ? gui::Spawn({"/usr/bin/weston-dnd"}) : -1;
+	wayland::Toplevel foreign;
+	if (other > 0 && fCompositor.FindToplevel(kForeign, &foreign, true)) {
+		fCompositor.Message(std::string("'[app_id=\"") + kForeign + "\"] move position 800 500'");
+		ASSERT_TRUE(gui::WaitUntil(
+			[&] { return fCompositor.FindToplevel(kForeign, &foreign, true, 0) && foreign.content.left >= 800; }));
+		pointer.Drag(demoWindow.content.LeftTop() + kHandle, foreign.content.LeftTop() + BPoint(150, 150));
+		snooze(500000);
+		EXPECT_EQ(CountReplicants(), 1);
+	} else if (other > 0)
+		ADD_FAILURE() << "weston-dnd did not show a window";
+	if (other > 0) {
+		kill(other, SIGTERM);
+		waitpid(other, NULL, 0);
+	}
+
+	// The refused drags ended in the demo program as they should: its clock
+	// is dragged again, and lands.
+	pointer.Drag(demoWindow.content.LeftTop() + kHandle, drop + BPoint(0, 60));
+	EXPECT_TRUE(gui::WaitUntil([] { return CountReplicants() == 2; }));
 }
 
 TEST_F(WaylandProgramsTest, AtScaleTwoTheContainerIsDrawnAtTwiceThePixels)

@@ -25,12 +25,12 @@ public:
 			(void)fConnection.release();
 			return;
 		}
-		// Windows still open at the end of the process keep their
-		// connection.
+		// Windows still open at the end of the process, a lost display's
+		// among them, keep their connection, kept where it is still found.
 		bool unused = fConnection->CountRoutes() == 0;
 		fConnection->Close(unused);
 		if (!unused)
-			(void)fConnection.release();
+			sKept = fConnection.release();
 	}
 
 	// NULL when it cannot be opened, Failure() saying why.
@@ -53,6 +53,8 @@ public:
 	pid_t Team() const { return fTeam; }
 
 private:
+	static inline Connection* sKept = NULL;
+
 	std::unique_ptr<Connection> fConnection;
 	bool fTried = false;
 	std::string fFailure;

@@ -43,8 +43,9 @@ Pointer::Pointer(const std::string& socket, int32 width, int32 height) : fWidth(
 		return;
 	fPointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(fManager, fSeat);
 	wl_display_roundtrip(fDisplay);
-	// The seat's clients learn of the new pointer before it moves.
-	snooze(100000);
+	// The seat's clients learn of the new pointer, and make theirs, before
+	// it moves: a slow one (under a sanitizer) takes a while.
+	snooze(300000);
 }
 
 Pointer::~Pointer()

@@ -534,10 +534,11 @@ int32 WaylandWindow::ProcessEvents()
 			count += dispatched;
 	}
 	if (lost) {
-		// The compositor went away: the window cannot go on.
-		fConnection->Unroute(fSurface);
+		// The compositor went away: the window cannot go on. It stays
+		// routed, so that the connection outlives it at the process's end.
 		fDisplay = NULL;
-		fListener->DisplayLost(fConnection->Name().c_str());
+		std::string name = fConnection->Name();
+		fListener->DisplayLost(name.c_str());
 	}
 	return count;
 }

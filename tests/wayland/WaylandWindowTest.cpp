@@ -269,6 +269,12 @@ TEST_F(WaylandWindowTest, AMenuIsAPopUpThatPicksAndClosesWhenTheCompositorSays)
 		title = bar->ItemAt(0)->Frame();
 		origin = window->Frame().LeftTop();
 	}
+	// Shown, its title drawn, where the compositor has it now.
+	ASSERT_TRUE(gui::WaitUntil([&] {
+		std::string shown = sCompositor->Screenshot("wayland-menu-bar", toplevel.content);
+		return !shown.empty() && gui::DarkestIn(shown, int(title.left), int(title.top), 40, 18) < 100 &&
+			sCompositor->FindToplevel("Wayland menu", &toplevel, false, 0);
+	}));
 	wayland::Pointer pointer(sCompositor->Socket());
 	ASSERT_TRUE(pointer.IsValid());
 	BPoint content = toplevel.content.LeftTop();

@@ -14,13 +14,3 @@ public:
 private:
 	int32 fID;
 };
-
-// What match_id looks for, and whether it found it.
-struct match_info {
-	int32 id;
-	bool found;
-};
-
-// For DoForEach over a list of IDItems with a match_info: ends the walk at
-// the item with that id.
-bool match_id(BListItem* item, void* data);

@@ -171,6 +171,9 @@ public:
 	virtual void MoveResize(BRect frame) = 0;
 	virtual void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) = 0;
 	virtual void SetTransientFor(DisplayHandle window) = 0;
+	// What the window is to the desktop changed after it opened: its look,
+	// feel, flags and dialog as DisplayWindowSetup has them.
+	virtual void SetKind(int32 look, int32 feel, uint32 flags, bool dialog) = 0;
 	// Copies a rect (window coordinates) of the backing image to the screen.
 	virtual void Present(cairo_surface_t* backing, BRect rect) = 0;
 	// Device pixels to a logical pixel: the backing image has that many
@@ -197,6 +200,9 @@ public:
 	virtual DisplayHandle Handle() const = 0;
 	// Pointer position in window coordinates and buttons held, as of now.
 	virtual bool QueryPointer(BPoint* where, uint32* buttons) = 0;
+	// Whether the window is in front of every other on the screen (desk
+	// bars and desktops aside), as the back end knows their order now.
+	virtual bool IsFront() const = 0;
 };
 
 } // namespace BPrivate

@@ -11,8 +11,8 @@ class BMenuItem;
 class BWindow;
 
 namespace BPrivate {
+struct MenuAccess;
 class MenuTracker;
-class MenuWindow;
 class WindowData;
 } // namespace BPrivate
 
@@ -113,12 +113,7 @@ protected:
 	BMenuItem* SelectedItem() const;
 
 private:
-	friend class BMenuBar;
-	friend class BMenuField;
-	friend class BMenuItem;
-	friend class BPopUpMenu;
-	friend class BPrivate::MenuTracker;
-	friend class BPrivate::MenuWindow;
+	friend struct BPrivate::MenuAccess;
 
 	BMenu(const BMenu&) = delete;
 	BMenu& operator=(const BMenu&) = delete;
@@ -136,6 +131,8 @@ private:
 	void _RegisterShortcut(BMenuItem* item, bool add);
 	int32 _ItemIndexAt(BPoint where) const;
 	void _Select(int32 index);
+	// Nothing selected and sized to fit its items, as it opens.
+	void _PrepareToOpen();
 	// Pointer, wheel and key events go to the tracker of the open menus.
 	BMessage _TrackEvent(uint32 kind) const;
 	void _Forward(uint32 kind, BPoint where);

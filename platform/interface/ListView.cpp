@@ -344,6 +344,8 @@ bool BListView::RemoveItems(int32 index, int32 count)
 	fLastClickIndex = -1;
 	_RecalcTops(index);
 	Invalidate(BRect(Bounds().left, top, Bounds().right, std::max(Bounds().bottom, top)));
+	if (count > 0)
+		B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	if (wasSelected)
 		_SelectionChanged();
 	return true;
@@ -364,6 +366,7 @@ bool BListView::ReplaceItem(int32 index, BListItem* item)
 		item->Deselect();
 	_RecalcTops(index);
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	return true;
 }
 
@@ -374,6 +377,7 @@ bool BListView::SwapItems(int32 a, int32 b)
 	std::swap(fItems[size_t(a)], fItems[size_t(b)]);
 	_RecalcTops(std::min(a, b));
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	return true;
 }
 
@@ -386,6 +390,7 @@ bool BListView::MoveItem(int32 from, int32 to)
 	fItems.insert(fItems.begin() + to, item);
 	_RecalcTops(std::min(from, to));
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	return true;
 }
 
@@ -399,6 +404,7 @@ void BListView::SortItems(int (*compare)(const void*, const void*))
 	fLastClickIndex = -1;
 	_RecalcTops(0);
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 }
 
 void BListView::MakeEmpty()
@@ -416,6 +422,7 @@ void BListView::MakeEmpty()
 	_FixupScrollBar();
 	ScrollTo(BPoint(Bounds().left, 0));
 	Invalidate();
+	B_ACCESSIBILITY_NOTIFY(itemsChanged, this);
 	if (wasSelected)
 		_SelectionChanged();
 }

@@ -9,6 +9,7 @@
 #include "interface/Accessibility.h"
 #include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
+#include "interface/MenuPrivate.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
@@ -809,3 +810,132 @@ void BMenu::_Select(int32 index)
 	}
 	B_ACCESSIBILITY_NOTIFY(menuSelected, this, item);
 }
+
+void BMenu::_PrepareToOpen()
+{
+	for (BMenuItem* item : fItems)
+		item->fSelected = false;
+	fSelected = -1;
+	fResizeToFit = true;
+	DoLayout();
+}
+
+namespace BPrivate {
+
+const std::vector<BMenuItem*>& MenuAccess::Items(const BMenu* menu)
+{
+	return menu->fItems;
+}
+
+void MenuAccess::SetLayout(BMenu* menu, menu_layout layout)
+{
+	menu->fLayout = layout;
+}
+
+bool MenuAccess::ResizesToFit(const BMenu* menu)
+{
+	return menu->fResizeToFit;
+}
+
+void MenuAccess::SetResizeToFit(BMenu* menu, bool resizeToFit)
+{
+	menu->fResizeToFit = resizeToFit;
+}
+
+bool MenuAccess::IsLaidOut(const BMenu* menu)
+{
+	return menu->fLayoutValid;
+}
+
+void MenuAccess::SetLaidOut(BMenu* menu)
+{
+	menu->fLayoutValid = true;
+}
+
+void MenuAccess::InvalidateLayout(BMenu* menu)
+{
+	menu->_InvalidateLayout();
+}
+
+void MenuAccess::DoLayout(BMenu* menu)
+{
+	menu->DoLayout();
+}
+
+void MenuAccess::RegisterShortcuts(BMenu* menu, BWindow* window, bool add)
+{
+	menu->_RegisterShortcuts(window, add);
+}
+
+void MenuAccess::RegisterShortcut(BMenu* menu, BMenuItem* item, bool add)
+{
+	menu->_RegisterShortcut(item, add);
+}
+
+int32 MenuAccess::ItemIndexAt(const BMenu* menu, BPoint where)
+{
+	return menu->_ItemIndexAt(where);
+}
+
+void MenuAccess::SetSuperitem(BMenu* menu, BMenuItem* item)
+{
+	menu->fSuperitem = item;
+}
+
+void MenuAccess::UpdateSuperitemLabel(BMenu* menu)
+{
+	menu->_UpdateSuperitemLabel();
+}
+
+bool MenuAccess::IsEnabledItself(const BMenu* menu)
+{
+	return menu->fEnabled;
+}
+
+void MenuAccess::SetEnabledItself(BMenu* menu, bool enabled)
+{
+	menu->fEnabled = enabled;
+}
+
+void MenuAccess::ItemMarked(BMenu* menu, BMenuItem* item)
+{
+	menu->_ItemMarked(item);
+}
+
+BMenu* MenuAccess::Root(const BMenu* menu)
+{
+	return menu->_Root();
+}
+
+int32 MenuAccess::Selected(const BMenu* menu)
+{
+	return menu->fSelected;
+}
+
+void MenuAccess::Select(BMenu* menu, int32 index)
+{
+	menu->_Select(index);
+}
+
+void MenuAccess::PrepareToOpen(BMenu* menu)
+{
+	menu->_PrepareToOpen();
+}
+
+BMessenger MenuAccess::Tracker(const BMenu* menu)
+{
+	return menu->fTracker;
+}
+
+void MenuAccess::SetTracker(BMenu* menu, BMessenger tracker, int32 session)
+{
+	menu->fTracker = tracker;
+	menu->fSession = session;
+}
+
+BMessage MenuAccess::TrackEvent(const BMenu* menu, uint32 kind)
+{
+	return menu->_TrackEvent(kind);
+}
+
+} // namespace BPrivate

@@ -6,12 +6,14 @@
 #include <Window.h>
 
 #include "interface/InterfaceDefsPrivate.h"
+#include "interface/MenuPrivate.h"
 #include "interface/MenuTracker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+using BPrivate::MenuAccess;
 using BPrivate::MenuTracker;
 
 namespace {
@@ -83,7 +85,7 @@ BMenuBar::BMenuBar(BMessage* archive) : BMenu(archive)
 	if (archive == NULL)
 		return;
 	if (!archive->HasInt32("_layout"))
-		fLayout = B_ITEMS_IN_ROW;
+		MenuAccess::SetLayout(this, B_ITEMS_IN_ROW);
 	int32 border = B_BORDER_FRAME;
 	if (archive->FindInt32("_border", &border) == B_OK && border >= B_BORDER_FRAME && border <= B_BORDER_EACH_ITEM)
 		fBorder = menu_bar_border(border);
@@ -130,21 +132,21 @@ void BMenuBar::AttachedToWindow()
 		window->SetKeyMenuBar(this);
 		fIsKeyBar = true;
 	}
-	if (fResizeToFit && fLayout == B_ITEMS_IN_ROW && Parent() != NULL) {
+	if (MenuAccess::ResizesToFit(this) && Layout() == B_ITEMS_IN_ROW && Parent() != NULL) {
 		// A bar made with a small frame still spans its parent.
 		float wanted = Parent()->Bounds().right - Frame().left;
 		if (Bounds().Width() < wanted)
 			ResizeTo(wanted, Bounds().Height());
 	}
 	DoLayout();
-	_RegisterShortcuts(window, true);
+	MenuAccess::RegisterShortcuts(this, window, true);
 }
 
 void BMenuBar::DetachedFromWindow()
 {
 	fTracker->Cancel();
 	BWindow* window = Window();
-	_RegisterShortcuts(window, false);
+	MenuAccess::RegisterShortcuts(this, window, false);
 	if (window->KeyMenuBar() == this)
 		window->SetKeyMenuBar(NULL);
 	fIsKeyBar = false;
@@ -158,7 +160,7 @@ void BMenuBar::DoLayout()
 		return;
 	}
 	// A field's bar is one button: its item covers it all.
-	fLayoutValid = true;
+	MenuAccess::SetLaidOut(this);
 	BMenuItem* first = ItemAt(0);
 	if (fFieldMaxWidth > 0 && first != NULL) {
 		BFont font;
@@ -168,20 +170,20 @@ void BMenuBar::DoLayout()
 			ResizeTo(width - 1, Bounds().Height());
 	}
 	BRect bounds = Bounds();
-	for (BMenuItem* item : fItems)
+	for (BMenuItem* item : MenuAccess::Items(this))
 		item->fFrame = bounds;
 }
 
 void BMenuBar::Draw(BRect updateRect)
 {
-	if (!fLayoutValid)
+	if (!MenuAccess::IsLaidOut(this))
 		DoLayout();
 	BRect bounds = Bounds();
 	rgb_color background = ui_color(B_MENU_BACKGROUND_COLOR);
 	if (!fFieldBar) {
 		SetLowColor(ViewColor());
 		FillRect(updateRect, B_SOLID_LOW);
-		for (BMenuItem* item : fItems) {
+		for (BMenuItem* item : MenuAccess::Items(this)) {
 			if (item->fFrame.Intersects(updateRect))
 				item->Draw();
 		}
@@ -253,7 +255,7 @@ void BMenuBar::MouseDown(BPoint where)
 	}
 	if (!IsEnabled())
 		return;
-	int32 index = _ItemIndexAt(where);
+	int32 index = MenuAccess::ItemIndexAt(this, where);
 	if (index >= 0)
 		_StartTracking(index, true);
 }

@@ -12,12 +12,15 @@
 #include "interface/ControlLook.h"
 #include "interface/FontPrivate.h"
 #include "interface/InterfaceDefsPrivate.h"
+#include "interface/MenuPrivate.h"
 #include "interface/MenuWindow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+using BPrivate::MenuAccess;
 
 namespace {
 
@@ -117,7 +120,7 @@ void BMenuField::_InitField(const char* label, BMenu* menu, bool fixedSize)
 void BMenuField::_AdoptBar(BMenuBar* bar)
 {
 	bar->fFieldBar = true;
-	bar->fResizeToFit = false;
+	MenuAccess::SetResizeToFit(bar, false);
 	bar->SetResizingMode(B_FOLLOW_LEFT | B_FOLLOW_TOP);
 	BFont font;
 	GetFont(&font);

@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include "interface/Accessibility.h"
+#include "interface/MenuPrivate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+using BPrivate::MenuAccess;
 
 namespace {
 
@@ -123,7 +126,7 @@ BMenuItem::~BMenuItem()
 	if (fSuper != NULL)
 		fSuper->RemoveItem(this);
 	if (fSubmenu != NULL) {
-		fSubmenu->fSuperitem = NULL;
+		MenuAccess::SetSuperitem(fSubmenu, NULL);
 		delete fSubmenu;
 	}
 	free(fLabel);
@@ -131,11 +134,11 @@ BMenuItem::~BMenuItem()
 
 void BMenuItem::_SetSubmenu(BMenu* menu)
 {
-	if (menu == NULL || menu->fSuperitem != NULL)
+	if (menu == NULL || menu->Superitem() != NULL)
 		return;
 	fSubmenu = menu;
-	menu->fSuperitem = this;
-	menu->_UpdateSuperitemLabel();
+	MenuAccess::SetSuperitem(menu, this);
+	MenuAccess::UpdateSuperitemLabel(menu);
 }
 
 BArchivable* BMenuItem::Instantiate(BMessage* archive)
@@ -178,7 +181,7 @@ void BMenuItem::SetLabel(const char* label)
 	free(fLabel);
 	fLabel = CopyString(label);
 	if (fSuper != NULL)
-		fSuper->_InvalidateLayout();
+		MenuAccess::InvalidateLayout(fSuper);
 	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
 }
 
@@ -193,7 +196,7 @@ void BMenuItem::SetEnabled(bool enabled)
 		return;
 	fEnabled = enabled;
 	if (fSubmenu != NULL)
-		fSubmenu->fEnabled = enabled;
+		MenuAccess::SetEnabledItself(fSubmenu, enabled);
 	if (fSuper != NULL && fFrame.IsValid())
 		fSuper->Invalidate(fFrame);
 	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
@@ -203,7 +206,7 @@ bool BMenuItem::IsEnabled() const
 {
 	if (!fEnabled)
 		return false;
-	if (fSubmenu != NULL && !fSubmenu->fEnabled)
+	if (fSubmenu != NULL && !MenuAccess::IsEnabledItself(fSubmenu))
 		return false;
 	return fSuper == NULL || fSuper->IsEnabled();
 }
@@ -216,7 +219,7 @@ void BMenuItem::SetMarked(bool marked)
 	if (fSuper != NULL) {
 		if (fFrame.IsValid())
 			fSuper->Invalidate(fFrame);
-		fSuper->_ItemMarked(this);
+		MenuAccess::ItemMarked(fSuper, this);
 	}
 	B_ACCESSIBILITY_NOTIFY(itemChanged, this);
 }
@@ -224,12 +227,12 @@ void BMenuItem::SetMarked(bool marked)
 void BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
 {
 	if (fSuper != NULL)
-		fSuper->_RegisterShortcut(this, false);
+		MenuAccess::RegisterShortcut(fSuper, this, false);
 	fShortcut = shortcut;
 	fModifiers = shortcut != 0 ? modifiers | B_COMMAND_KEY : 0;
 	if (fSuper != NULL) {
-		fSuper->_RegisterShortcut(this, true);
-		fSuper->_InvalidateLayout();
+		MenuAccess::RegisterShortcut(fSuper, this, true);
+		MenuAccess::InvalidateLayout(fSuper);
 	}
 }
 
@@ -282,7 +285,7 @@ status_t BMenuItem::Invoke(BMessage* message)
 
 	// Without a target the message goes to the window of the bar at the top
 	// of the menu tree.
-	BMenu* root = fSuper != NULL ? fSuper->_Root() : NULL;
+	BMenu* root = fSuper != NULL ? MenuAccess::Root(fSuper) : NULL;
 	BWindow* window = root != NULL && dynamic_cast<BMenuBar*>(root) != NULL ? root->Window() : NULL;
 	if (window == NULL)
 		return B_BAD_PORT_ID;

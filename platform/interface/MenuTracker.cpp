@@ -2,6 +2,7 @@
 
 #include "interface/Accessibility.h"
 #include "interface/InterfaceDefsPrivate.h"
+#include "interface/MenuPrivate.h"
 #include "interface/WindowPrivate.h"
 
 #include <Menu.h>
@@ -86,7 +87,7 @@ void MenuTracker::StartBar(int32 index, bool buttonDown)
 		window->MenusBeginning();
 	}
 	// MenusBeginning may have changed the items; look again.
-	fRoot->DoLayout();
+	MenuAccess::DoLayout(fRoot);
 	fLevels.clear();
 	BRect frame = fRoot->ConvertToScreen(fRoot->Bounds());
 	fLevels.push_back(Level{fRoot, NULL, frame.LeftTop(), frame, 0, frame.Height() + 1});
@@ -390,7 +391,7 @@ int32 MenuTracker::_ItemAt(int32 level, BPoint where) const
 	if (_ArrowAt(level, where) != 0)
 		return -1;
 	const Level& entry = fLevels[size_t(level)];
-	return entry.menu->_ItemIndexAt(where - entry.origin + BPoint(0, entry.scroll));
+	return MenuAccess::ItemIndexAt(entry.menu, where - entry.origin + BPoint(0, entry.scroll));
 }
 
 int32 MenuTracker::_ArrowAt(int32 level, BPoint where) const
@@ -413,12 +414,12 @@ void MenuTracker::_Select(int32 level, int32 index)
 		return;
 	Level& entry = fLevels[size_t(level)];
 	if (entry.window == NULL) {
-		entry.menu->_Select(index);
+		MenuAccess::Select(entry.menu, index);
 		return;
 	}
 	if (!entry.window->Lock())
 		return;
-	entry.menu->_Select(index);
+	MenuAccess::Select(entry.menu, index);
 	entry.window->Unlock();
 }
 
@@ -426,7 +427,7 @@ int32 MenuTracker::_Selected(int32 level) const
 {
 	if (level < 0 || level >= int32(fLevels.size()))
 		return -1;
-	return fLevels[size_t(level)].menu->fSelected;
+	return MenuAccess::Selected(fLevels[size_t(level)].menu);
 }
 
 bool MenuTracker::_Selectable(BMenuItem* item) const
@@ -445,7 +446,7 @@ void MenuTracker::_OpenSubmenu(int32 level)
 	if (level < 0 || level >= int32(fLevels.size()) || level + 1 < int32(fLevels.size()))
 		return;
 	Level& entry = fLevels[size_t(level)];
-	BMenuItem* item = entry.menu->ItemAt(entry.menu->fSelected);
+	BMenuItem* item = entry.menu->ItemAt(MenuAccess::Selected(entry.menu));
 	if (!_Selectable(item) || item->Submenu() == NULL || item->Submenu()->Window() != NULL)
 		return;
 	BPoint offset = entry.origin - BPoint(0, entry.scroll);
@@ -480,11 +481,7 @@ void MenuTracker::_OpenSubmenu(int32 level)
 
 void MenuTracker::_PrepareMenu(BMenu* menu)
 {
-	for (int32 i = 0; i < menu->CountItems(); i++)
-		menu->ItemAt(i)->fSelected = false;
-	menu->fSelected = -1;
-	menu->fResizeToFit = true;
-	menu->DoLayout();
+	MenuAccess::PrepareToOpen(menu);
 }
 
 BWindow* MenuTracker::_WindowOf(int32 level, BPoint* origin) const
@@ -549,8 +546,7 @@ void MenuTracker::_OpenMenu(BMenu* menu, const Placement& placement, const Displ
 	if (fLevels.empty() && !fRootIsBar)
 		grabs |= MenuWindow::kGrabsKeyboard;
 	MenuWindow* window = new MenuWindow(menu, grabs);
-	menu->fTracker = BMessenger(fHost);
-	menu->fSession = fSession;
+	MenuAccess::SetTracker(menu, BMessenger(fHost), fSession);
 	BRect frame = placement.frame;
 	window->MoveTo(frame.LeftTop());
 	window->ResizeTo(frame.Width(), frame.Height());
@@ -570,13 +566,13 @@ void MenuTracker::_CloseAbove(int32 level)
 		Level entry = fLevels.back();
 		fLevels.pop_back();
 		if (entry.window == NULL) {
-			entry.menu->_Select(-1);
+			MenuAccess::Select(entry.menu, -1);
 			continue;
 		}
 		if (!entry.window->Lock())
 			continue;
-		entry.menu->fTracker = BMessenger();
-		entry.menu->_Select(-1);
+		MenuAccess::SetTracker(entry.menu, BMessenger(), fSession);
+		MenuAccess::Select(entry.menu, -1);
 		entry.window->Close();
 		entry.window->Unlock();
 	}
@@ -590,7 +586,7 @@ void MenuTracker::_MoveSelection(int32 level, int32 step)
 	int32 count = menu->CountItems();
 	if (count == 0)
 		return;
-	int32 index = menu->fSelected;
+	int32 index = MenuAccess::Selected(menu);
 	for (int32 tries = 0; tries < count; tries++) {
 		if (index < 0)
 			index = step > 0 ? 0 : count - 1;
@@ -722,7 +718,7 @@ void MenuTracker::_End(BMenuItem* chosen)
 	_StopScrolling();
 	_CloseAbove(fRootIsBar ? 0 : -1);
 	if (fRootIsBar) {
-		fRoot->_Select(-1);
+		MenuAccess::Select(fRoot, -1);
 		fRoot->SetEventMask(0);
 	}
 	fLevels.clear();

@@ -3,6 +3,7 @@
 #include <Menu.h>
 #include <Message.h>
 
+#include "interface/MenuPrivate.h"
 #include "interface/WindowPrivate.h"
 
 namespace BPrivate {
@@ -71,12 +72,13 @@ void MenuWindow::FrameResized(float, float)
 
 void MenuWindow::_TellPlaced()
 {
-	if (fMenu == NULL || !fMenu->fTracker.IsValid())
+	BMessenger tracker = fMenu != NULL ? MenuAccess::Tracker(fMenu) : BMessenger();
+	if (!tracker.IsValid())
 		return;
-	BMessage event = fMenu->_TrackEvent(kTrackPlaced);
+	BMessage event = MenuAccess::TrackEvent(fMenu, kTrackPlaced);
 	event.AddRect("frame", Frame());
 	event.AddPointer("window", this);
-	fMenu->fTracker.SendMessage(&event);
+	tracker.SendMessage(&event);
 }
 
 void MenuWindow::Close()

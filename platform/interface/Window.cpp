@@ -486,7 +486,7 @@ bool BWindow::IsActive() const
 
 bool BWindow::IsFront() const
 {
-	return fData->active;
+	return fData->display != NULL && fData->opened && fData->mapped && !fData->minimized && fData->display->IsFront();
 }
 
 void BWindow::SetTitle(const char* title)
@@ -796,6 +796,7 @@ status_t BWindow::SetType(window_type type)
 	fData->type = type;
 	fData->look = LookOf(type);
 	fData->feel = FeelOf(type);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -810,6 +811,7 @@ status_t BWindow::SetLook(window_look look)
 		return B_BAD_VALUE;
 	fData->look = look;
 	fData->type = TypeOf(fData->look, fData->feel);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -824,6 +826,7 @@ status_t BWindow::SetFeel(window_feel feel)
 		return B_BAD_VALUE;
 	fData->feel = feel;
 	fData->type = TypeOf(fData->look, fData->feel);
+	fData->ApplyKind();
 	return B_OK;
 }
 
@@ -836,6 +839,7 @@ status_t BWindow::SetFlags(uint32 flags)
 {
 	fData->flags = flags;
 	fData->ApplySizeLimits();
+	fData->ApplyKind();
 	return B_OK;
 }
 

@@ -112,6 +112,18 @@ void WindowData::ApplySizeLimits()
 		display->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight, flags);
 }
 
+void WindowData::ApplyKind()
+{
+	if (display != NULL && opened)
+		display->SetKind(look, feel, flags, IsDialog());
+}
+
+bool WindowData::IsDialog() const
+{
+	return look == B_MODAL_WINDOW_LOOK || feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL ||
+		feel == B_MODAL_ALL_WINDOW_FEEL;
+}
+
 DisplayWindowSetup WindowData::Setup() const
 {
 	DisplayWindowSetup setup;
@@ -128,8 +140,7 @@ DisplayWindowSetup WindowData::Setup() const
 	setup.placement = placement;
 	setup.role = role;
 	setup.transientFor = 0;
-	setup.dialog = look == B_MODAL_WINDOW_LOOK || feel == B_MODAL_APP_WINDOW_FEEL ||
-		feel == B_MODAL_SUBSET_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL;
+	setup.dialog = IsDialog();
 	setup.icons = application_icons();
 	return setup;
 }

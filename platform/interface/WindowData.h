@@ -43,6 +43,10 @@ public:
 	void Present();
 	void ProcessDisplay();
 	void ApplySizeLimits();
+	// Tells the opened window's display its look, feel and flags again.
+	void ApplyKind();
+	// Whether the look and feel make a dialog.
+	bool IsDialog() const;
 	DisplayWindowSetup Setup() const;
 	// On the window's thread, as its first message.
 	void Open();

@@ -646,15 +646,13 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 		return std::thread([&, hundredths] {
 			if (busy->Lock()) {
 				locked = true;
-				for (int i = 0; i < hundredths && !release; i++)
-					snooze(10000);
+				test::WaitFor([&] { return release.load(); }, hundredths * 10000);
 				busy->Unlock();
 			}
 		});
 	};
 	std::thread holder = hold(100);
-	while (!locked)
-		snooze(1000);
+	test::WaitFor([&] { return locked.load(); }, 10000000, 1000);
 	std::ofstream(trigger) << "go";
 	bool timed = gui::WaitUntil([&] { return test::ReadFile(heard).find("1\t") != std::string::npos; }, kTimeout);
 	holder.join();
@@ -662,8 +660,7 @@ TEST_F(AccessibilityGuiTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 	// Held for 10 s, and a new client.
 	locked = false;
 	holder = hold(1000);
-	while (!locked)
-		snooze(1000);
+	test::WaitFor([&] { return locked.load(); }, 10000000, 1000);
 	std::string answer = Client("fresh " + program + " Calm");
 	release = true;
 	holder.join();

@@ -2,6 +2,9 @@
 
 #include <SupportDefs.h>
 
+#include "TestEnvironment.h"
+
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -126,22 +129,10 @@ struct PointerStep {
 // breath. Whether another client held it at that moment.
 bool PointerHeldAfter(const std::vector<PointerStep>& steps);
 
-// Polls until the condition holds; false after the time-out.
-template <typename Condition>
-bool WaitUntil(Condition condition, bigtime_t timeout = 5000000);
+// test::WaitFor with the bound and pace of a display's round trips.
+inline bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000)
+{
+	return test::WaitFor(condition, timeout, 20000);
+}
 
 } // namespace gui
-
-#include <OS.h>
-
-template <typename Condition>
-bool gui::WaitUntil(Condition condition, bigtime_t timeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}

@@ -469,3 +469,82 @@ TEST(WindowGui, AKeyDownBeforeTheFocusCameIsHeld)
 	first->Lock();
 	first->Quit();
 }
+
+// Before, a look, feel or flags set after Show() stayed with the program:
+// the window manager kept the window as it opened.
+TEST(WindowGui, ALookFeelAndFlagsSetAfterShowAreInItsHints)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(200, 200, 399, 299), "Gui kind test");
+	window->Show();
+	uint32 id = gui::FindWindowByTitle("Gui kind test");
+	ASSERT_NE(id, 0u);
+	auto has = [id](const char* property, const char* value) {
+		return gui::GetProperty(id, property).find(value) != std::string::npos;
+	};
+	ASSERT_TRUE(gui::WaitUntil([&] { return has("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"); }))
+		<< gui::GetProperty(id, "_NET_WM_ALLOWED_ACTIONS");
+	EXPECT_FALSE(has("_NET_WM_STATE", "_NET_WM_STATE_MODAL"));
+
+	{
+		BAutolock lock(window);
+		window->SetFeel(B_MODAL_APP_WINDOW_FEEL);
+		window->SetFlags(B_NOT_RESIZABLE | B_AVOID_FOCUS);
+	}
+	// The window manager took both: it lists the state and no longer
+	// offers to resize.
+	EXPECT_TRUE(gui::WaitUntil([&] { return has("_NET_WM_STATE", "_NET_WM_STATE_MODAL"); }))
+		<< gui::GetProperty(id, "_NET_WM_STATE");
+	EXPECT_TRUE(gui::WaitUntil([&] { return !has("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"); }))
+		<< gui::GetProperty(id, "_NET_WM_ALLOWED_ACTIONS");
+	EXPECT_TRUE(has("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"))
+		<< gui::GetProperty(id, "_NET_WM_WINDOW_TYPE");
+	std::string hints = gui::GetProperty(id, "WM_NORMAL_HINTS");
+	EXPECT_NE(hints.find("program specified maximum size: 200 by 100"), std::string::npos) << hints;
+	EXPECT_TRUE(has("WM_HINTS", "input or input focus: False")) << gui::GetProperty(id, "WM_HINTS");
+
+	// Floating, resizable again and taking the focus.
+	{
+		BAutolock lock(window);
+		window->SetType(B_FLOATING_WINDOW);
+		window->SetFlags(0);
+	}
+	EXPECT_TRUE(gui::WaitUntil([&] { return !has("_NET_WM_STATE", "_NET_WM_STATE_MODAL"); }))
+		<< gui::GetProperty(id, "_NET_WM_STATE");
+	EXPECT_TRUE(gui::WaitUntil([&] { return has("_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"); }))
+		<< gui::GetProperty(id, "_NET_WM_ALLOWED_ACTIONS");
+	EXPECT_TRUE(has("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"))
+		<< gui::GetProperty(id, "_NET_WM_WINDOW_TYPE");
+	EXPECT_TRUE(has("WM_HINTS", "input or input focus: True")) << gui::GetProperty(id, "WM_HINTS");
+	window->Lock();
+	window->Quit();
+}
+
+// Before, IsFront() was IsActive(): a window raised over the active one
+// without the focus did not count as in front, and the active one did.
+TEST(WindowGui, OnlyTheWindowOnTopIsFront)
+{
+	ProbeWindow* below = new ProbeWindow(BRect(100, 100, 399, 299), "Gui front below");
+	ProbeWindow* above = new ProbeWindow(BRect(150, 150, 449, 349), "Gui front above");
+	below->Show();
+	uint32 belowId = gui::FindWindowByTitle("Gui front below");
+	above->Show();
+	uint32 aboveId = gui::FindWindowByTitle("Gui front above");
+	ASSERT_NE(belowId, 0u);
+	ASSERT_NE(aboveId, 0u);
+	auto state = [](BWindow* window) {
+		BAutolock lock(window);
+		return std::string(window->IsActive() ? "active" : "inactive") + (window->IsFront() ? " front" : "");
+	};
+	gui::Run("xdotool windowactivate --sync " + std::to_string(aboveId));
+	EXPECT_TRUE(gui::WaitUntil([&] { return state(above) == "active front" && state(below) == "inactive"; }))
+		<< state(above) << ", " << state(below);
+
+	// The one below comes to the top; the focus stays where it was.
+	gui::Run("xdotool windowraise " + std::to_string(belowId));
+	EXPECT_TRUE(gui::WaitUntil([&] { return state(below) == "inactive front" && state(above) == "active"; }))
+		<< state(above) << ", " << state(below);
+	above->Lock();
+	above->Quit();
+	below->Lock();
+	below->Quit();
+}

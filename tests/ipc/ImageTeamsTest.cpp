@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include "TestEnvironment.h"
 #include "app/AddOnRequests.h"
 
 #include <gtest/gtest.h>
@@ -102,21 +103,19 @@ std::map<std::string, uintptr_t> ExecutableFiles(pid_t pid)
 // Whether the team has mapped its libraries and sleeps in the kernel.
 bool WaitUntilAsleep(pid_t pid, bigtime_t timeout)
 {
-	bigtime_t deadline = system_time() + timeout;
-	while (system_time() < deadline) {
-		std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-		std::string stat;
-		std::getline(file, stat);
-		size_t close = stat.rfind(')');
-		bool sleeping = close != std::string::npos && stat.compare(close + 1, 3, " S ") == 0;
-		bool loaded = false;
-		for (const auto& [path, start] : ExecutableFiles(pid))
-			loaded = loaded || path.find("/libc.so") != std::string::npos;
-		if (sleeping && loaded)
-			return true;
-		snooze(5000);
-	}
-	return false;
+	return test::WaitFor(
+		[pid] {
+			std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+			std::string stat;
+			std::getline(file, stat);
+			size_t close = stat.rfind(')');
+			bool sleeping = close != std::string::npos && stat.compare(close + 1, 3, " S ") == 0;
+			bool loaded = false;
+			for (const auto& [path, start] : ExecutableFiles(pid))
+				loaded = loaded || path.find("/libc.so") != std::string::npos;
+			return sleeping && loaded;
+		},
+		timeout, 5000);
 }
 
 // A process of this test; killed and reaped when the test ends, however it
@@ -191,15 +190,12 @@ public:
 
 	bool WaitForExit(bigtime_t timeout)
 	{
-		bigtime_t deadline = system_time() + timeout;
-		while (fPid > 0 && system_time() < deadline) {
-			if (waitpid(fPid, NULL, WNOHANG) == fPid) {
-				fPid = -1;
-				return true;
-			}
-			snooze(10000);
-		}
-		return fPid <= 0;
+		if (fPid <= 0)
+			return true;
+		if (!test::WaitFor([this] { return waitpid(fPid, NULL, WNOHANG) == fPid; }, timeout))
+			return false;
+		fPid = -1;
+		return true;
 	}
 
 	void Kill()
@@ -294,14 +290,13 @@ TEST(ImageTeamsTest, TeamOfAnotherUserIsRefused)
 	Child other;
 	ASSERT_TRUE(other.SpawnAs(kNobody, "sleep", "5"));
 	// Until it has dropped to the other user it is still ours.
-	bigtime_t deadline = system_time() + kStartTimeout;
 	status_t status = B_OK;
-	while (system_time() < deadline) {
-		Listing(other.Pid(), &status);
-		if (status == B_BAD_TEAM_ID)
-			break;
-		snooze(10000);
-	}
+	test::WaitFor(
+		[&] {
+			Listing(other.Pid(), &status);
+			return status == B_BAD_TEAM_ID;
+		},
+		kStartTimeout);
 	EXPECT_EQ(status, B_BAD_TEAM_ID);
 }
 
@@ -401,8 +396,7 @@ TEST(ImageTeamsTest, ABusyTeamAnswersNoUnloadInTime)
 		ASSERT_EQ(application.SendMessage(&busy, &reply, kRequestTimeout, kRequestTimeout), B_OK);
 		EXPECT_EQ(test.unload(), B_TIMED_OUT);
 		// Once the team is idle again it answers for itself.
-		for (int i = 0; i < 100 && test.unload() == B_TIMED_OUT; i++)
-			snooze(50000);
+		::test::WaitFor([&] { return test.unload() != B_TIMED_OUT; }, 5000000, 50000);
 		EXPECT_EQ(test.unload(), B_BUSY);
 	}
 	application.SendMessage(B_QUIT_REQUESTED);

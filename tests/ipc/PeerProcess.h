@@ -95,23 +95,22 @@ public:
 	// status in *status; it is reaped then.
 	bool WaitForExit(bigtime_t timeout, int* status = NULL)
 	{
-		bigtime_t deadline = system_time() + timeout;
-		while (fPID > 0) {
-			int result = 0;
-			pid_t done = waitpid(fPID, &result, WNOHANG);
-			if (done == fPID) {
-				fPID = -1;
-				if (status != NULL)
-					*status = result;
-				return true;
-			}
-			if (done < 0 && errno != EINTR)
-				return false;
-			if (system_time() >= deadline)
-				return false;
-			snooze(10000);
-		}
-		return false;
+		if (fPID <= 0)
+			return false;
+		int result = 0;
+		pid_t done = 0;
+		test::WaitFor(
+			[&] {
+				done = waitpid(fPID, &result, WNOHANG);
+				return done == fPID || (done < 0 && errno != EINTR);
+			},
+			timeout);
+		if (done != fPID)
+			return false;
+		fPID = -1;
+		if (status != NULL)
+			*status = result;
+		return true;
 	}
 
 	// True once it has ended by itself within the time-out, with exit

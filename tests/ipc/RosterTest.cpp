@@ -60,17 +60,6 @@ std::string BinFolder()
 	return folder.substr(0, folder.rfind('/'));
 }
 
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(2000);
-	}
-	return true;
-}
-
 // Waits for any process to end, child or not.
 bool WaitForEnd(pid_t team, bigtime_t timeout)
 {
@@ -243,7 +232,7 @@ protected:
 	bool WaitRegistered(team_id team)
 	{
 		app_info info;
-		return WaitUntil([&] { return be_roster->GetRunningAppInfo(team, &info) == B_OK; }, kStartTimeout);
+		return test::WaitFor([&] { return be_roster->GetRunningAppInfo(team, &info) == B_OK; }, kStartTimeout);
 	}
 
 	// Ends a child and collects its exit status.
@@ -251,15 +240,13 @@ protected:
 	{
 		kill(team, signal);
 		int status = -1;
-		bigtime_t deadline = system_time() + kEndTimeout;
-		while (waitpid(team, &status, WNOHANG) == 0 && system_time() < deadline)
-			snooze(2000);
+		test::WaitFor([&] { return waitpid(team, &status, WNOHANG) != 0; }, kEndTimeout, 2000);
 		return status;
 	}
 
 	bool LogHas(const std::string& line)
 	{
-		return WaitUntil([&] { return test::ReadFile(fLog).find(line + "\n") != std::string::npos; }, kEndTimeout);
+		return test::WaitFor([&] { return test::ReadFile(fLog).find(line + "\n") != std::string::npos; }, kEndTimeout);
 	}
 
 	std::string fLog;
@@ -395,7 +382,7 @@ TEST_F(RosterTest, NothingIsLeftBehind)
 		EXPECT_FALSE(EntriesOf(team).empty());
 		EndChild(team, signal);
 		EXPECT_FALSE(be_roster->IsRunning(kMultiSignature));
-		EXPECT_TRUE(WaitUntil([&] { return EntriesOf(team).empty(); }, kEndTimeout));
+		EXPECT_TRUE(test::WaitFor([&] { return EntriesOf(team).empty(); }, kEndTimeout));
 	}
 
 	// A registration nobody holds is removed by whoever finds it.
@@ -443,7 +430,7 @@ TEST_F(RosterTest, LaunchFindsTheApplicationBySignature)
 		kill(team, SIGKILL);
 		EXPECT_TRUE(WaitForEnd(team, kEndTimeout));
 	}
-	EXPECT_TRUE(WaitUntil([] { return !be_roster->IsRunning(kSingleSignature); }, kEndTimeout));
+	EXPECT_TRUE(test::WaitFor([] { return !be_roster->IsRunning(kSingleSignature); }, kEndTimeout));
 }
 
 TEST_F(RosterTest, LaunchPrefersTheCopyBesideTheCaller)

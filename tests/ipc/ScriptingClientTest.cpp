@@ -6,6 +6,7 @@
 
 #include "ReplyFormat.h"
 #include "ScriptingCommand.h"
+#include "TestEnvironment.h"
 #include "app/Scripting.h"
 
 #include <gtest/gtest.h>
@@ -341,15 +342,10 @@ public:
 	{
 		if (fPID > 0) {
 			kill(fPID, SIGTERM);
-			int64_t deadline = now_ms() + kProcessTimeoutMs;
 			int status;
-			while (waitpid(fPID, &status, WNOHANG) == 0) {
-				if (now_ms() > deadline) {
-					kill(fPID, SIGKILL);
-					waitpid(fPID, &status, 0);
-					break;
-				}
-				usleep(10000);
+			if (!test::WaitFor([&] { return waitpid(fPID, &status, WNOHANG) != 0; }, kProcessTimeoutMs * 1000)) {
+				kill(fPID, SIGKILL);
+				waitpid(fPID, &status, 0);
 			}
 		}
 		for (int fd : {fOutput, fErrors}) {

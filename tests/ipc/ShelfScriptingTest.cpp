@@ -150,11 +150,7 @@ TEST(ShelfScriptingTest, ACrashingReplicantIsSetAsideAndKept)
 		BMessage reply;
 		// The host dies on it: no answer comes.
 		EXPECT_NE(shelf.SendMessage(&create, &reply, kReplyTimeout, kReplyTimeout), B_OK);
-		EXPECT_TRUE([&] {
-			for (int i = 0; i < 500 && shelf.IsValid(); i++)
-				snooze(10000);
-			return !shelf.IsValid();
-		}()) << "the host is gone";
+		EXPECT_TRUE(test::WaitFor([&] { return !shelf.IsValid(); }, 5000000)) << "the host is gone";
 	}
 	test::PeerProcess host("ShelfHost");
 	ASSERT_EQ(host.ReadLine(kStartTimeout), "ready");

@@ -90,8 +90,7 @@ protected:
 		fRecorderMessenger = BMessenger(fRecorder);
 		fLooper->Run();
 		// The port opens when the loop starts.
-		for (int i = 0; i < 500 && !BPrivate::Transport::IsPortAlive(current_team(), LooperToken()); i++)
-			snooze(10000);
+		test::WaitFor([&] { return BPrivate::Transport::IsPortAlive(current_team(), LooperToken()); }, 5000000);
 		ASSERT_TRUE(BPrivate::Transport::IsPortAlive(current_team(), LooperToken()));
 	}
 
@@ -242,8 +241,7 @@ TEST_F(TransportTest, PeerKilledMidRequestEndsTheWait)
 	EXPECT_LT(system_time() - start, 5 * kSecond);
 	// Not reaped yet, as a crashed team whose parent has not looked. Its
 	// connections close while it dies, a moment before its last files do.
-	for (bigtime_t until = system_time() + kSecond; fHandler.IsValid() && system_time() < until;)
-		snooze(10000);
+	test::WaitFor([&] { return !fHandler.IsValid(); }, kSecond);
 	EXPECT_FALSE(fHandler.IsValid());
 	EXPECT_FALSE(fOther.IsValid());
 	EXPECT_EQ(Echo(fOther, &reply), B_BAD_PORT_ID);

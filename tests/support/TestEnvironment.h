@@ -23,14 +23,15 @@ constexpr bool kMemoryIsMeasured = false;
 constexpr bool kMemoryIsMeasured = true;
 #endif
 
-// Polls until the condition holds; false after the time-out.
-inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 10000000)
+// Polls until the condition holds, every interval; false after the
+// time-out.
+inline bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 10000000, bigtime_t interval = 10000)
 {
 	bigtime_t deadline = system_time() + timeout;
 	while (!condition()) {
 		if (system_time() >= deadline)
 			return false;
-		snooze(10000);
+		snooze(interval);
 	}
 	return true;
 }

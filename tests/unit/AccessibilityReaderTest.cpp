@@ -25,8 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace BPrivate;
 
@@ -246,15 +250,17 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	// The pop-up's thread builds its window; it is found as a screen
 	// reader finds it, among the application's windows.
 	NodeKey key;
-	for (int i = 0; i < 300 && key.kind != NODE_WINDOW; i++) {
-		snooze(10000);
-		NodeInfo application = Read(NodeKey{});
-		for (const NodeKey& window : application.children) {
-			NodeInfo info;
-			if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
-				key = window;
-		}
-	}
+	test::WaitFor(
+		[&] {
+			NodeInfo application = Read(NodeKey{});
+			for (const NodeKey& window : application.children) {
+				NodeInfo info;
+				if (read_node(window, &info) && info.role == ATK_ROLE_MENU)
+					key = window;
+			}
+			return key.kind == NODE_WINDOW;
+		},
+		3000000);
 	BLooper* looper = nullptr;
 	std::shared_ptr<LooperControl> control = LooperList::Default().Find(key.window, &looper);
 	BWindow* open = dynamic_cast<BWindow*>(looper);
@@ -282,8 +288,7 @@ TEST_F(AccessibilityReaderTest, AnOpenPopUpMenuReadsAsAMenuOfItsItems)
 	EXPECT_EQ(chosen, menu->ItemAt(1));
 	// The menu goes back to its item once its window is gone.
 	control.reset();
-	for (int i = 0; i < 300 && LooperList::Default().Find(key.window, &looper) != nullptr; i++)
-		snooze(10000);
+	test::WaitFor([&] { return LooperList::Default().Find(key.window, &looper) == nullptr; }, 3000000);
 	delete menu;
 }
 
@@ -362,8 +367,7 @@ TEST_F(AccessibilityReaderTest, ABusyWindowDelaysOnlyItsOwnAnswers)
 			fWindow->Unlock();
 		}
 	});
-	while (!locked)
-		snooze(1000);
+	test::WaitFor([&] { return locked.load(); }, 10000000, 1000);
 
 	NodeInfo info;
 	bigtime_t start = system_time();
@@ -405,6 +409,91 @@ TEST_F(AccessibilityReaderTest, AViewOrItemThatIsGoneIsNotRead)
 	EXPECT_FALSE(read_node(itemKey, &info));
 	NodeInfo panel = Read(Key(fPanel));
 	EXPECT_EQ(panel.children.size(), 1u);
+}
+
+// Before, only adding and removing one item told the bridge: a list
+// emptied, sorted or rearranged kept its old children for a screen reader.
+TEST_F(AccessibilityReaderTest, EveryChangeOfAListsItemsIsTold)
+{
+	static std::atomic<int32> sTold;
+	static BListView* sList;
+	sTold = 0;
+	sReaderHooks.itemsChanged = [](BListView* changed) {
+		if (changed == sList)
+			sTold++;
+	};
+	BListView* list = new BListView(BRect(160, 60, 300, 120), "list");
+	sList = list;
+	fPanel->AddChild(list);
+	Show(fWindow);
+
+	auto names = [&] {
+		std::string read;
+		for (const NodeKey& child : Read(Key(list)).children)
+			read += Read(child).name + " ";
+		return read;
+	};
+	struct Case {
+		const char* change;
+		std::function<bool()> make;
+		const char* reads;
+	};
+	std::vector<Case> cases = {
+		{"SwapItems", [&] { return list->SwapItems(0, 2); }, "a b c d "},
+		{"MoveItem", [&] { return list->MoveItem(0, 3); }, "b c d a "},
+		{"SortItems",
+			[&] {
+				list->SortItems([](const void* a, const void* b) {
+					return strcmp(
+						(*static_cast<BStringItem* const*>(a))->Text(), (*static_cast<BStringItem* const*>(b))->Text());
+				});
+				return true;
+			},
+			"a b c d "},
+		{"ReplaceItem",
+			[&] {
+				BListItem* old = list->ItemAt(1);
+				bool replaced = list->ReplaceItem(1, new BStringItem("e"));
+				delete old;
+				return replaced;
+			},
+			"a e c d "},
+		{"RemoveItems",
+			[&] {
+				BListItem* first = list->ItemAt(1);
+				BListItem* second = list->ItemAt(2);
+				bool removed = list->RemoveItems(1, 2);
+				delete first;
+				delete second;
+				return removed;
+			},
+			"a d "},
+		{"MakeEmpty",
+			[&] {
+				std::vector<BListItem*> items;
+				for (int32 i = 0; i < list->CountItems(); i++)
+					items.push_back(list->ItemAt(i));
+				list->MakeEmpty();
+				for (BListItem* item : items)
+					delete item;
+				return true;
+			},
+			""},
+	};
+	ASSERT_TRUE(fWindow->Lock());
+	for (const char* text : {"c", "b", "a", "d"})
+		list->AddItem(new BStringItem(text));
+	fWindow->Unlock();
+	for (const Case& entry : cases) {
+		ASSERT_TRUE(fWindow->Lock());
+		int32 before = sTold;
+		EXPECT_TRUE(entry.make()) << entry.change;
+		EXPECT_GT(sTold, before) << entry.change << " told nothing";
+		fWindow->Unlock();
+		EXPECT_EQ(names(), entry.reads) << entry.change;
+	}
+	sReaderHooks.itemsChanged = nullptr;
+	sList = nullptr;
 }
 
 } // namespace

@@ -90,12 +90,7 @@ private:
 
 bool WaitForWindowCount(int32 count)
 {
-	for (int i = 0; i < 300; i++) {
-		if (be_app->CountWindows() == count)
-			return true;
-		snooze(10000);
-	}
-	return false;
+	return test::WaitFor([count] { return be_app->CountWindows() == count; }, 3000000);
 }
 
 BAlert* ImportAlert()
@@ -224,8 +219,7 @@ TEST(AlertTest, GoBlocksAndReturnsTheIndex)
 		made = alert;
 		result = alert->Go();
 	});
-	for (int i = 0; i < 300 && made == NULL; i++)
-		snooze(10000);
+	test::WaitFor([&] { return made != NULL; }, 3000000);
 	BAlert* alert = made;
 	ASSERT_NE(alert, nullptr);
 	ASSERT_EQ(WindowAccess::Sync(alert), B_OK);

@@ -195,11 +195,9 @@ TEST(ImageTest, BadArgumentsAndTeamsAreErrors)
 	std::atomic<bool> done{false};
 	std::thread waiting([&] {
 		thread = team_id(syscall(SYS_gettid));
-		while (!done)
-			snooze(1000);
+		test::WaitFor([&] { return done.load(); }, 10000000, 1000);
 	});
-	while (thread < 0)
-		snooze(1000);
+	test::WaitFor([&] { return thread >= 0; }, 10000000, 1000);
 	for (team_id team : {team_id(-1), team_id(-12345), team_id(INT32_MAX), thread.load()}) {
 		cookie = 0;
 		EXPECT_EQ(get_next_image_info(team, &cookie, &info), B_BAD_TEAM_ID) << team;

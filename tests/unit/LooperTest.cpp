@@ -6,6 +6,7 @@
 #include <MessageQueue.h>
 #include <Messenger.h>
 
+#include "TestEnvironment.h"
 #include "app/LooperPrivate.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@
 namespace {
 
 constexpr bigtime_t kTimeout = 5000000;
-
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = kTimeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(1000);
-	}
-	return true;
-}
 
 // Records what it receives, and on which thread.
 class Recorder : public BHandler {
@@ -168,8 +158,7 @@ TEST(LooperTest, TheQueueShowsWhatWaits)
 		{
 			if (message->what == 'hold') {
 				held = true;
-				while (!release)
-					snooze(1000);
+				test::WaitFor([this] { return release.load(); }, 10000000, 1000);
 			}
 			seen.push_back(message->what);
 		}
@@ -182,7 +171,7 @@ TEST(LooperTest, TheQueueShowsWhatWaits)
 	ASSERT_NE(queue, nullptr);
 	looper->Run();
 	looper->PostMessage('hold');
-	ASSERT_TRUE(WaitUntil([&] { return looper->held.load(); }));
+	ASSERT_TRUE(test::WaitFor([&] { return looper->held.load(); }));
 	EXPECT_TRUE(queue->IsEmpty());
 	for (uint32 what : {'tick', 'othr', 'tick'})
 		looper->PostMessage(what);
@@ -195,7 +184,7 @@ TEST(LooperTest, TheQueueShowsWhatWaits)
 	EXPECT_EQ(queue->FindMessage('none'), nullptr);
 	queue->Unlock();
 	looper->release = true;
-	ASSERT_TRUE(WaitUntil([&] { return queue->IsEmpty(); }));
+	ASSERT_TRUE(test::WaitFor([&] { return queue->IsEmpty(); }));
 	ASSERT_TRUE(looper->Lock());
 	EXPECT_EQ(looper->seen, (std::vector<uint32>{'hold', 'tick', 'othr', 'tick'}));
 	looper->Quit();
@@ -271,7 +260,7 @@ TEST(LooperTest, QuitFromItsOwnThreadDeletesItAndLeavesNothingToLock)
 	ASSERT_TRUE(messenger.IsValid());
 
 	ASSERT_EQ(looper->PostMessage('quit'), B_OK);
-	ASSERT_TRUE(WaitUntil([&] { return destroyed.load(); }));
+	ASSERT_TRUE(test::WaitFor([&] { return destroyed.load(); }));
 
 	ExpectGone(kept);
 	EXPECT_FALSE(messenger.IsValid());
@@ -334,7 +323,7 @@ TEST(LooperTest, QuitRequestedFalseKeepsItRunning)
 
 	looper->fAllowQuit = true;
 	ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
-	EXPECT_TRUE(WaitUntil([&] { return destroyed.load(); }));
+	EXPECT_TRUE(test::WaitFor([&] { return destroyed.load(); }));
 }
 
 TEST(LooperTest, ALockedLooperBlocksOtherThreadsUntilUnlocked)
@@ -355,7 +344,7 @@ TEST(LooperTest, ALockedLooperBlocksOtherThreadsUntilUnlocked)
 			looper->Unlock();
 		}
 	});
-	ASSERT_TRUE(WaitUntil([&] { return looper->CountLockRequests() == 2; }));
+	ASSERT_TRUE(test::WaitFor([&] { return looper->CountLockRequests() == 2; }));
 	snooze(20000);
 	EXPECT_FALSE(acquired);
 	looper->Unlock();
@@ -382,7 +371,7 @@ TEST(LooperTest, AWaiterForTheLockOfAQuittingLooperFails)
 		{
 			if (message->what == 'quit') {
 				fDispatching = true;
-				WaitUntil([this] { return CountLockRequests() == 2; });
+				test::WaitFor([this] { return CountLockRequests() == 2; });
 				Quit();
 			}
 		}
@@ -399,7 +388,7 @@ TEST(LooperTest, AWaiterForTheLockOfAQuittingLooperFails)
 		if (test.run) {
 			looper->Run();
 			looper->PostMessage('quit');
-			ASSERT_TRUE(WaitUntil([&] { return looper->fDispatching.load(); }));
+			ASSERT_TRUE(test::WaitFor([&] { return looper->fDispatching.load(); }));
 		}
 		std::thread waiter([&] {
 			if (looper->Lock()) {
@@ -409,7 +398,7 @@ TEST(LooperTest, AWaiterForTheLockOfAQuittingLooperFails)
 				result = 0;
 		});
 		if (!test.run) {
-			ASSERT_TRUE(WaitUntil([&] { return looper->CountLockRequests() == 2; }));
+			ASSERT_TRUE(test::WaitFor([&] { return looper->CountLockRequests() == 2; }));
 			looper->Quit();
 		}
 		waiter.join();
@@ -437,7 +426,7 @@ TEST(LooperTest, DetachedCurrentMessageBelongsToTheCaller)
 	BMessage message('keep');
 	message.AddString("text", "kept");
 	looper->PostMessage(&message);
-	ASSERT_TRUE(WaitUntil([&] {
+	ASSERT_TRUE(test::WaitFor([&] {
 		std::lock_guard<std::mutex> guard(looper->fLock);
 		return looper->fKept != NULL;
 	}));
@@ -476,7 +465,7 @@ TEST(LooperTest, PollSourcesRunOnTheLooperThreadWithTheLockHeld)
 	EXPECT_EQ(BPrivate::LooperAccess::RemovePollSource(looper, pipeFDs[0]), B_NOT_ALLOWED);
 
 	ASSERT_EQ(write(pipeFDs[1], "x", 1), 1);
-	ASSERT_TRUE(WaitUntil([&] { return calls >= 1; }));
+	ASSERT_TRUE(test::WaitFor([&] { return calls >= 1; }));
 	EXPECT_TRUE(lockedInCallback);
 	EXPECT_EQ(callbackThread, thread);
 

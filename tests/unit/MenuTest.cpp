@@ -214,20 +214,10 @@ protected:
 		Sync();
 		Sync();
 	}
-	// Polls until the condition holds, with a bound.
-	template <typename Condition>
-	bool WaitFor(Condition condition, bigtime_t timeout = 3000000)
-	{
-		for (bigtime_t end = system_time() + timeout; !condition(); snooze(10000)) {
-			if (system_time() > end)
-				return false;
-		}
-		return true;
-	}
 	// Waits for the menu window to quit, with a bound.
 	bool WaitClosed(BMenu* menu)
 	{
-		return WaitFor([&] { return OpenWindowOf(menu) == NULL; });
+		return test::WaitFor([&] { return OpenWindowOf(menu) == NULL; });
 	}
 	template <typename Value>
 	Value Read(Value RecordingWindow::*member)
@@ -643,12 +633,14 @@ TEST(PopUpMenuTest, GoReturnsTheChosenItem)
 	// The pop-up's thread builds its window: it is found in the list of
 	// loopers, and the menu is looked at only once that window answered.
 	BWindow* open = NULL;
-	for (int i = 0; i < 300 && open == NULL; i++) {
-		snooze(10000);
-		BWindow* window = BPrivate::LooperList::Default().WindowAt(0);
-		if (window != NULL && WindowAccess::Sync(window) == B_OK && menu->Window() == window)
-			open = window;
-	}
+	test::WaitFor(
+		[&] {
+			BWindow* window = BPrivate::LooperList::Default().WindowAt(0);
+			if (window != NULL && WindowAccess::Sync(window) == B_OK && menu->Window() == window)
+				open = window;
+			return open != NULL;
+		},
+		3000000);
 	if (open == NULL) {
 		go.detach();
 		FAIL() << "the pop-up menu did not open";
@@ -659,8 +651,7 @@ TEST(PopUpMenuTest, GoReturnsTheChosenItem)
 	ASSERT_EQ(WindowAccess::InjectMouseUp(open, where), B_OK);
 	go.join();
 	EXPECT_EQ(chosen, menu->ItemAt(2));
-	for (int i = 0; i < 300 && menu->Window() != NULL; i++)
-		snooze(10000);
+	test::WaitFor([&] { return menu->Window() == NULL; }, 3000000);
 	EXPECT_EQ(menu->Window(), nullptr);
 	delete menu;
 }
@@ -687,7 +678,7 @@ TEST_F(MenuTest, AnAsynchronousGoLeavesTheWindowFreeAndDeletesTheMenuAfter)
 	// The menu's window, made on the menu's own thread: looked at once it
 	// answered.
 	BWindow* open = NULL;
-	ASSERT_TRUE(WaitFor([&] {
+	ASSERT_TRUE(test::WaitFor([&] {
 		for (int32 i = 0; open == NULL && i < BPrivate::LooperList::Default().CountWindows(); i++) {
 			BWindow* shown = BPrivate::LooperList::Default().WindowAt(i);
 			if (shown != window && WindowAccess::Sync(shown) == B_OK && menu->Window() == shown)
@@ -701,7 +692,7 @@ TEST_F(MenuTest, AnAsynchronousGoLeavesTheWindowFreeAndDeletesTheMenuAfter)
 	BRect frame = menu->ItemAt(1)->Frame();
 	open->Unlock();
 	ClickIn(open, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-	EXPECT_TRUE(WaitFor([] { return deleted.load(); })) << "the menu stayed";
+	EXPECT_TRUE(test::WaitFor([] { return deleted.load(); })) << "the menu stayed";
 	Sync();
 	EXPECT_EQ(Read(&RecordingWindow::commands), std::vector<uint32>({19}));
 }
@@ -843,7 +834,7 @@ TEST_F(MenuTest, ALongMenuScrolls)
 			Sync(menuWindow);
 			Sync();
 			EXPECT_GE(scroll(), 21);
-			EXPECT_TRUE(WaitFor([&] { return InView(last); }, 15000000));
+			EXPECT_TRUE(test::WaitFor([&] { return InView(last); }, 15000000));
 			EXPECT_EQ(SelectedIn(many), "Item 199");
 			ASSERT_EQ(WindowAccess::InjectMouseUp(menuWindow, lowerArrow), B_OK);
 			Sync(menuWindow);

@@ -4,6 +4,7 @@
 #include <Looper.h>
 #include <Message.h>
 
+#include "TestEnvironment.h"
 #include "app/MessagePrivate.h"
 #include "app/MessengerPrivate.h"
 
@@ -19,17 +20,6 @@
 namespace {
 
 constexpr bigtime_t kTimeout = 5000000;
-
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = kTimeout)
-{
-	bigtime_t end = system_time() + timeout;
-	while (!condition()) {
-		if (system_time() > end)
-			return false;
-		snooze(1000);
-	}
-	return true;
-}
 
 // Answers by what it gets: 'echo' with the same "text", 'slow' after a
 // delay, 'mute' never; records everything, replies included.
@@ -223,7 +213,7 @@ TEST_F(MessengerTest, AReplyTimeOutDropsTheLateReply)
 	bigtime_t start = system_time();
 	EXPECT_EQ(messenger.SendMessage(&request, &reply, B_INFINITE_TIMEOUT, 10000), B_TIMED_OUT);
 	EXPECT_LT(system_time() - start, 90000);
-	ASSERT_TRUE(WaitUntil([&] { return fResponder->fLateReplied.load(); }));
+	ASSERT_TRUE(test::WaitFor([&] { return fResponder->fLateReplied.load(); }));
 	EXPECT_EQ(fResponder->fLateReply, B_BAD_PORT_ID);
 	EXPECT_EQ(reply.what, 0u);
 }
@@ -292,7 +282,7 @@ TEST_F(MessengerTest, AHandlerDeletedBeforeDispatchDropsTheMessage)
 		BMessage request('echo');
 		status = messenger.SendMessage(&request, &reply, kTimeout, kTimeout);
 	});
-	ASSERT_TRUE(WaitUntil([&] { return fLooper->CountLockRequests() == 2; }));
+	ASSERT_TRUE(test::WaitFor([&] { return fLooper->CountLockRequests() == 2; }));
 	delete handler;
 	fLooper->Unlock();
 	sender.join();
@@ -319,7 +309,7 @@ TEST_F(MessengerTest, ASendWithReplyToTheCallersOwnLooperIsRefused)
 	fLooper->AddHandler(handler);
 	fLooper->Unlock();
 	ASSERT_EQ(BMessenger(handler).SendMessage('go'), B_OK);
-	ASSERT_TRUE(WaitUntil([&] { return handler->fDone.load(); }));
+	ASSERT_TRUE(test::WaitFor([&] { return handler->fDone.load(); }));
 	EXPECT_EQ(handler->fResult, B_MESSAGE_TO_SELF);
 	ASSERT_TRUE(fLooper->Lock());
 	delete handler;

@@ -7,6 +7,7 @@
 #include <Messenger.h>
 #include <PropertyInfo.h>
 
+#include "TestEnvironment.h"
 #include "app/LooperPrivate.h"
 #include "app/Scripting.h"
 #include "support/StatusName.h"
@@ -491,8 +492,7 @@ TEST(ScriptingApplicationTest, ABusyWindowIsNotAMissingOne)
 			snooze(1500000);
 			window->Unlock();
 		});
-		while (!held)
-			snooze(1000);
+		test::WaitFor([&] { return held.load(); }, 10000000, 1000);
 		EXPECT_EQ(be_app_messenger.SendMessage(&request, &busyReply, kTimeout, kTimeout), B_OK);
 		holder.join();
 		EXPECT_EQ(be_app_messenger.SendMessage(&request, &freeReply, kTimeout, kTimeout), B_OK);

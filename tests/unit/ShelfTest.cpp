@@ -699,14 +699,12 @@ TEST_F(ShelfTest, AFileStoreIsReplacedSoonAfterEachChange)
 	using Stored = std::vector<std::pair<std::string, BRect>>;
 	// Until the file holds what is expected; the files it went through.
 	auto becomes = [&](const Stored& expected, std::set<ino_t>* files) {
-		bigtime_t deadline = system_time() + 1000000;
-		while (system_time() < deadline) {
-			files->insert(InodeOf(path));
-			if (StoredIn(path) == expected)
-				return true;
-			snooze(2000);
-		}
-		return false;
+		return test::WaitFor(
+			[&] {
+				files->insert(InodeOf(path));
+				return StoredIn(path) == expected;
+			},
+			1000000, 2000);
 	};
 
 	std::set<ino_t> files;

@@ -10,12 +10,14 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "TestEnvironment.h"
 #include "display/offscreen/OffscreenDriver.h"
 #include "interface/WindowPrivate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -588,8 +590,7 @@ public:
 			return;
 		}
 		busy = true;
-		while (!released)
-			snooze(1000);
+		test::WaitFor([this] { return released.load(); }, 10000000, 1000);
 		busy = false;
 	}
 	std::atomic<bool> busy{false};
@@ -604,8 +605,7 @@ TEST_F(WindowTest, ASlowWindowNeverHoldsUpAnother)
 	slow->Show();
 	window->Show();
 	slow->PostMessage('slow');
-	for (int i = 0; i < 500 && !slow->busy; i++)
-		snooze(1000);
+	test::WaitFor([&] { return slow->busy.load(); }, 500000, 1000);
 	ASSERT_TRUE(slow->busy);
 
 	// The other window draws and answers while the first is still busy.
@@ -680,6 +680,99 @@ TEST(WindowScale, AScaleReportedToOneWindowRedrawsThatWindowAlone)
 	}
 }
 
+// Before, a look, feel or flags set once the window was open stayed with
+// the window alone: its display kept what it was told at the opening.
+TEST(WindowKind, ALookFeelOrFlagsSetAfterShowReachTheDisplay)
+{
+	BWindow* window = new BWindow(BRect(50, 60, 249, 159), "Kind test", B_TITLED_WINDOW, 0);
+	window->Show();
+	ASSERT_EQ(WindowAccess::Sync(window), B_OK);
+	BPrivate::DisplayHandle handle;
+	{
+		BAutolock lock(window);
+		handle = WindowAccess::NativeWindow(window);
+	}
+	typedef BPrivate::OffscreenDriver::Kind Kind;
+	auto kind = [&] {
+		Kind told;
+		EXPECT_TRUE(BPrivate::OffscreenDriver::Default()->KindOf(handle, &told));
+		return told;
+	};
+	ASSERT_EQ(kind().look, B_TITLED_WINDOW_LOOK);
+
+	struct Case {
+		const char* change;
+		std::function<void()> make;
+		int32 look, feel;
+		uint32 flags;
+		bool dialog;
+	};
+	Case cases[] = {
+		{"SetFeel", [&] { window->SetFeel(B_MODAL_APP_WINDOW_FEEL); }, B_TITLED_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL, 0,
+			true},
+		{"SetType", [&] { window->SetType(B_FLOATING_WINDOW); }, B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0,
+			false},
+		{"SetLook", [&] { window->SetLook(B_MODAL_WINDOW_LOOK); }, B_MODAL_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0,
+			true},
+		{"SetFlags", [&] { window->SetFlags(B_NOT_RESIZABLE | B_AVOID_FOCUS); }, B_MODAL_WINDOW_LOOK,
+			B_FLOATING_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_AVOID_FOCUS, true},
+	};
+	for (const Case& entry : cases) {
+		{
+			BAutolock lock(window);
+			entry.make();
+		}
+		Kind told = kind();
+		EXPECT_EQ(told.look, entry.look) << entry.change;
+		EXPECT_EQ(told.feel, entry.feel) << entry.change;
+		EXPECT_EQ(told.flags, entry.flags) << entry.change;
+		EXPECT_EQ(told.dialog, entry.dialog) << entry.change;
+	}
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+}
+
+// Before, IsFront() was IsActive(): a window shown in front of the others
+// but not activated was not in front.
+TEST(WindowFront, OnlyTheWindowInFrontOfTheOthersIsFront)
+{
+	BWindow* windows[3];
+	for (int i = 0; i < 3; i++) {
+		windows[i] = new BWindow(BRect(50 + 20 * i, 60, 249 + 20 * i, 159), "Front test", B_TITLED_WINDOW, 0);
+		windows[i]->Show();
+		ASSERT_EQ(WindowAccess::Sync(windows[i]), B_OK);
+	}
+	auto fronts = [&] {
+		std::string which;
+		for (BWindow* window : windows) {
+			BAutolock lock(window);
+			which += window->IsFront() ? "F" : "-";
+		}
+		return which;
+	};
+	// Shown last, in front.
+	EXPECT_EQ(fronts(), "--F");
+	windows[0]->Activate();
+	ASSERT_EQ(WindowAccess::Sync(windows[0]), B_OK);
+	EXPECT_EQ(fronts(), "F--");
+	{
+		BAutolock lock(windows[0]);
+		windows[0]->Minimize(true);
+	}
+	EXPECT_EQ(fronts(), "--F");
+	windows[2]->Hide();
+	EXPECT_EQ(fronts(), "-F-");
+	{
+		BAutolock lock(windows[0]);
+		windows[0]->Minimize(false);
+	}
+	EXPECT_EQ(fronts(), "F--");
+	for (BWindow* window : windows) {
+		ASSERT_TRUE(window->Lock());
+		window->Quit();
+	}
+}
+
 TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 {
 	static std::atomic<int> asked[2];
@@ -714,9 +807,7 @@ TEST(WindowApplication, QuitAsksEveryWindowWithItsLockHeld)
 	App app;
 	// A bound: a quit that never comes fails here instead of hanging.
 	std::thread guard([&app] {
-		for (int i = 0; i < 500 && asked[1] == 0; i++)
-			snooze(10000);
-		if (asked[1] == 0)
+		if (!test::WaitFor([] { return asked[1] != 0; }, 5000000))
 			app.Quit();
 	});
 	app.Run();

@@ -46,11 +46,12 @@ status_t OffscreenDriver::ReportScale(DisplayHandle handle, float scale)
 	return B_OK;
 }
 
-DisplayHandle OffscreenDriver::_Add(OffscreenWindow* window)
+DisplayHandle OffscreenDriver::_Add(OffscreenWindow* window, const Kind& kind)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	DisplayHandle handle = ++fLastHandle;
 	fWindows[handle] = window;
+	fKinds[handle] = kind;
 	return handle;
 }
 
@@ -58,6 +59,43 @@ void OffscreenDriver::_Remove(DisplayHandle handle)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fWindows.erase(handle);
+	fKinds.erase(handle);
+	std::erase(fOrder, handle);
+}
+
+void OffscreenDriver::_SetKind(DisplayHandle handle, const Kind& kind)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fKinds[handle] = kind;
+}
+
+bool OffscreenDriver::KindOf(DisplayHandle handle, Kind* kind)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	auto found = fKinds.find(handle);
+	if (found == fKinds.end())
+		return false;
+	*kind = found->second;
+	return true;
+}
+
+void OffscreenDriver::_Raise(DisplayHandle handle)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	std::erase(fOrder, handle);
+	fOrder.push_back(handle);
+}
+
+void OffscreenDriver::_Withdraw(DisplayHandle handle)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	std::erase(fOrder, handle);
+}
+
+bool OffscreenDriver::_IsFront(DisplayHandle handle)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return !fOrder.empty() && fOrder.back() == handle;
 }
 
 } // namespace BPrivate

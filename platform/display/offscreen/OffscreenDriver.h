@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace BPrivate {
 
@@ -30,16 +31,34 @@ public:
 	// a screen of another density would; B_BAD_VALUE for no such window.
 	status_t ReportScale(DisplayHandle window, float scale);
 
+	// What a window was last told it is, at its opening or since.
+	struct Kind {
+		int32 look = 0;
+		int32 feel = 0;
+		uint32 flags = 0;
+		bool dialog = false;
+	};
+	// False for no such window.
+	bool KindOf(DisplayHandle window, Kind* kind);
+
 private:
 	friend class OffscreenWindow;
 
-	DisplayHandle _Add(OffscreenWindow* window);
+	DisplayHandle _Add(OffscreenWindow* window, const Kind& kind);
 	void _Remove(DisplayHandle handle);
+	void _SetKind(DisplayHandle handle, const Kind& kind);
+	// The window comes in front of the others shown, or leaves them.
+	void _Raise(DisplayHandle handle);
+	void _Withdraw(DisplayHandle handle);
+	bool _IsFront(DisplayHandle handle);
 
 	std::mutex fLock;
 	std::optional<DisplayDrag> fLastDrag;
 	DisplayHandle fLastHandle = kNoWindow;
 	std::map<DisplayHandle, OffscreenWindow*> fWindows;
+	std::map<DisplayHandle, Kind> fKinds;
+	// The windows shown, the front one last.
+	std::vector<DisplayHandle> fOrder;
 };
 
 } // namespace BPrivate

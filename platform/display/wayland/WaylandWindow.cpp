@@ -672,6 +672,20 @@ void WaylandWindow::SetTransientFor(DisplayHandle window)
 	}
 }
 
+void WaylandWindow::SetKind(int32, int32, uint32, bool)
+{
+	// xdg-shell carries neither a window's type nor a modal state; what it
+	// does carry, the size limits and the parent, comes through
+	// SetSizeLimits and SetTransientFor, which a change of flags calls too.
+}
+
+bool WaylandWindow::IsFront() const
+{
+	// The compositor tells no stacking order: the window with the keyboard
+	// is the one it raised last.
+	return fDisplay != NULL && fWanted && fActive;
+}
+
 void WaylandWindow::Activate()
 {
 	if (fDisplay == NULL || fConnection->Activation() == NULL)

@@ -64,6 +64,8 @@ public:
 	void MoveResize(BRect frame) override;
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
 	void SetTransientFor(DisplayHandle window) override;
+	void SetKind(int32 look, int32 feel, uint32 flags, bool dialog) override;
+	bool IsFront() const override;
 	void Present(cairo_surface_t* backing, BRect rect) override;
 	float Scale() const override { return fScale; }
 	void Flush() override;

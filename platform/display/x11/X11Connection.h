@@ -49,6 +49,8 @@ public:
 		kNetWmStrut,
 		kNetWmStrutPartial,
 		kNetActiveWindow,
+		kNetClientListStacking,
+		kNetWmStateHidden,
 		kMotifWmHints,
 		// What every drop target of ours publishes: its team and handle.
 		kDropAddress,

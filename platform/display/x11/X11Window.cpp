@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace BPrivate {
 
@@ -41,6 +42,8 @@ X11Window::X11Window(DisplayListener* listener, X11Connection* connection)
 	  fMaxHeight(kMaxSize),
 	  fFlags(0),
 	  fPopup(false),
+	  fMapRequested(false),
+	  fManaged(false),
 	  fRole(kNormalWindowRole),
 	  fGrabbed(false),
 	  fButtons(0),
@@ -156,6 +159,7 @@ void X11Window::Map()
 		return;
 	xcb_map_window(fConnection, fWindow);
 	xcb_flush(fConnection);
+	fMapRequested = true;
 }
 
 void X11Window::Unmap()
@@ -164,6 +168,7 @@ void X11Window::Unmap()
 		return;
 	xcb_unmap_window(fConnection, fWindow);
 	xcb_flush(fConnection);
+	fMapRequested = false;
 }
 
 void X11Window::_Rescale(float scale)
@@ -345,6 +350,78 @@ bool X11Window::QueryPointer(BPoint* where, uint32* buttons)
 	if (buttons != NULL)
 		*buttons = ButtonsOf(reply->mask);
 	return true;
+}
+
+namespace {
+
+bool HasAtom(const xcb_get_property_reply_t* reply, xcb_atom_t atom)
+{
+	if (reply == NULL || reply->format != 32 || reply->type != XCB_ATOM_ATOM)
+		return false;
+	const xcb_atom_t* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+	int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+	return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+} // namespace
+
+bool X11Window::IsFront() const
+{
+	if (fConnection == NULL)
+		return false;
+	constexpr uint32 kMostWindows = 1 << 16;
+	XcbPointer<xcb_get_property_reply_t> stacking = x11_reply(fConnection, xcb_get_property_reply,
+		xcb_get_property(fConnection, 0, fScreen->root, _Atom(X11Connection::kNetClientListStacking), XCB_ATOM_WINDOW,
+			0, kMostWindows));
+	if (stacking == NULL || stacking->format != 32 || stacking->type != XCB_ATOM_WINDOW)
+		return _IsTopChild();
+	const xcb_window_t* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.get()));
+	int count = xcb_get_property_value_length(stacking.get()) / int(sizeof(xcb_window_t));
+	int ours = int(std::find(windows, windows + count, fWindow) - windows);
+	if (ours == count)
+		return false;
+	// The type and state of ours and of each above it, asked all at once.
+	std::vector<xcb_get_property_cookie_t> types, states;
+	for (int i = ours; i < count; i++) {
+		types.push_back(
+			xcb_get_property(fConnection, 0, windows[i], _Atom(X11Connection::kNetWmWindowType), XCB_ATOM_ATOM, 0, 32));
+		states.push_back(
+			xcb_get_property(fConnection, 0, windows[i], _Atom(X11Connection::kNetWmState), XCB_ATOM_ATOM, 0, 32));
+	}
+	bool front = true;
+	for (size_t i = 0; i < types.size(); i++) {
+		XcbPointer<xcb_get_property_reply_t> type = x11_window_reply(fConnection, xcb_get_property_reply, types[i]);
+		XcbPointer<xcb_get_property_reply_t> state = x11_window_reply(fConnection, xcb_get_property_reply, states[i]);
+		bool shown = !HasAtom(state.get(), _Atom(X11Connection::kNetWmStateHidden));
+		bool aside = HasAtom(type.get(), _Atom(X11Connection::kNetWmWindowTypeDock)) ||
+			HasAtom(type.get(), _Atom(X11Connection::kNetWmWindowTypeDesktop));
+		// A window gone since the list was read has no type: it is passed by.
+		if (i == 0)
+			front = shown;
+		else if (type != NULL && shown && !aside)
+			front = false;
+	}
+	return front;
+}
+
+bool X11Window::_IsTopChild() const
+{
+	XcbPointer<xcb_query_tree_reply_t> tree =
+		x11_reply(fConnection, xcb_query_tree_reply, xcb_query_tree(fConnection, fScreen->root));
+	if (tree == NULL)
+		return false;
+	const xcb_window_t* children = xcb_query_tree_children(tree.get());
+	int count = xcb_query_tree_children_length(tree.get());
+	// From the top down, the first shown that is no pop-up.
+	for (int i = count - 1; i >= 0; i--) {
+		if (children[i] == fWindow)
+			return fManaged;
+		XcbPointer<xcb_get_window_attributes_reply_t> attributes = x11_window_reply(
+			fConnection, xcb_get_window_attributes_reply, xcb_get_window_attributes(fConnection, children[i]));
+		if (attributes != NULL && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect)
+			return false;
+	}
+	return false;
 }
 
 bool X11Window::QueryPointerOf(

@@ -44,6 +44,7 @@ public:
 	void MoveResize(BRect frame) override;
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight, uint32 flags) override;
 	void SetTransientFor(DisplayHandle window) override;
+	void SetKind(int32 look, int32 feel, uint32 flags, bool dialog) override;
 	void Present(cairo_surface_t* backing, BRect rect) override;
 	float Scale() const override { return fScale; }
 	void Flush() override;
@@ -57,12 +58,23 @@ public:
 	// The X window's id.
 	DisplayHandle Handle() const override { return fWindow; }
 	bool QueryPointer(BPoint* where, uint32* buttons) override;
+	// The first window down the window manager's stacking order that is
+	// shown and no desk bar or desktop.
+	bool IsFront() const override;
 
 private:
 	xcb_atom_t _Atom(X11Connection::Atom atom) const { return fDisplay->AtomOf(atom); }
 	void _SetHints(const DisplayWindowSetup& setup);
+	// What the look, feel and flags tell the window manager: whether the
+	// window takes the focus, its type, state and functions. A window the
+	// window manager has is asked to change its state; the state of one
+	// it has not yet is written for it to read.
+	void _SetKind(int32 look, int32 feel, uint32 flags, bool dialog, bool opening);
 	void _SetIcon(const std::vector<DisplayIcon>& icons);
 	void _SetStrut();
+	// Without a window manager that tells its order: whether the window is
+	// the top one shown of the screen's own.
+	bool _IsTopChild() const;
 	void _HandleEvent(xcb_generic_event_t* event);
 	// The keys the server says are down now, as held keys of this window.
 	void _TakeHeldKeys();
@@ -101,6 +113,9 @@ private:
 	float fMinWidth, fMaxWidth, fMinHeight, fMaxHeight;
 	uint32 fFlags;
 	bool fPopup;
+	// Asked to be shown, and shown by the window manager (its map seen).
+	bool fMapRequested;
+	bool fManaged;
 	int32 fRole;
 	bool fGrabbed;
 	uint32 fButtons;

@@ -46,9 +46,11 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 			_HandleConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(event));
 			break;
 		case XCB_MAP_NOTIFY:
+			fManaged = true;
 			fListener->DisplayMapped(true);
 			break;
 		case XCB_UNMAP_NOTIFY:
+			fManaged = false;
 			fListener->DisplayMapped(false);
 			break;
 		case XCB_FOCUS_IN:

@@ -77,60 +77,81 @@ void X11Window::_SetHints(const DisplayWindowSetup& setup)
 		xcb_icccm_set_wm_client_machine(fConnection, fWindow, XCB_ATOM_STRING, 8, uint32(strlen(host)), host);
 	}
 
+	SetSizeLimits(setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight, setup.flags);
+	_SetKind(setup.look, setup.feel, setup.flags, setup.dialog, true);
+	_SetStrut();
+}
+
+void X11Window::SetKind(int32 look, int32 feel, uint32 flags, bool dialog)
+{
+	if (fConnection == NULL)
+		return;
+	fFlags = flags;
+	_SetKind(look, feel, flags, dialog, false);
+	xcb_flush(fConnection);
+}
+
+void X11Window::_SetKind(int32 look, int32 feel, uint32 flags, bool dialog, bool opening)
+{
 	xcb_icccm_wm_hints_t hints = {};
-	xcb_icccm_wm_hints_set_input(&hints, (setup.flags & B_AVOID_FOCUS) == 0);
+	xcb_icccm_wm_hints_set_input(&hints, (flags & B_AVOID_FOCUS) == 0);
 	xcb_icccm_wm_hints_set_normal(&hints);
 	xcb_icccm_set_wm_hints(fConnection, fWindow, &hints);
 
-	SetSizeLimits(setup.minWidth, setup.maxWidth, setup.minHeight, setup.maxHeight, setup.flags);
-
 	xcb_atom_t type = _Atom(X11Connection::kNetWmWindowTypeNormal);
-	if (setup.popup)
+	if (fPopup)
 		type = _Atom(X11Connection::kNetWmWindowTypePopupMenu);
-	else if (setup.role == kDockWindowRole)
+	else if (fRole == kDockWindowRole)
 		type = _Atom(X11Connection::kNetWmWindowTypeDock);
-	else if (setup.role == kDesktopWindowRole)
+	else if (fRole == kDesktopWindowRole)
 		type = _Atom(X11Connection::kNetWmWindowTypeDesktop);
-	else if (setup.dialog)
+	else if (dialog)
 		type = _Atom(X11Connection::kNetWmWindowTypeDialog);
-	else if (setup.look == B_FLOATING_WINDOW_LOOK)
+	else if (look == B_FLOATING_WINDOW_LOOK)
 		type = _Atom(X11Connection::kNetWmWindowTypeUtility);
 	xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, _Atom(X11Connection::kNetWmWindowType),
 		XCB_ATOM_ATOM, 32, 1, &type);
 	// The state the window manager starts the window in.
+	bool modal =
+		feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL;
 	xcb_atom_t state = XCB_NONE;
-	if (setup.role == kDockWindowRole)
+	if (fRole == kDockWindowRole)
 		state = _Atom(X11Connection::kNetWmStateAbove);
-	else if (setup.role == kDesktopWindowRole)
+	else if (fRole == kDesktopWindowRole)
 		state = _Atom(X11Connection::kNetWmStateBelow);
-	else if (setup.feel == B_MODAL_APP_WINDOW_FEEL || setup.feel == B_MODAL_ALL_WINDOW_FEEL ||
-		setup.feel == B_MODAL_SUBSET_WINDOW_FEEL)
+	else if (modal)
 		state = _Atom(X11Connection::kNetWmStateModal);
-	if (state != XCB_NONE) {
-		xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, _Atom(X11Connection::kNetWmState),
-			XCB_ATOM_ATOM, 32, 1, &state);
+	if (!fManaged) {
+		if (state != XCB_NONE) {
+			xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, _Atom(X11Connection::kNetWmState),
+				XCB_ATOM_ATOM, 32, 1, &state);
+		} else if (!opening)
+			xcb_delete_property(fConnection, fWindow, _Atom(X11Connection::kNetWmState));
 	}
-	_SetStrut();
+	// The state of a window it may have already is the window manager's
+	// to change: it is asked, with 1 to add and 0 to remove.
+	if (!opening && fMapRequested && fRole == kNormalWindowRole && !fPopup)
+		_SendRootMessage(_Atom(X11Connection::kNetWmState), modal ? 1 : 0, _Atom(X11Connection::kNetWmStateModal));
 
 	// The functions the window has, each named: with "all" set the others
 	// would be the ones taken away, which not every window manager reads
 	// so, and a dialog would get buttons to minimize and maximize it.
 	uint32 functions = kMotifFunctionResize | kMotifFunctionMove | kMotifFunctionMinimize | kMotifFunctionMaximize |
 		kMotifFunctionClose;
-	if ((setup.flags & B_NOT_CLOSABLE) != 0)
+	if ((flags & B_NOT_CLOSABLE) != 0)
 		functions &= ~kMotifFunctionClose;
-	if ((setup.flags & B_NOT_MINIMIZABLE) != 0)
+	if ((flags & B_NOT_MINIMIZABLE) != 0)
 		functions &= ~kMotifFunctionMinimize;
-	if ((setup.flags & B_NOT_ZOOMABLE) != 0)
+	if ((flags & B_NOT_ZOOMABLE) != 0)
 		functions &= ~kMotifFunctionMaximize;
-	if ((setup.flags & B_NOT_MOVABLE) != 0)
+	if ((flags & B_NOT_MOVABLE) != 0)
 		functions &= ~kMotifFunctionMove;
-	if ((setup.flags & B_NOT_RESIZABLE) != 0)
+	if ((flags & B_NOT_RESIZABLE) != 0)
 		functions &= ~(kMotifFunctionResize | kMotifFunctionMaximize);
 	MotifHints motif = {kMotifFunctions, functions, 0, 0, 0};
-	if (setup.look == B_NO_BORDER_WINDOW_LOOK || setup.look == B_BORDERED_WINDOW_LOOK) {
+	if (look == B_NO_BORDER_WINDOW_LOOK || look == B_BORDERED_WINDOW_LOOK) {
 		motif.flags |= kMotifDecorations;
-		motif.decorations = setup.look == B_BORDERED_WINDOW_LOOK ? kMotifDecorationBorder : 0;
+		motif.decorations = look == B_BORDERED_WINDOW_LOOK ? kMotifDecorationBorder : 0;
 	}
 	xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fWindow, _Atom(X11Connection::kMotifWmHints),
 		_Atom(X11Connection::kMotifWmHints), 32, 5, &motif);

@@ -12,12 +12,9 @@
 #include <FindDirectory.h>
 #include <Path.h>
 
-#include "interface/ShelfRequests.h"
-
+#include "Clocks.h"
 #include "DisplayBench.h"
 #include "Figures.h"
-
-#include "DemoClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,25 +56,12 @@ struct Figures {
 
 BMessage clock_archive()
 {
-	DemoClock made(BRect(0, 0, 119, 49));
-	BMessage archive;
-	made.Archive(&archive, true);
-	return archive;
+	return bench::clock_archive();
 }
 
-// Milliseconds the create waited, or -1 when it was not answered in time.
 double create_clock(const BMessenger& shelf, const BMessage& archive, int32 index)
 {
-	// Overlapping, within the window's first 330 by 190 pixels: the last
-	// of each column shows its seconds.
-	BMessage create =
-		BPrivate::create_replicant_request(archive, BPoint(float(index % 6) * 40 + 5, float((index / 6) % 6) * 25 + 5));
-	BMessage reply;
-	bigtime_t start = system_time();
-	if (shelf.SendMessage(&create, &reply, kCreateTimeout, kCreateTimeout) != B_OK ||
-		reply.GetInt32("error", B_ERROR) != B_OK)
-		return -1;
-	return double(system_time() - start) / 1e3;
+	return bench::create_clock(shelf, archive, index, kCreateTimeout);
 }
 
 bool forget_store()

@@ -2,6 +2,7 @@
 
 #include "display/PopupPlacement.h"
 #include "display/offscreen/OffscreenDriver.h"
+#include "display/wayland/WaylandDriver.h"
 #include "display/x11/X11Driver.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ const struct {
 	DisplayDriver* (*driver)();
 } kBackends[] = {
 	{"x11", [] { return static_cast<DisplayDriver*>(X11Driver::Default()); }},
+	{"wayland", [] { return static_cast<DisplayDriver*>(WaylandDriver::Default()); }},
 	{"offscreen", [] { return static_cast<DisplayDriver*>(OffscreenDriver::Default()); }},
 };
 constexpr int kAutomatic = -1;
@@ -44,6 +46,8 @@ public:
 	std::string Failure() override
 	{
 		std::lock_guard<std::mutex> lock(fLock);
+		if (!fFailure.empty())
+			return fFailure;
 		std::string known;
 		for (const auto& backend : kBackends)
 			known += std::string(known.empty() ? "" : " or ") + backend.name;
@@ -58,11 +62,19 @@ public:
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fName = name;
+		fFailure.clear();
+	}
+	// No back end was named and none answers.
+	void SetFailure(const std::string& failure)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fFailure = failure;
 	}
 
 private:
 	std::mutex fLock;
 	std::string fName;
+	std::string fFailure;
 };
 
 NoDriver sNoDriver;
@@ -74,8 +86,19 @@ int Chosen()
 		return forced;
 	const char* variable = getenv("REPLICANTS_DISPLAY");
 	if (variable == NULL || variable[0] == '\0') {
-		// Offscreen only when asked for: without a display a program says
-		// so.
+		// A compositor that answers, else the X server; offscreen only when
+		// asked for: without a display a program says so.
+		const char* wayland = getenv("WAYLAND_DISPLAY");
+		if (wayland != NULL && wayland[0] != '\0' && WaylandDriver::Default()->Answers())
+			return BackendNamed("wayland");
+		const char* x11 = getenv("DISPLAY");
+		if (x11 == NULL || x11[0] == '\0') {
+			sNoDriver.SetFailure(wayland != NULL && wayland[0] != '\0'
+					? "cannot open display: WAYLAND_DISPLAY=" + std::string(wayland) +
+						" does not answer and DISPLAY is not set"
+					: std::string("cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set"));
+			return kUnknown;
+		}
 		return BackendNamed("x11");
 	}
 	int named = BackendNamed(variable);

@@ -36,16 +36,18 @@ struct DisplayDrag {
 // as the process; every call is safe from any thread.
 class B_PRIVATE_EXPORT DisplayDriver {
 public:
-	// Called on the drag's own thread once it ended: taken is whether the
-	// window of ours under the drop took it (DisplayListener::DisplayDropped).
+	// Called on a thread of the back end's once the drag ended: taken is
+	// whether the window of ours under the drop took it
+	// (DisplayListener::DisplayDropped).
 	typedef std::function<void(bool taken)> DragEndHandler;
 
 	// The back end for a new window: the one forced, else the one
-	// REPLICANTS_DISPLAY names ("x11", "offscreen"), else X11; one that
-	// names none of this build stands for the back end that opens no
-	// window, and says why.
+	// REPLICANTS_DISPLAY names ("x11", "wayland", "offscreen"), else the
+	// compositor WAYLAND_DISPLAY names where it answers, else X11 where
+	// DISPLAY is set; one that names none of this build, or no display at
+	// all, stands for the back end that opens no window, and says why.
 	static DisplayDriver* Current();
-	// "x11", "offscreen", or NULL for the automatic choice.
+	// "x11", "wayland", "offscreen", or NULL for the automatic choice.
 	static void ForceBackend(const char* name);
 	static bool OffscreenForced();
 

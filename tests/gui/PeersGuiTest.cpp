@@ -271,9 +271,11 @@ TEST_F(PeersGuiTest, TheDeskBarLaysOutItsReplicantsInARow)
 		std::vector<BRect> all = frames();
 		ASSERT_EQ(all.size(), count);
 		gui::Geometry bar = {};
+		// The bar is resized and then moved: two requests the window
+		// manager takes one at a time.
 		ASSERT_TRUE(gui::WaitUntil([&] {
 			return gui::GetGeometry(fDeskbarWindow, &bar) &&
-				bar.width == int(status.x + kRowGap + count * (120 + kRowGap));
+				bar.width == int(status.x + kRowGap + count * (120 + kRowGap)) && bar.x + bar.width == fScreenWidth;
 		})) << "the bar is "
 			<< bar.width << " wide";
 		EXPECT_EQ(bar.x + bar.width, fScreenWidth);

@@ -762,10 +762,14 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 	const struct {
 		const char* name;
 		const char* display;
+		const char* wayland;
 		const char* said;
 	} cases[] = {
-		{"DISPLAY unset", NULL, "cannot open display: DISPLAY is not set"},
-		{"a display nobody serves", ":97", "cannot open display :97"},
+		{"neither set", NULL, NULL, "cannot open display: neither WAYLAND_DISPLAY nor DISPLAY is set"},
+		{"a display nobody serves", ":97", NULL, "cannot open display :97"},
+		{"a compositor nobody serves", NULL, "wayland-97",
+			"cannot open display: WAYLAND_DISPLAY=wayland-97 does not answer and DISPLAY is not set"},
+		{"neither served", ":97", "wayland-97", "cannot open display :97"},
 	};
 	unsetenv("REPLICANTS_DISPLAY");
 	for (const auto& testCase : cases) {
@@ -774,6 +778,10 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 			unsetenv("DISPLAY");
 		else
 			setenv("DISPLAY", testCase.display, 1);
+		if (testCase.wayland == NULL)
+			unsetenv("WAYLAND_DISPLAY");
+		else
+			setenv("WAYLAND_DISPLAY", testCase.wayland, 1);
 		test::PeerProcess holdra("Holdra", {}, true);
 		int status = -1;
 		// It ends, rather than run on: how soon is a matter of the machine
@@ -783,6 +791,7 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 		EXPECT_EQ(Said(holdra), std::vector<std::string>{std::string("Holdra: ") + testCase.said});
 	}
 	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
 	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
 }
 
@@ -790,15 +799,15 @@ TEST_F(HoldraTest, WithoutADisplayItSaysSoAndEnds)
 // with the ones it has, and the program ends as without a display.
 TEST_F(HoldraTest, ABackEndItLacksIsNamedAndItEnds)
 {
-	setenv("REPLICANTS_DISPLAY", "wayland", 1);
+	setenv("REPLICANTS_DISPLAY", "framebuffer", 1);
 	test::PeerProcess holdra("Holdra", {}, true);
 	int status = -1;
 	ASSERT_TRUE(holdra.WaitForExit(kStartTimeout, &status));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 	EXPECT_EQ(Said(holdra),
 		std::vector<std::string>{
-			"Holdra: cannot open display: REPLICANTS_DISPLAY=wayland names no display back end; it may be x11 or "
-			"offscreen"});
+			"Holdra: cannot open display: REPLICANTS_DISPLAY=framebuffer names no display back end; it may be x11 or "
+			"wayland or offscreen"});
 	setenv("REPLICANTS_DISPLAY", "offscreen", 1);
 }
 

@@ -47,7 +47,7 @@ wait_until() {
 mkdir -p "$root/home/.config" "$root/home/.cache" "$root/run"
 chmod 700 "$root/run"
 rm -f "$screenshot"
-env -u DISPLAY "$mark" HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_CACHE_HOME="$root/home/.cache" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u REPLICANTS_DISPLAY "$mark" HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_CACHE_HOME="$root/home/.cache" \
 	XDG_RUNTIME_DIR="$root/run" TMPDIR="$root" "$source_dir/scripts/run-programs" >"$root/output" 2>&1 </dev/null &
 script_pid=$!
 

@@ -16,7 +16,7 @@ X11Driver* X11Driver::Default()
 	return &sDriver;
 }
 
-X11Driver::X11Driver() : fTried(false), fTeam(getpid()), fCancelDrags(false)
+X11Driver::X11Driver() : fCancelDrags(false)
 {}
 
 X11Driver::~X11Driver()
@@ -27,7 +27,7 @@ X11Driver::~X11Driver()
 		std::lock_guard<std::mutex> lock(fLock);
 		drags.swap(fDrags);
 	}
-	bool parent = getpid() == fTeam;
+	bool parent = getpid() == fConnection.Team();
 	for (DragThread& drag : drags) {
 		// A forked child has none of its parent's threads to wait for.
 		if (parent)
@@ -35,19 +35,6 @@ X11Driver::~X11Driver()
 		else
 			drag.thread.detach();
 	}
-	if (fConnection == NULL)
-		return;
-	if (!parent) {
-		// Nor its reader: what the parent's objects are, the child leaves
-		// alone.
-		(void)fConnection.release();
-		return;
-	}
-	// Windows still open at the end of the process keep their connection.
-	bool unused = fConnection->CountRoutes() == 0;
-	fConnection->Close(unused);
-	if (!unused)
-		(void)fConnection.release();
 }
 
 X11Connection* X11Driver::Connection()
@@ -58,15 +45,7 @@ X11Connection* X11Driver::Connection()
 
 X11Connection* X11Driver::_Open()
 {
-	if (!fTried) {
-		fTried = true;
-		std::unique_ptr<X11Connection> connection(new X11Connection);
-		if (connection->Open())
-			fConnection = std::move(connection);
-		else
-			fFailure = connection->Failure();
-	}
-	return fConnection.get();
+	return fConnection.Open();
 }
 
 DisplayWindow* X11Driver::CreateWindow(DisplayListener* listener)
@@ -101,7 +80,7 @@ void X11Driver::_RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEn
 	X11Connection* connection;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		connection = fConnection.get();
+		connection = fConnection.Get();
 	}
 	bool taken = false;
 	if (X11Drag::Track(connection, drag, fCancelDrags, &taken) == B_OK && onEnd)
@@ -115,7 +94,7 @@ std::string X11Driver::Failure()
 	std::lock_guard<std::mutex> lock(fLock);
 	X11Connection* connection = _Open();
 	if (connection == NULL)
-		return fFailure;
+		return fConnection.Failure();
 	if (connection->Broken())
 		return "lost the connection to display " + std::string(getenv("DISPLAY") != NULL ? getenv("DISPLAY") : "");
 	return std::string();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/DisplayDriver.h"
+#include "display/DriverConnection.h"
 #include "display/x11/X11Connection.h"
 
 #include <atomic>
@@ -56,13 +57,8 @@ private:
 	void _RunDrag(DragThread* self, DisplayDrag drag, DragEndHandler onEnd);
 
 	std::mutex fLock;
-	std::unique_ptr<X11Connection> fConnection;
-	bool fTried;
-	// Why the connection could not be opened.
-	std::string fFailure;
+	DriverConnection<X11Connection> fConnection;
 	std::list<DragThread> fDrags;
-	// The process the drag threads run in.
-	pid_t fTeam;
 	std::atomic<bool> fCancelDrags;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/KeyTracker.h"
+
 #include <SupportDefs.h>
 
 #include <xcb/xcb.h>
@@ -19,17 +21,7 @@ namespace BPrivate {
 // character. Safe from any thread.
 class X11Keyboard {
 public:
-	// What a key press means.
-	struct Key {
-		xkb_keysym_t symbol = XKB_KEY_NoSymbol;
-		// UTF-8, as the layout writes it without Control.
-		std::string text;
-		// The key's symbol on its first level, as a character; 0 for none.
-		uint32 plain = 0;
-		// A press that begins or goes on with a sequence of the compose
-		// table, or breaks one off: it makes no character of its own.
-		bool composing = false;
-	};
+	typedef XkbKey Key;
 
 	X11Keyboard();
 	~X11Keyboard();
@@ -50,11 +42,6 @@ public:
 
 	// The platform's modifier bits of an event's state.
 	static uint32 Modifiers(uint16 state);
-	// The modifier bits a modifier key itself stands for; 0 for others.
-	static uint32 ModifierKey(xkb_keysym_t symbol);
-	// The key's meaning on this platform, for the keys without a character
-	// of their own: its bytes and key code. False for any other key.
-	static bool SpecialKey(xkb_keysym_t symbol, std::string* bytes, int32* key);
 
 private:
 	// With fLock held.

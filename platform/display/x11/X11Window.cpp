@@ -47,7 +47,6 @@ X11Window::X11Window(DisplayListener* listener, X11Connection* connection)
 	  fRole(kNormalWindowRole),
 	  fGrabbed(false),
 	  fButtons(0),
-	  fModifiers(0),
 	  fLastPress(0),
 	  fDragSource(XCB_NONE)
 {}

@@ -119,19 +119,13 @@ private:
 	int32 fRole;
 	bool fGrabbed;
 	uint32 fButtons;
-	uint32 fModifiers;
 	// The server's time of the last press.
 	uint32 fLastPress;
 	// The drag window whose bytes were read last, and those bytes.
 	xcb_window_t fDragSource;
 	std::string fDragBytes;
 
-	// Keys held down, by key code: with the server's detectable repeat a
-	// repeat is a press of a key that is down already.
-	std::bitset<256> fKeysDown;
-	// Keys already down when the window gained the focus: held for this
-	// window, so their repeats are no presses and their release no key up.
-	std::bitset<256> fKeysHeldAtFocus;
+	KeyTracker fKeys;
 };
 
 } // namespace BPrivate

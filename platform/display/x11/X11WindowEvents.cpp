@@ -63,10 +63,9 @@ void X11Window::_HandleEvent(xcb_generic_event_t* event)
 			bool active = (event->response_type & 0x7f) == XCB_FOCUS_IN;
 			// A key let go while another window has the focus is released
 			// there: its next press here is no repeat.
-			if (!active) {
-				fKeysDown.reset();
-				fKeysHeldAtFocus.reset();
-			} else
+			if (!active)
+				fKeys.FocusLost();
+			else
 				_TakeHeldKeys();
 			fListener->DisplayActivated(active);
 			break;
@@ -195,62 +194,20 @@ void X11Window::_TakeHeldKeys()
 		x11_reply(fConnection, xcb_query_keymap_reply, xcb_query_keymap(fConnection));
 	if (reply == NULL)
 		return;
-	fKeysHeldAtFocus.reset();
-	for (size_t code = 0; code < fKeysHeldAtFocus.size(); code++) {
+	std::bitset<256> held;
+	for (size_t code = 0; code < held.size(); code++) {
 		if ((reply->keys[code / 8] & (1 << (code % 8))) != 0)
-			fKeysHeldAtFocus[code] = true;
+			held[code] = true;
 	}
-	fKeysDown |= fKeysHeldAtFocus;
+	fKeys.HoldAtFocus(held);
 }
 
 void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 {
-	uint32 modifiers = X11Keyboard::Modifiers(event->state);
 	X11Keyboard::Key meaning;
 	if (!fDisplay->Keyboard().Translate(event->detail, event->state, down, &meaning))
 		return;
-	xcb_keycode_t code = event->detail;
-	bool repeat = down && fKeysDown[code];
-	// Pressed before this window had the focus: nothing to let go here.
-	bool heldRelease = !down && fKeysHeldAtFocus[code];
-	fKeysDown[code] = down;
-	if (!down)
-		fKeysHeldAtFocus[code] = false;
-
-	uint32 modifierBits = X11Keyboard::ModifierKey(meaning.symbol);
-	if (modifierBits != 0) {
-		uint32 now = down ? (fModifiers | modifiers | modifierBits) : ((fModifiers | modifiers) & ~modifierBits);
-		if ((modifierBits & (B_CAPS_LOCK | B_NUM_LOCK)) != 0)
-			now = modifiers ^ (down ? modifierBits : 0);
-		fModifiers = now;
-		fListener->DisplayModifiersChanged(now);
-		return;
-	}
-	fModifiers = modifiers;
-	if (heldRelease)
-		return;
-	// A dead key, or a key within a sequence: the character comes with the
-	// press that ends it.
-	if (meaning.composing)
-		return;
-
-	std::string bytes;
-	int32 key = int32(code) - 8;
-	if (!X11Keyboard::SpecialKey(meaning.symbol, &bytes, &key)) {
-		if (meaning.text.empty() || uint8(meaning.text[0]) < 0x20)
-			return;
-		bytes = meaning.text;
-	}
-	int32 rawChar = uint8(bytes[0]);
-	if (meaning.plain > 0 && meaning.plain < 0x80 && bytes.size() == 1 && uint8(bytes[0]) >= 0x20)
-		rawChar = int32(meaning.plain);
-	DisplayKeySource source;
-	char name[64] = "";
-	xkb_keysym_get_name(meaning.symbol, name, sizeof(name));
-	source.symbol = meaning.symbol;
-	source.code = code;
-	source.name = name;
-	fListener->DisplayKey(down, bytes.c_str(), key, rawChar, modifiers, repeat, &source);
+	fKeys.Handle(fListener, event->detail, down, X11Keyboard::Modifiers(event->state), meaning);
 }
 
 } // namespace BPrivate

@@ -10,6 +10,7 @@
 
 #include "GuiSupport.h"
 #include "TestEnvironment.h"
+#include "TextStandInClient.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ extern char** environ;
 
 namespace {
 
-const char* const kSignature = "application/x-vnd.test-text-stand-in";
 // In the window's content: the field of the text control, and the text view.
 const int kFieldX = 200;
 const int kFieldY = 21;
@@ -42,31 +42,8 @@ std::string ReadFile(const std::string& path)
 	return text.str();
 }
 
-// The "Text" of a view of the stand-in's window, as scripting gets it.
-std::string TextOf(const char* view)
-{
-	BMessage request(B_GET_PROPERTY);
-	request.AddSpecifier("Text");
-	request.AddSpecifier("View", view);
-	request.AddSpecifier("Window", int32(0));
-	BMessage reply;
-	if (BMessenger(kSignature).SendMessage(&request, &reply, 2000000, 2000000) != B_OK)
-		return "(no answer)";
-	const char* text = NULL;
-	return reply.FindString("result", &text) == B_OK ? text : "(no text)";
-}
-
-status_t SetTextOf(const char* view, const std::string& text)
-{
-	BMessage request(B_SET_PROPERTY);
-	request.AddSpecifier("Text");
-	request.AddSpecifier("View", view);
-	request.AddSpecifier("Window", int32(0));
-	request.AddString("data", text.c_str());
-	BMessage reply;
-	status_t status = BMessenger(kSignature).SendMessage(&request, &reply, 2000000, 2000000);
-	return status == B_OK ? reply.GetInt32("error", B_ERROR) : status;
-}
+using gui::SetTextOf;
+using gui::TextOf;
 
 bool TextBecomes(const char* view, const std::string& text)
 {

@@ -1,6 +1,7 @@
 #include "display/wayland/WaylandDriver.h"
 
 #include "display/wayland/WaylandDataDevice.h"
+#include "display/wayland/WaylandSelections.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <cerrno>
@@ -76,19 +77,20 @@ BRect WaylandDriver::MainScreenFrame()
 
 status_t WaylandDriver::SetSelectionText(Selection selection, const std::string& text)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	fSelections[selection == kPrimarySelection ? 1 : 0] = text;
-	return B_OK;
+	WaylandConnection* connection = Connection();
+	if (connection == NULL)
+		return B_ERROR;
+	return connection->Selections()->Set(
+		selection == kPrimarySelection ? WaylandSelections::kPrimary : WaylandSelections::kClipboard, text);
 }
 
-status_t WaylandDriver::GetSelectionText(Selection selection, std::string* text, bigtime_t)
+status_t WaylandDriver::GetSelectionText(Selection selection, std::string* text, bigtime_t timeout)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	const std::optional<std::string>& held = fSelections[selection == kPrimarySelection ? 1 : 0];
-	if (!held.has_value())
-		return B_ENTRY_NOT_FOUND;
-	*text = *held;
-	return B_OK;
+	WaylandConnection* connection = Connection();
+	if (connection == NULL)
+		return B_ERROR;
+	return connection->Selections()->Get(
+		selection == kPrimarySelection ? WaylandSelections::kPrimary : WaylandSelections::kClipboard, text, timeout);
 }
 
 void WaylandDriver::SayNoLayerShell()

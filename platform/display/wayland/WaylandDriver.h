@@ -7,8 +7,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
 namespace BPrivate {
 
@@ -32,7 +30,6 @@ public:
 
 	BRect MainScreenFrame() override;
 
-	// Kept in the process for now.
 	status_t SetSelectionText(Selection selection, const std::string& text) override;
 	status_t GetSelectionText(Selection selection, std::string* text, bigtime_t timeout) override;
 
@@ -46,7 +43,6 @@ private:
 	std::mutex fLock;
 	DriverConnection<WaylandConnection> fConnection;
 	std::atomic<bool> fToldNoLayerShell;
-	std::optional<std::string> fSelections[2];
 };
 
 } // namespace BPrivate

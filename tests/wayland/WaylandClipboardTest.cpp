@@ -1,11 +1,15 @@
 // The desktop's clipboard and primary selection on a Wayland compositor,
 // shared with another program (wl-copy and wl-paste) both ways: text
 // selected in a text view of ours and copied with the keyboard, pasted the
-// same way; a large text; each test with a compositor of its own.
+// same way; a large text; kept in the process where the compositor has no
+// seat to share them on. Each test with a compositor of its own.
 
 #include <AppDefs.h>
 #include <Message.h>
 #include <Messenger.h>
+
+#include "display/DisplayDriver.h"
+#include "display/wayland/WaylandDriver.h"
 
 #include "GuiSupport.h"
 #include "PeerProcess.h"
@@ -181,4 +185,46 @@ TEST_F(WaylandClipboardTest, AMebibyteGoesWholeBothWays)
 	EXPECT_EQ(gui::Run("timeout 10 wl-paste --no-newline 2>/dev/null | head -c 9"), "the start");
 	EXPECT_TRUE(gui::WaitUntil([&] { return (pasted = Paste()) == other; }, 20000000)) << pasted.size();
 	EXPECT_FALSE(fProgram->WaitForExit(0));
+}
+
+// weston headless has no seat, so no data device: the selections are this
+// process's own, said nowhere.
+TEST(WaylandClipboardKeptTest, WithoutASeatTheSelectionsAreKeptInTheProcessQuietly)
+{
+	if (!wayland::Compositor::WestonInstalled())
+		GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+	wayland::Compositor compositor;
+	ASSERT_TRUE(compositor.StartWeston()) << compositor.Failure();
+	compositor.UseForPrograms();
+	using BPrivate::DisplayDriver;
+	DisplayDriver* driver = DisplayDriver::Current();
+	ASSERT_EQ(driver, BPrivate::WaylandDriver::Default());
+	ASSERT_EQ(driver->Failure(), "");
+
+	std::string errors = test::TemporaryRoot() + "/kept-errors";
+	int saved = dup(STDERR_FILENO);
+	int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	ASSERT_GE(file, 0);
+	dup2(file, STDERR_FILENO);
+	close(file);
+	std::string text;
+	status_t before = driver->GetSelectionText(DisplayDriver::kClipboardSelection, &text, 1000000);
+	status_t set = driver->SetSelectionText(DisplayDriver::kClipboardSelection, "kept \xc3\xa9");
+	status_t setPrimary = driver->SetSelectionText(DisplayDriver::kPrimarySelection, "selected");
+	std::string clipboard, primary;
+	status_t got = driver->GetSelectionText(DisplayDriver::kClipboardSelection, &clipboard, 1000000);
+	status_t gotPrimary = driver->GetSelectionText(DisplayDriver::kPrimarySelection, &primary, 1000000);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+
+	EXPECT_EQ(before, B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(set, B_OK);
+	EXPECT_EQ(setPrimary, B_OK);
+	EXPECT_EQ(got, B_OK);
+	EXPECT_EQ(clipboard, "kept \xc3\xa9");
+	EXPECT_EQ(gotPrimary, B_OK);
+	EXPECT_EQ(primary, "selected");
+	std::ifstream said(errors);
+	std::string line;
+	EXPECT_FALSE(std::getline(said, line)) << line;
 }

@@ -187,6 +187,27 @@ TEST_F(WaylandClipboardTest, AMebibyteGoesWholeBothWays)
 	EXPECT_FALSE(fProgram->WaitForExit(0));
 }
 
+// A holder that never answers costs a paste its time-out, not the program.
+TEST_F(WaylandClipboardTest, AHolderThatNeverAnswersLeavesThePasteUndone)
+{
+	ClickInWindow(kNotes);
+	fCompositor.Type("'kept'");
+	ASSERT_TRUE(TextBecomes("kept")) << TextOf("Notes");
+	ASSERT_NO_FATAL_FAILURE(Offer(" never"));
+	pid_t holder = fOthers.back();
+	kill(holder, SIGSTOP);
+	fCompositor.Type("-M ctrl -k v -m ctrl");
+	bigtime_t start = system_time();
+	EXPECT_EQ(TextOf("Notes"), "kept");
+	// Answered once the paste gave up, within its time-out and a margin.
+	EXPECT_LT(system_time() - start, 5000000);
+	kill(holder, SIGCONT);
+	// The holder awake, the next paste takes its text.
+	fCompositor.Type("-M ctrl -k End -k v -m ctrl");
+	EXPECT_TRUE(TextBecomes("kept never")) << TextOf("Notes");
+	EXPECT_FALSE(fProgram->WaitForExit(0));
+}
+
 // weston headless has no seat, so no data device: the selections are this
 // process's own, said nowhere.
 TEST(WaylandClipboardKeptTest, WithoutASeatTheSelectionsAreKeptInTheProcessQuietly)

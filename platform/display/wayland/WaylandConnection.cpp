@@ -535,6 +535,7 @@ void WaylandConnection::_Keymap(int fd, uint32 size)
 		return;
 	if (fXkb == NULL)
 		fXkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	fCompose.Open(fXkb);
 	xkb_keymap* keymap = fXkb != NULL
 		? xkb_keymap_new_from_buffer(fXkb, static_cast<const char*>(map), strnlen(static_cast<const char*>(map), size),
 			  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
@@ -601,6 +602,10 @@ void WaylandConnection::_Key(uint32 serial, uint32 code, bool down)
 	input.key = _Translate(code);
 	input.modifiers = _Modifiers();
 	input.serial = serial;
+	// Modifier keys pass through a sequence without touching it; a key
+	// with Control held is a command, not part of a character.
+	if (down && KeyTracker::ModifierKey(input.key.symbol) == 0 && (input.modifiers & B_COMMAND_KEY) == 0)
+		fCompose.Feed(&input.key);
 	_Push(fKeyboardFocus, std::move(input));
 	// The compositor leaves repeating a held key to us.
 	if (down && fRepeatRate > 0 && xkb_keymap_key_repeats(fKeymap, code)) {

@@ -2,6 +2,7 @@
 
 #include "display/EventQueue.h"
 #include "display/KeyTracker.h"
+#include "display/XkbCompose.h"
 
 #include <Point.h>
 #include <Rect.h>
@@ -232,6 +233,7 @@ private:
 	// The state without Control: characters as a program sees them with
 	// the command key held.
 	xkb_state* fPlainState;
+	XkbCompose fCompose;
 	int32 fRepeatRate, fRepeatDelay;
 	uint32 fRepeatCode;
 	bigtime_t fNextRepeat;

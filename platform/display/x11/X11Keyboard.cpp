@@ -37,23 +37,11 @@ struct XkbEventHead {
 
 } // namespace
 
-X11Keyboard::X11Keyboard()
-	: fConnection(NULL),
-	  fContext(NULL),
-	  fKeymap(NULL),
-	  fState(NULL),
-	  fComposeTable(NULL),
-	  fCompose(NULL),
-	  fDevice(-1),
-	  fEventBase(0)
+X11Keyboard::X11Keyboard() : fConnection(NULL), fContext(NULL), fKeymap(NULL), fState(NULL), fDevice(-1), fEventBase(0)
 {}
 
 X11Keyboard::~X11Keyboard()
 {
-	if (fCompose != NULL)
-		xkb_compose_state_unref(fCompose);
-	if (fComposeTable != NULL)
-		xkb_compose_table_unref(fComposeTable);
 	if (fState != NULL)
 		xkb_state_unref(fState);
 	if (fKeymap != NULL)
@@ -83,54 +71,8 @@ bool X11Keyboard::Open(xcb_connection_t* connection)
 		xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0));
 	xcb_xkb_select_events(connection, uint16(fDevice), kKeymapEvents, 0, kKeymapEvents, kMapParts, kMapParts, NULL);
 	_ReadKeymap();
-	_OpenCompose();
+	fCompose.Open(fContext);
 	return fKeymap != NULL;
-}
-
-void X11Keyboard::_OpenCompose()
-{
-	// The table of the locale the user writes in; the platform's text is
-	// UTF-8 whatever that says, so the plain C locale takes UTF-8's.
-	const char* locale = NULL;
-	for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-		locale = getenv(name);
-		if (locale != NULL && locale[0] != '\0')
-			break;
-	}
-	if (locale == NULL || locale[0] == '\0' || strcmp(locale, "C") == 0 || strcmp(locale, "POSIX") == 0)
-		locale = "C.UTF-8";
-	fComposeTable = xkb_compose_table_new_from_locale(fContext, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
-	if (fComposeTable == NULL && strcmp(locale, "C.UTF-8") != 0)
-		fComposeTable = xkb_compose_table_new_from_locale(fContext, "C.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
-	if (fComposeTable != NULL)
-		fCompose = xkb_compose_state_new(fComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-}
-
-void X11Keyboard::_Compose(Key* key)
-{
-	if (fCompose == NULL || xkb_compose_state_feed(fCompose, key->symbol) != XKB_COMPOSE_FEED_ACCEPTED)
-		return;
-	switch (xkb_compose_state_get_status(fCompose)) {
-		case XKB_COMPOSE_COMPOSING:
-			key->composing = true;
-			break;
-		case XKB_COMPOSE_COMPOSED: {
-			char text[64] = {};
-			int length = xkb_compose_state_get_utf8(fCompose, text, sizeof(text));
-			key->text.assign(text, length > 0 ? size_t(length) : 0);
-			key->symbol = xkb_compose_state_get_one_sym(fCompose);
-			xkb_compose_state_reset(fCompose);
-			break;
-		}
-		case XKB_COMPOSE_CANCELLED:
-			// A sequence the table does not have: the key that broke it
-			// off is dropped with it, as other programs do.
-			key->composing = true;
-			xkb_compose_state_reset(fCompose);
-			break;
-		case XKB_COMPOSE_NOTHING:
-			break;
-	}
 }
 
 void X11Keyboard::_ReadKeymap()
@@ -187,7 +129,7 @@ bool X11Keyboard::Translate(xcb_keycode_t code, uint16 eventState, bool press, K
 	// Modifier keys pass through a sequence without touching it; a key
 	// with Control held is a command, not part of a character.
 	if (press && KeyTracker::ModifierKey(key->symbol) == 0 && (eventState & XCB_MOD_MASK_CONTROL) == 0)
-		_Compose(key);
+		fCompose.Feed(key);
 	return true;
 }
 

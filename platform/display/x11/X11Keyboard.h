@@ -1,11 +1,11 @@
 #pragma once
 
 #include "display/KeyTracker.h"
+#include "display/XkbCompose.h"
 
 #include <SupportDefs.h>
 
 #include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <mutex>
@@ -46,16 +46,13 @@ public:
 private:
 	// With fLock held.
 	void _ReadKeymap();
-	void _OpenCompose();
-	void _Compose(Key* key);
 
 	std::mutex fLock;
 	xcb_connection_t* fConnection;
 	xkb_context* fContext;
 	xkb_keymap* fKeymap;
 	xkb_state* fState;
-	xkb_compose_table* fComposeTable;
-	xkb_compose_state* fCompose;
+	XkbCompose fCompose;
 	int32 fDevice;
 	uint8 fEventBase;
 };

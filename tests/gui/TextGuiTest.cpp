@@ -123,6 +123,16 @@ protected:
 		ASSERT_TRUE(gui::WaitUntil([&] { return ReadFile(fOutput).find("ready") != std::string::npos; }));
 	}
 
+	// The window in front and active again, as a person brings it back
+	// before clicking: what another program left on the display goes
+	// behind it.
+	bool ClickInFront(int x, int y, int button = 1)
+	{
+		gui::Run(
+			"xdotool windowraise " + std::to_string(fWindow) + " windowactivate --sync " + std::to_string(fWindow));
+		return gui::ClickAt(fWindow, x, y, button);
+	}
+
 	void TearDown() override
 	{
 		for (pid_t other : fOthers)
@@ -138,7 +148,7 @@ protected:
 
 TEST_F(TextGuiTest, TypingADeadKeyAndAnEmojiIntoTheControlInvokesItOnEnterAndEditsUndo)
 {
-	ASSERT_TRUE(gui::ClickAt(fWindow, kFieldX, kFieldY));
+	ASSERT_TRUE(ClickInFront(kFieldX, kFieldY));
 	TypeText("Hello ");
 	// A dead acute and then e make one character, as the compose table
 	// says.
@@ -172,7 +182,7 @@ TEST_F(TextGuiTest, TypingADeadKeyAndAnEmojiIntoTheControlInvokesItOnEnterAndEdi
 
 TEST_F(TextGuiTest, TheTextViewSharesItsSelectionAndTheClipboardWithAnotherProgram)
 {
-	ASSERT_TRUE(gui::ClickAt(fWindow, kNotesX, kNotesY));
+	ASSERT_TRUE(ClickInFront(kNotesX, kNotesY));
 	TypeText("one two three");
 	ASSERT_TRUE(TextBecomes("Notes", "one two three")) << TextOf("Notes");
 	// By words: back over "three", then "two " selected.
@@ -197,7 +207,7 @@ TEST_F(TextGuiTest, TheTextViewSharesItsSelectionAndTheClipboardWithAnotherProgr
 	std::ofstream(file) << "zero ";
 	fOthers.push_back(OfferWithXclip("primary", file));
 	ASSERT_TRUE(gui::WaitUntil([] { return PasteWithXclip("primary") == "zero "; }));
-	ASSERT_TRUE(gui::ClickAt(fWindow, 15, 52, 2));
+	ASSERT_TRUE(ClickInFront(15, 52, 2));
 	EXPECT_TRUE(TextBecomes("Notes", "zero one two three and four")) << TextOf("Notes");
 }
 
@@ -211,7 +221,7 @@ TEST_F(TextGuiTest, TextTooLargeForOneRequestGoesInPiecesBothWays)
 	fOthers.push_back(OfferWithXclip("clipboard", file));
 	ASSERT_TRUE(gui::WaitUntil([&] { return PasteWithXclip("clipboard").size() == large.size(); }, 10000000));
 
-	ASSERT_TRUE(gui::ClickAt(fWindow, kNotesX, kNotesY));
+	ASSERT_TRUE(ClickInFront(kNotesX, kNotesY));
 	Type("ctrl+v");
 	EXPECT_TRUE(gui::WaitUntil([&] { return TextOf("Notes") == large; }, 10000000)) << TextOf("Notes").size();
 

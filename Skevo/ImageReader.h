@@ -29,16 +29,30 @@ public:
 	// Begins a read of the team when none runs and one is due, and waits
 	// for it until then.
 	Outcome Read(team_id team, bigtime_t until, std::vector<image_info>* images);
-	// The next read is due at once.
-	void MakeDue() { fNextRead = 0; }
+	// The next read is due at once; one under way began too early to count
+	// as it.
+	void MakeDue()
+	{
+		fNextRead = 0;
+		fDueRequests++;
+	}
 
 private:
 	ImageReader(const ImageReader&) = delete;
 	ImageReader& operator=(const ImageReader&) = delete;
 
-	std::future<std::vector<image_info>> fRead;
-	// The team of the read under way and when it began.
+	struct Result {
+		std::vector<image_info> images;
+		// When the read ended, on its own thread.
+		bigtime_t end;
+	};
+
+	std::future<Result> fRead;
+	// The team of the read under way, when it began, and how many times a
+	// read had been made due by then.
 	team_id fTeam;
 	bigtime_t fStart;
+	uint32 fStartRequests;
 	bigtime_t fNextRead;
+	uint32 fDueRequests;
 };

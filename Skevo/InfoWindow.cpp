@@ -280,8 +280,12 @@ void InfoWindow::MessageReceived(BMessage* message)
 		}
 		case MSG_UNLOAD_ANSWER: {
 			int32 id;
-			if (message->GetInt32("which", 0) == 1 && _SelectedID(fLibraryList, &id))
+			// Whatever came of it shows at the next tick, however seldom a
+			// team of many images is read otherwise.
+			if (message->GetInt32("which", 0) == 1 && _SelectedID(fLibraryList, &id)) {
 				unload_add_on(id);
+				fRefresh.ReadImagesAgain();
+			}
 			break;
 		}
 		case MSG_TICK:

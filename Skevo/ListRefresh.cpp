@@ -49,6 +49,12 @@ void ListRefresh::Stop(bool images)
 		fImages.MakeDue();
 }
 
+void ListRefresh::ReadImagesAgain()
+{
+	fImages.MakeDue();
+	fState.librariesDone = false;
+}
+
 void ListRefresh::NewTarget()
 {
 	fLastAnswer = system_time();

@@ -33,6 +33,9 @@ public:
 	// Forgets the refresh under way; with images, a read of the team's
 	// images is due at once too.
 	void Stop(bool images = false);
+	// The target's images changed, or may have: they are read again at the
+	// next slice, before the replicants left to refresh.
+	void ReadImagesAgain();
 	// A target chosen: none of its silence so far counts.
 	void NewTarget();
 	// Whether the target has answered none of the requests for a while.

@@ -641,8 +641,9 @@ void component_extents(AtkComponent* component, gint* x, gint* y, gint* width, g
 		return;
 	BRect frame = info.screen;
 	// Relative to the window for both other kinds: a node's parent is
-	// seldom asked about.
-	if (type != ATK_XY_SCREEN)
+	// seldom asked about. Where the display does not say where the window
+	// is (a Wayland compositor never does), the screen's are too.
+	if (type != ATK_XY_SCREEN || !info.placed)
 		frame.OffsetBy(-info.windowFrame.left, -info.windowFrame.top);
 	*x = gint(frame.left);
 	*y = gint(frame.top);

@@ -19,6 +19,7 @@
 
 #include "app/LooperList.h"
 #include "interface/ViewPrivate.h"
+#include "interface/WindowPrivate.h"
 #include "interface/ZombieView.h"
 
 #include <algorithm>
@@ -703,6 +704,7 @@ bool read_node(const NodeKey& key, NodeInfo* info, read_depth depth)
 	if (window == nullptr || !node_is_live(window, key))
 		return false;
 	info->windowFrame = window->Frame();
+	info->placed = WindowAccess::KnowsPosition(window);
 	switch (key.kind) {
 		case NODE_WINDOW:
 			read_window(window, key, info, depth);

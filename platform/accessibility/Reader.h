@@ -37,6 +37,9 @@ struct NodeInfo {
 	// has no place of its own.
 	BRect screen;
 	BRect windowFrame;
+	// Whether the display knows where the window is: where it does not,
+	// screen and windowFrame share an origin only the program chose.
+	bool placed = true;
 };
 
 // A window busy longer than this answers nothing for now; the rest of the

@@ -81,6 +81,11 @@ bool WindowAccess::IsOffscreen(BWindow* window)
 	return DisplayDriver::OffscreenForced();
 }
 
+bool WindowAccess::KnowsPosition(BWindow* window)
+{
+	return window == NULL || window->fData->display == NULL || window->fData->display->KnowsPosition();
+}
+
 DisplayHandle WindowAccess::NativeWindow(BWindow* window)
 {
 	return window != NULL ? DisplayHandle(window->fData->handle) : kNoWindow;

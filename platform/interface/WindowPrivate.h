@@ -51,6 +51,10 @@ struct B_PRIVATE_EXPORT WindowAccess {
 	static BView* TopView(BWindow* window);
 	static WindowData* Data(BWindow* window) { return window->fData; }
 	static bool IsOffscreen(BWindow* window);
+	// Whether the window's display knows where it is on the screen; where
+	// it does not, its frame's place is only what the program asked for.
+	// With the window locked.
+	static bool KnowsPosition(BWindow* window);
 	// The display window's name (kNoWindow before the window opened); on
 	// X11 the X window's id.
 	static DisplayHandle NativeWindow(BWindow* window);

@@ -66,6 +66,7 @@ constexpr uint32 MSG_FAIL_NAMES = 'fnam';
 constexpr uint32 MSG_ANSWER_GARBAGE = 'garb';
 constexpr uint32 MSG_SLOW_APPLICATION = 'slow';
 constexpr uint32 MSG_CHURN_LIBRARIES = 'chrn';
+constexpr uint32 MSG_MAP_FILES = 'mapf';
 // What a target that stops answering may take to be shown as failed: 3 s of
 // silence, the refresh that finds it, and the one the window is in then.
 constexpr bigtime_t kSilenceTimeout = 10000000;
@@ -523,6 +524,55 @@ TEST_F(SkevoTest, UnloadIsRefusedWhileTheLibraryIsInUse)
 		std::vector<std::string> now = inspector.Items("LibraryList");
 		return !now.empty() && std::find(now.begin(), now.end(), library) == now.end();
 	})) << "gone once unloaded";
+	inspector.Command(CMD_QUIT);
+	EXPECT_TRUE(inspector.EndsCleanly());
+}
+
+// A team of many images is read seldom, and each read outlasts a tick's
+// slice; a library unloaded there still drops out of the list at the next
+// tick, however recent the last read, and nothing else goes with it.
+TEST_F(SkevoTest, AnUnloadShowsAtTheNextTickInATeamOfManyImages)
+{
+	constexpr int32 kImages = 20000;
+	std::string folder = SettingsPath("images");
+	std::filesystem::create_directories(folder);
+	DeskbarStandIn deskbar;
+	ASSERT_EQ(Create(deskbar.Shelf(), ClockArchive("Clock"), BPoint(2, 2)), B_OK);
+	TargetTheDeskbar(deskbar, {});
+	Inspector inspector;
+	Start(inspector);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {"Clock"}));
+	std::string library = BinFolder() + "/libdemo_replicants.so";
+	std::vector<std::string> items = inspector.Items("LibraryList");
+	int32 index = int32(std::find(items.begin(), items.end(), library) - items.begin());
+	ASSERT_LT(index, int32(items.size())) << "the clock's library is not listed";
+	int32 before = int32(items.size());
+	ASSERT_EQ(Send(deskbar.Shelf(), ByID(B_DELETE_PROPERTY, NULL, test::Ids(deskbar.Shelf())[0])).GetInt32("error", -1),
+		B_OK);
+	ASSERT_TRUE(inspector.ItemsBecome("ReplicantList", {}));
+
+	BMessage map(MSG_MAP_FILES);
+	map.AddString("folder", folder.c_str());
+	map.AddInt32("count", kImages);
+	ASSERT_EQ(Send(BMessenger(kDeskbar, deskbar.Team()), map).GetInt32("result", -1), kImages);
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Item");
+	auto countItems = [&] { return inspector.Ask(count, "LibraryList").GetInt32("result", -1); };
+	// Once a read of them all has just come in: one that began while they
+	// were being mapped saw only some, and the next is seconds away.
+	ASSERT_TRUE(WaitFor([&] { return countItems() == before + kImages; }, 3 * kSilenceTimeout));
+	BMessage get(B_GET_PROPERTY);
+	get.AddSpecifier("Item", index);
+	ASSERT_EQ(inspector.Ask(get, "LibraryList").GetString("result", ""), library);
+
+	BMessage unload(MSG_UNLOAD_ANSWER);
+	unload.AddInt32("which", 1);
+	inspector.Select("LibraryList", index);
+	inspector.Command(unload);
+	EXPECT_TRUE(WaitFor([&] {
+		return countItems() == before + kImages - 1 &&
+			inspector.Ask(get, "LibraryList").GetString("result", "") != library;
+	})) << "still listed once unloaded";
 	inspector.Command(CMD_QUIT);
 	EXPECT_TRUE(inspector.EndsCleanly());
 }

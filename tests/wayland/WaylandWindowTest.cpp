@@ -8,6 +8,8 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "accessibility/Reader.h"
+#include "app/LooperList.h"
 #include "interface/InterfaceDefsPrivate.h"
 
 #include "GuiSupport.h"
@@ -363,6 +365,27 @@ TEST_F(WaylandWindowTest, AMoveIsTheProgramsOwnAndTheScreenIsTheOutputs)
 	snooze(300000);
 	ASSERT_TRUE(sCompositor->FindToplevel("Wayland placement", &toplevel));
 	EXPECT_EQ(toplevel.content, placed);
+	Close(window);
+}
+
+// The compositor never says where a window is: a screen reader is told
+// where a view is in its window, whichever kind of place it asks for.
+TEST_F(WaylandWindowTest, AScreenReaderIsToldWhereAViewIsInItsWindow)
+{
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 199), "Wayland reader");
+	BView* view = new ColorView(BRect(20, 30, 69, 59), rgb_color{0, 0, 255, 255});
+	view->SetResizingMode(B_FOLLOW_NONE);
+	window->AddChild(view);
+	window->Show();
+	wayland::Toplevel toplevel;
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland reader", &toplevel));
+	int32 token = -1;
+	BPrivate::LooperList::Default().Find(window, &token);
+	BPrivate::NodeInfo info;
+	ASSERT_TRUE(BPrivate::read_node(BPrivate::NodeKey{BPrivate::NODE_VIEW, token, view, nullptr}, &info));
+	EXPECT_FALSE(info.placed);
+	BRect inWindow = info.screen.OffsetByCopy(-info.windowFrame.left, -info.windowFrame.top);
+	EXPECT_EQ(inWindow, BRect(20, 30, 69, 59));
 	Close(window);
 }
 

@@ -200,6 +200,10 @@ TEST_F(HoldraGuiTest, WordsTypedIntoANoteSurviveAKillOfTheContainer)
 	ASSERT_EQ(before, "Drag me by my corner");
 
 	BPoint inside = kDropZoneOrigin + landed + BPoint(40, 30);
+	// The container in front and active again once the demo went, as a
+	// person brings it back before typing: the keys go where the focus is.
+	gui::Run("xdotool windowraise " + std::to_string(started.window) + " windowactivate --sync " +
+		std::to_string(started.window));
 	ASSERT_TRUE(gui::ClickAt(started.window, int(inside.x), int(inside.y)));
 	gui::Run("xdotool key --delay 100 ctrl+End");
 	gui::Run("xdotool type --delay 100 ' and words typed'");

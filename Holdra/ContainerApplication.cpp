@@ -26,6 +26,7 @@ const mode_t kStoreMode = 0666;
 
 int main()
 {
+	BApplication::SetCommandLineOptions(B_ANSWER_STANDARD_OPTIONS | B_REFUSE_UNKNOWN_OPTIONS);
 	ContainerApplication application;
 	application.Run();
 	return 0;

@@ -7,6 +7,7 @@
 
 int main()
 {
+	BApplication::SetCommandLineOptions(B_ANSWER_STANDARD_OPTIONS | B_REFUSE_UNKNOWN_OPTIONS);
 	InfoApplication application;
 	application.Run();
 	return 0;

@@ -34,19 +34,23 @@ install(FILES
 
 # What an executable shows of its own, for instantiate_object.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kit/executable-exports.list DESTINATION share/replicants COMPONENT dev)
-# The module finds its prefix from where it lies, so the package and any
-# install prefix give the same file.
-file(RELATIVE_PATH REPLICANTS_PKGCONFIG_TO_PREFIX /prefix/${REPLICANTS_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" REPLICANTS_PKGCONFIG_TO_PREFIX "${REPLICANTS_PKGCONFIG_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kit/replicants.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc
-	DESTINATION ${REPLICANTS_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# The module names the prefix it is installed under, plainly, so that
+# pkg-config prints plain paths: the prefix goes in when it is known, at
+# install time (the package's /usr, or --prefix).
+set(REPLICANTS_PC_PREFIX "@prefix@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kit/replicants.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc.in @ONLY)
+install(CODE "
+	set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+	configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc\" @ONLY)
+	file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${REPLICANTS_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
+		FILES \"${CMAKE_CURRENT_BINARY_DIR}/kit/replicants.pc\")
+" COMPONENT dev)
 
-# The guide, and the archive fields of the views and controls that the
-# headers name.
+# The guide, and the pages it links to, as they stand in the reference
+# (cmake/Reference.cmake) too.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/writing-replicants.md ${CMAKE_SOURCE_DIR}/platform/interface/ArchiveFields.md
 	${CMAKE_SOURCE_DIR}/platform/interface/ControlArchiveFields.md
-	${CMAKE_SOURCE_DIR}/platform/interface/MenuArchiveFields.md
+	${CMAKE_SOURCE_DIR}/platform/interface/MenuArchiveFields.md ${CMAKE_SOURCE_DIR}/platform/app/FlattenedMessage.md
 	DESTINATION ${REPLICANTS_INSTALL_DOCDIR} COMPONENT dev)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/replicant DESTINATION ${REPLICANTS_INSTALL_DOCDIR}/examples
 	COMPONENT dev)

@@ -63,6 +63,7 @@ BFile* open_store(const char* relative, bool* firstRun)
 
 int run_peer(const PeerSetup& setup)
 {
+	BApplication::SetCommandLineOptions(B_ANSWER_STANDARD_OPTIONS | B_REFUSE_UNKNOWN_OPTIONS);
 	BApplication application(setup.signature);
 
 	app_info info;

@@ -3,35 +3,53 @@
 #include "DemoSignature.h"
 
 #include <Dragger.h>
-#include <Font.h>
+#include <Looper.h>
 #include <Message.h>
-
-#include <algorithm>
-#include <cmath>
-#include <string>
+#include <Shelf.h>
 
 namespace {
 
 const float kDraggerSize = 7;
 // Between the note's edges and its text.
 const float kTextInset = 6;
+const rgb_color kPaper = {255, 244, 160, 255};
+const rgb_color kInk = {60, 50, 0, 255};
+const rgb_color kEdge = {200, 180, 60, 255};
+
+BRect text_rect_of(BRect bounds)
+{
+	return BRect(
+		bounds.left + kTextInset, bounds.top + kTextInset, bounds.right - kTextInset, bounds.bottom - kTextInset);
+}
 
 } // namespace
 
 DemoNote::DemoNote(BRect frame, const char* text)
-	: BView(frame, "DemoNote", B_FOLLOW_NONE, B_WILL_DRAW), fText(text != NULL ? text : "")
+	: BTextView(frame, "DemoNote", text_rect_of(frame.OffsetToCopy(0, 0)), B_FOLLOW_NONE, B_WILL_DRAW | B_PULSE_NEEDED)
 {
-	SetViewColor(255, 244, 160);
+	_Init();
+	SetText(text != NULL ? text : "");
 	BRect bounds = Bounds();
 	AddChild(new BDragger(BRect(bounds.right - kDraggerSize, bounds.bottom - kDraggerSize, bounds.right, bounds.bottom),
 		this, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM));
 }
 
-DemoNote::DemoNote(BMessage* archive) : BView(archive)
+DemoNote::DemoNote(BMessage* archive) : BTextView(archive)
 {
+	_Init();
+	// A note from before it could be typed into kept its words in "text".
 	const char* text;
-	if (archive->FindString("text", &text) == B_OK)
-		fText = text;
+	if (!archive->HasString("_text") && archive->FindString("text", &text) == B_OK)
+		SetText(text);
+	if (!archive->HasRect("_trect"))
+		SetTextRect(text_rect_of(Bounds()));
+}
+
+void DemoNote::_Init()
+{
+	SetViewColor(kPaper);
+	SetLowColor(kPaper);
+	SetFontAndColor(NULL, 0, &kInk);
 }
 
 BArchivable* DemoNote::Instantiate(BMessage* archive)
@@ -43,41 +61,34 @@ BArchivable* DemoNote::Instantiate(BMessage* archive)
 
 status_t DemoNote::Archive(BMessage* into, bool deep) const
 {
-	status_t status = BView::Archive(into, deep);
-	if (status == B_OK)
-		status = into->AddString("text", fText.c_str());
+	status_t status = BTextView::Archive(into, deep);
 	if (status == B_OK)
 		status = into->AddString("add_on", DEMO_REPLICANTS_SIGNATURE);
 	return status;
 }
 
-void DemoNote::Draw(BRect)
+void DemoNote::Draw(BRect updateRect)
 {
-	BRect bounds = Bounds();
-	SetHighColor(60, 50, 0);
-	SetLowColor(ViewColor());
-	// Word by word, a new line where the next would not fit: a larger font
-	// takes more lines.
-	font_height height;
-	GetFontHeight(&height);
-	float lineHeight = ceilf(height.ascent + height.descent + height.leading);
-	float room = bounds.Width() - 2 * kTextInset;
-	BPoint where(bounds.left + kTextInset, bounds.top + 16);
-	std::string line;
-	size_t start = 0;
-	while (start <= fText.size()) {
-		size_t end = std::min(fText.find(' ', start), fText.size());
-		std::string word = fText.substr(start, end - start);
-		std::string longer = line.empty() ? word : line + " " + word;
-		if (!line.empty() && StringWidth(longer.c_str()) > room) {
-			DrawString(line.c_str(), where);
-			where.y += lineHeight;
-			longer = word;
-		}
-		line = longer;
-		start = end + 1;
-	}
-	DrawString(line.c_str(), where);
-	SetHighColor(200, 180, 60);
-	StrokeRect(bounds);
+	BTextView::Draw(updateRect);
+	SetHighColor(kEdge);
+	StrokeRect(Bounds());
+}
+
+void DemoNote::InsertText(const char* text, int32 length, int32 offset, const text_run_array* runs)
+{
+	BTextView::InsertText(text, length, offset, runs);
+	_Changed();
+}
+
+void DemoNote::DeleteText(int32 fromOffset, int32 toOffset)
+{
+	BTextView::DeleteText(fromOffset, toOffset);
+	_Changed();
+}
+
+// The words are the note's archive: the shelf it stands on writes them.
+void DemoNote::_Changed()
+{
+	if (Looper() != NULL)
+		Looper()->PostMessage(B_REPLICANT_CHANGED, this);
 }

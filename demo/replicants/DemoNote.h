@@ -1,11 +1,10 @@
 #pragma once
 
-#include <View.h>
+#include <TextView.h>
 
-#include <string>
-
-// A replicant note: a few words on a yellow square.
-class DemoNote : public BView {
+// A replicant note: a few words on a yellow square, which can be typed
+// into where it stands; each change asks its shelf to save it.
+class DemoNote : public BTextView {
 public:
 	DemoNote(BRect frame, const char* text);
 	DemoNote(BMessage* archive);
@@ -15,8 +14,11 @@ public:
 
 	virtual void Draw(BRect updateRect);
 
-	const char* Text() const { return fText.c_str(); }
+protected:
+	virtual void InsertText(const char* text, int32 length, int32 offset, const text_run_array* runs);
+	virtual void DeleteText(int32 fromOffset, int32 toOffset);
 
 private:
-	std::string fText;
+	void _Init();
+	void _Changed();
 };

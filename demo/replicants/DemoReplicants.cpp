@@ -24,6 +24,7 @@ const BRect kContent(0, 0, 279, 139);
 
 int main()
 {
+	BApplication::SetCommandLineOptions(B_ANSWER_STANDARD_OPTIONS | B_REFUSE_UNKNOWN_OPTIONS);
 	BApplication application(DEMO_REPLICANTS_SIGNATURE);
 	BRect frame = kContent;
 	frame.OffsetTo(std::max(BScreen().Frame().right - kRightMargin - kContent.Width(), 0.0f), kTop);

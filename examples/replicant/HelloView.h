@@ -2,13 +2,17 @@
 
 #include <View.h>
 
+class BTextControl;
+
 // The program's signature: a replicant's archive names it in "add_on", so
 // that a host finds the program, and through it the library to load.
 #define HELLO_REPLICANT_SIGNATURE "application/x-vnd.example-HelloReplicant"
 
-// A greeting that counts the clicks it got. Its state (the count) travels
-// in its archive, so the copy in a host carries on from where it was made
-// and keeps counting across the host's restarts.
+// A greeting that counts the clicks it got, to a name typed into its text
+// control. Its state (the count, the name) travels in its archive, so the
+// copy in a host carries on from where it was made, and each change asks
+// the host's shelf to save it, so it survives the host's end, however the
+// host ends.
 class HelloView : public BView {
 public:
 	HelloView(BRect frame);
@@ -20,11 +24,17 @@ public:
 	static BArchivable* Instantiate(BMessage* archive);
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
 
+	virtual void AttachedToWindow();
 	virtual void Draw(BRect updateRect);
 	virtual void MouseDown(BPoint where);
+	virtual void MessageReceived(BMessage* message);
 
 	int32 Clicks() const { return fClicks; }
 
 private:
+	void _AddName();
+	void _Changed();
+
 	int32 fClicks;
+	BTextControl* fName;
 };

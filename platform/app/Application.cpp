@@ -179,8 +179,8 @@ BApplication::BApplication(const char* signature, status_t* error) : BLooper("ap
 
 void BApplication::_InitApplication(const char* signature, status_t* error)
 {
-	// --help, --version and a bogus option are answered before anything
-	// needs the display or the roster.
+	// --help, --version and a bogus option, where the program asked, are
+	// answered before anything needs the display or the roster.
 	BPrivate::answer_command_line();
 	fSignature[0] = '\0';
 	fReadyToRunCalled = false;
@@ -310,7 +310,15 @@ thread_id BApplication::Run()
 	if (fControl->lock.LockingThread() == self)
 		fControl->lock.Unlock();
 
-	// ReadyToRun comes first, before anything already queued.
+	// The program's own arguments, then ReadyToRun, come first, before
+	// anything already queued.
+	BMessage* argv = new (std::nothrow) BMessage;
+	if (argv != NULL && BPrivate::own_argv_message(argv)) {
+		BPrivate::MessageAccess::SetTarget(argv, BPrivate::B_NULL_TOKEN);
+		_DispatchOne(argv);
+	} else {
+		delete argv;
+	}
 	BMessage* ready = new (std::nothrow) BMessage(B_READY_TO_RUN);
 	if (ready != NULL) {
 		BPrivate::MessageAccess::SetTarget(ready, BPrivate::B_NULL_TOKEN);
@@ -361,6 +369,11 @@ bool BApplication::_QuitAllWindows()
 		window->Quit();
 	}
 	return true;
+}
+
+void BApplication::SetCommandLineOptions(uint32 options)
+{
+	BPrivate::set_command_line_options(options);
 }
 
 void BApplication::ReadyToRun()
@@ -604,3 +617,11 @@ void end_application(int status)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BApplication::_ReservedApplication1()
+{}
+void BApplication::_ReservedApplication2()
+{}
+void BApplication::_ReservedApplication3()
+{}

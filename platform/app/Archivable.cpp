@@ -137,3 +137,11 @@ BArchivable* instantiate_object(BMessage* from)
 {
 	return instantiate_object(from, NULL);
 }
+
+// Room for a later minor version.
+void BArchivable::_ReservedArchivable1()
+{}
+void BArchivable::_ReservedArchivable2()
+{}
+void BArchivable::_ReservedArchivable3()
+{}

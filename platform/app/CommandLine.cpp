@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <Application.h>
+#include <Message.h>
 #include <Resources.h>
 
 #include "app/Registry.h"
@@ -7,10 +9,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +31,7 @@ const char* const kVarieties[] = {"development", "alpha", "beta", "gamma", "gold
 constexpr uint32 kFinalVariety = 5;
 
 std::atomic<bool> sLeftToProgram{false};
+std::atomic<uint32> sOptions{0};
 
 std::string leaf_of(const std::string& path)
 {
@@ -107,9 +112,15 @@ bool is_option(const std::string& argument)
 
 namespace BPrivate {
 
+void set_command_line_options(uint32 options)
+{
+	sOptions = options;
+}
+
 void answer_command_line()
 {
-	if (sLeftToProgram)
+	uint32 options = sOptions;
+	if (sLeftToProgram || (options & B_ANSWER_STANDARD_OPTIONS) == 0)
 		return;
 	std::vector<std::string> arguments = own_arguments();
 	if (arguments.size() < 2)
@@ -131,11 +142,31 @@ void answer_command_line()
 			printf("%s %s\n", name.c_str(), version_text(own_version(executable)).c_str());
 			exit(EXIT_DONE);
 		}
+		if ((options & B_REFUSE_UNKNOWN_OPTIONS) == 0)
+			continue;
 		fprintf(stderr, "%s: unknown option '%s'\n", command.c_str(), argument.c_str());
 		print_usage_line(stderr, command);
 		fprintf(stderr, "Try '%s --help' for more information.\n", command.c_str());
 		exit(EXIT_USAGE);
 	}
+}
+
+bool own_argv_message(BMessage* message)
+{
+	if (sLeftToProgram)
+		return false;
+	std::vector<std::string> arguments = own_arguments();
+	if (arguments.size() < 2)
+		return false;
+	message->MakeEmpty();
+	message->what = B_ARGV_RECEIVED;
+	message->AddInt32("argc", int32(arguments.size()));
+	for (const std::string& argument : arguments)
+		message->AddString("argv", argument.c_str());
+	char folder[PATH_MAX];
+	if (getcwd(folder, sizeof(folder)) != NULL)
+		message->AddString("cwd", folder);
+	return true;
 }
 
 void leave_command_line_to_program()

@@ -217,3 +217,11 @@ status_t BHandler::GetSupportedSuites(BMessage* data)
 {
 	return kHandlerProperties.AddSuite(data, "suite/vnd.Be-handler");
 }
+
+// Room for a later minor version.
+void BHandler::_ReservedHandler1()
+{}
+void BHandler::_ReservedHandler2()
+{}
+void BHandler::_ReservedHandler3()
+{}

@@ -113,3 +113,11 @@ void BInvoker::EndInvokeNotify()
 	fNotifying = false;
 	fNotifyKind = 0;
 }
+
+// Room for a later minor version.
+void BInvoker::_ReservedInvoker1()
+{}
+void BInvoker::_ReservedInvoker2()
+{}
+void BInvoker::_ReservedInvoker3()
+{}

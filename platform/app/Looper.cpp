@@ -551,3 +551,11 @@ status_t BLooper::_RemovePollSource(int fd)
 {
 	return _OnLoopThread() ? fPoll->Remove(fd) : B_NOT_ALLOWED;
 }
+
+// Room for a later minor version.
+void BLooper::_ReservedLooper1()
+{}
+void BLooper::_ReservedLooper2()
+{}
+void BLooper::_ReservedLooper3()
+{}

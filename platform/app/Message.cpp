@@ -1140,3 +1140,11 @@ status_t flatten_message(const BMessage& message, std::vector<char>* bytes)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BMessage::_ReservedMessage1()
+{}
+void BMessage::_ReservedMessage2()
+{}
+void BMessage::_ReservedMessage3()
+{}

@@ -102,3 +102,11 @@ status_t BMessageRunner::StartSending(
 	int32 token = timer->Add(target, *message, interval, count, replyTo);
 	return token < 0 ? token : B_OK;
 }
+
+// Room for a later minor version.
+void BMessageRunner::_ReservedMessageRunner1()
+{}
+void BMessageRunner::_ReservedMessageRunner2()
+{}
+void BMessageRunner::_ReservedMessageRunner3()
+{}

@@ -434,3 +434,11 @@ void BPropertyInfo::PrintToStream() const
 {
 	fputs(ToString().c_str(), stdout);
 }
+
+// Room for a later minor version.
+void BPropertyInfo::_ReservedPropertyInfo1()
+{}
+void BPropertyInfo::_ReservedPropertyInfo2()
+{}
+void BPropertyInfo::_ReservedPropertyInfo3()
+{}

@@ -55,6 +55,8 @@ public:
 	}
 	status_t StartDrag(DisplayDrag, DragEndHandler) override { return B_NOT_ALLOWED; }
 	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
+	status_t SetSelectionText(Selection, const std::string&) override { return B_NOT_ALLOWED; }
+	status_t GetSelectionText(Selection, std::string*, bigtime_t) override { return B_ENTRY_NOT_FOUND; }
 
 	void SetName(const char* name)
 	{

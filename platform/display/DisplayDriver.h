@@ -67,6 +67,18 @@ public:
 
 	// The main screen, in logical pixels.
 	virtual BRect MainScreenFrame() = 0;
+
+	// The desktop's selections of text, shared with other programs: the
+	// clipboard (copy and paste) and the primary selection (what was last
+	// selected, pasted with the middle button).
+	enum Selection { kClipboardSelection, kPrimarySelection };
+	// This process holds the selection now, with this UTF-8 text; the
+	// program that held it before loses it.
+	virtual status_t SetSelectionText(Selection selection, const std::string& text) = 0;
+	// The selection's text as UTF-8, whoever holds it, waiting for its
+	// holder at most timeout; B_ENTRY_NOT_FOUND when nobody holds it or it
+	// has no text, B_TIMED_OUT when its holder did not answer in time.
+	virtual status_t GetSelectionText(Selection selection, std::string* text, bigtime_t timeout) = 0;
 	// Where a pop-up of this size opens by the rules, its parent's content
 	// at parentOrigin on the screen (as the program knows it): its frame
 	// there. A back end that knows the screen keeps it on the main one; one

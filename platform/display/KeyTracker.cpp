@@ -39,6 +39,10 @@ void KeyTracker::Handle(DisplayListener* listener, uint32 code, bool down, uint3
 	fModifiers = modifiers;
 	if (heldRelease)
 		return;
+	// A dead key, or a key within a sequence: the character comes with the
+	// press that ends it.
+	if (meaning.composing)
+		return;
 
 	std::string bytes;
 	int32 key = int32(code) - 8;

@@ -18,6 +18,9 @@ struct XkbKey {
 	std::string text;
 	// The key's symbol on its first level, as a character; 0 for none.
 	uint32 plain = 0;
+	// A press that begins or goes on with a sequence of the compose table,
+	// or breaks one off: it makes no character of its own.
+	bool composing = false;
 };
 
 // A window's keys, on any back end with xkb key codes: a repeat told from a

@@ -78,4 +78,10 @@ private:
 	// alert is gone by the time the caller wakes.
 	BPrivate::AlertWait* fWait;
 	bool fPressed;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedAlert1();
+	virtual void _ReservedAlert2();
+	virtual void _ReservedAlert3();
 };

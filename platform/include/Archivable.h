@@ -4,6 +4,9 @@
 
 class BMessage;
 
+// An object that can be written into a message, its archive, and made
+// again from one, in this program or another (a replicant is a view
+// archived by one program and made again in another).
 class B_EXPORT BArchivable {
 public:
 	BArchivable();
@@ -21,6 +24,13 @@ public:
 	static BArchivable* Instantiate(BMessage* from);
 
 	virtual status_t Perform(perform_code d, void* arg);
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedArchivable1();
+	virtual void _ReservedArchivable2();
+	virtual void _ReservedArchivable3();
+	[[maybe_unused]] uint32 _reservedArchivable[4];
 };
 
 typedef BArchivable* (*instantiation_func)(BMessage*);

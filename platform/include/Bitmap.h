@@ -75,4 +75,11 @@ private:
 	BRect fBounds;
 	uint32 fFlags;
 	status_t fStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedBitmap1();
+	virtual void _ReservedBitmap2();
+	virtual void _ReservedBitmap3();
+	[[maybe_unused]] uint32 _reservedBitmap[4];
 };

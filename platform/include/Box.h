@@ -51,4 +51,11 @@ private:
 	BView* fLabelView;
 	border_style fBorder;
 	bool fOwnViewColor;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedBox1();
+	virtual void _ReservedBox2();
+	virtual void _ReservedBox3();
+	[[maybe_unused]] uint32 _reservedBox[4];
 };

@@ -43,4 +43,10 @@ private:
 	BPrivate::PressTracker* fTracker;
 	bool fDefault;
 	bool fLeavingWindow;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedButton1();
+	virtual void _ReservedButton2();
+	virtual void _ReservedButton3();
 };

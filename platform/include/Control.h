@@ -11,7 +11,7 @@ enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 class B_EXPORT BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags);
-	// Fields as in platform/interface/ControlArchiveFields.md.
+	// Fields as in the reference's "Archive fields of the controls".
 	BControl(BMessage* archive);
 	virtual ~BControl();
 
@@ -70,4 +70,11 @@ private:
 	// A colour given by the program or the archive wins over the parent's,
 	// which a control otherwise takes when it is attached.
 	bool fOwnViewColor;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedControl1();
+	virtual void _ReservedControl2();
+	virtual void _ReservedControl3();
+	[[maybe_unused]] uint32 _reservedControl[4];
 };

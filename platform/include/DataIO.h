@@ -2,6 +2,7 @@
 
 #include <SupportDefs.h>
 
+// A stream of bytes that can be read and written in order.
 class B_EXPORT BDataIO {
 public:
 	BDataIO();
@@ -18,8 +19,17 @@ public:
 private:
 	BDataIO(const BDataIO&) = delete;
 	BDataIO& operator=(const BDataIO&) = delete;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedDataIO1();
+	virtual void _ReservedDataIO2();
+	virtual void _ReservedDataIO3();
+	[[maybe_unused]] uint32 _reservedDataIO[4];
 };
 
+// A stream of bytes read and written at any position: a file, a buffer in
+// memory; a shelf keeps its store in one.
 class B_EXPORT BPositionIO : public BDataIO {
 public:
 	BPositionIO();
@@ -36,6 +46,13 @@ public:
 
 	virtual status_t SetSize(off_t size);
 	virtual status_t GetSize(off_t* size) const;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedPositionIO1();
+	virtual void _ReservedPositionIO2();
+	virtual void _ReservedPositionIO3();
+	[[maybe_unused]] uint32 _reservedPositionIO[4];
 };
 
 // A growing buffer in memory.
@@ -62,6 +79,13 @@ private:
 	size_t fLength;
 	char* fData;
 	off_t fPosition;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMallocIO1();
+	virtual void _ReservedMallocIO2();
+	virtual void _ReservedMallocIO3();
+	[[maybe_unused]] uint32 _reservedMallocIO[4];
 };
 
 // A fixed buffer in memory, read-only when built from a const pointer.
@@ -83,6 +107,13 @@ private:
 	size_t fLength;
 	size_t fBufferSize;
 	off_t fPosition;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMemoryIO1();
+	virtual void _ReservedMemoryIO2();
+	virtual void _ReservedMemoryIO3();
+	[[maybe_unused]] uint32 _reservedMemoryIO[4];
 };
 
 enum { B_PARTIAL_READ = B_IO_ERROR, B_PARTIAL_WRITE = B_IO_ERROR };

@@ -56,4 +56,11 @@ private:
 	BPoint fPressPoint;
 	// Opens the menu when a press is held still.
 	BMessageRunner* fHoldRunner;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedDragger1();
+	virtual void _ReservedDragger2();
+	virtual void _ReservedDragger3();
+	[[maybe_unused]] uint32 _reservedDragger[4];
 };

@@ -93,4 +93,11 @@ private:
 	// The resolved folder and the name, joined; empty while unset.
 	std::string fPath;
 	status_t fStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedEntry1();
+	virtual void _ReservedEntry2();
+	virtual void _ReservedEntry3();
+	[[maybe_unused]] uint32 _reservedEntry[4];
 };

@@ -41,4 +41,11 @@ public:
 
 private:
 	uint32 fMode;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedFile1();
+	virtual void _ReservedFile2();
+	virtual void _ReservedFile3();
+	[[maybe_unused]] uint32 _reservedFile[4];
 };

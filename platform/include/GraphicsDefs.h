@@ -2,6 +2,8 @@
 
 #include <SupportDefs.h>
 
+// A colour: red, green, blue and its opacity (alpha, 255 opaque), 0 to 255
+// each.
 struct B_EXPORT rgb_color {
 	uint8 red;
 	uint8 green;
@@ -31,6 +33,8 @@ inline rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 
 extern B_EXPORT const rgb_color B_TRANSPARENT_COLOR;
 
+// Eight rows of eight bits: where a fill takes the high colour (a bit set)
+// and where the low one.
 struct B_EXPORT pattern {
 	uint8 data[8];
 };

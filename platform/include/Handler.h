@@ -53,4 +53,11 @@ private:
 	char* fName;
 	BLooper* fLooper;
 	BHandler* fNextHandler;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedHandler1();
+	virtual void _ReservedHandler2();
+	virtual void _ReservedHandler3();
+	[[maybe_unused]] uint32 _reservedHandler[4];
 };

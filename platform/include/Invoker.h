@@ -52,4 +52,11 @@ private:
 	bigtime_t fTimeout;
 	uint32 fNotifyKind;
 	bool fNotifying;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedInvoker1();
+	virtual void _ReservedInvoker2();
+	virtual void _ReservedInvoker3();
+	[[maybe_unused]] uint32 _reservedInvoker[4];
 };

@@ -49,4 +49,11 @@ private:
 	int32 fCount;
 	int32 fCapacity;
 	int32 fBlockSize;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedList1();
+	virtual void _ReservedList2();
+	virtual void _ReservedList3();
+	[[maybe_unused]] uint32 _reservedList[4];
 };

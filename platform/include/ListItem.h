@@ -54,6 +54,13 @@ private:
 	bool fSelected;
 	bool fEnabled;
 	bool fExpanded;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedListItem1();
+	virtual void _ReservedListItem2();
+	virtual void _ReservedListItem3();
+	[[maybe_unused]] uint32 _reservedListItem[4];
 };
 
 // A list entry that shows a line of text. It keeps its own copy.
@@ -76,4 +83,11 @@ public:
 private:
 	char* fText;
 	float fBaselineOffset;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedStringItem1();
+	virtual void _ReservedStringItem2();
+	virtual void _ReservedStringItem3();
+	[[maybe_unused]] uint32 _reservedStringItem[4];
 };

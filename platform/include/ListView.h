@@ -25,7 +25,7 @@ class B_EXPORT BListView : public BView, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
-	// Fields as in platform/interface/ControlArchiveFields.md; the items
+	// Fields as in the reference's "Archive fields of the controls"; the items
 	// come back when they were archived deep.
 	BListView(BMessage* archive);
 	virtual ~BListView();
@@ -142,4 +142,11 @@ private:
 	int32 fLastClickIndex;
 	std::string fTypeAhead;
 	bigtime_t fTypeAheadTime;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedListView1();
+	virtual void _ReservedListView2();
+	virtual void _ReservedListView3();
+	[[maybe_unused]] uint32 _reservedListView[4];
 };

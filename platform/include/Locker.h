@@ -37,4 +37,11 @@ private:
 	thread_id fOwner;
 	int32 fCount;
 	int32 fWaiting;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedLocker1();
+	virtual void _ReservedLocker2();
+	virtual void _ReservedLocker3();
+	[[maybe_unused]] uint32 _reservedLocker[4];
 };

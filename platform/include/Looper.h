@@ -126,4 +126,11 @@ private:
 	std::unique_ptr<BPrivate::Port> fPort;
 	std::atomic<bool> fRunning;
 	std::atomic<bool> fTerminating;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedLooper1();
+	virtual void _ReservedLooper2();
+	virtual void _ReservedLooper3();
+	[[maybe_unused]] uint32 _reservedLooper[4];
 };

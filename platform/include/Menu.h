@@ -30,7 +30,7 @@ enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 class B_EXPORT BMenu : public BView {
 public:
 	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
-	// Fields as in platform/interface/MenuArchiveFields.md.
+	// Fields as in the reference's "Archive fields of the menus".
 	BMenu(BMessage* archive);
 	virtual ~BMenu();
 
@@ -155,4 +155,11 @@ private:
 	// Set while the menu is open: where its events go.
 	BMessenger fTracker;
 	int32 fSession;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenu1();
+	virtual void _ReservedMenu2();
+	virtual void _ReservedMenu3();
+	[[maybe_unused]] uint32 _reservedMenu[4];
 };

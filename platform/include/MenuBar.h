@@ -59,4 +59,10 @@ private:
 	// The bar whose window it was made the key menu bar of.
 	bool fIsKeyBar;
 	BView* fPreviousFocus;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedMenuBar1();
+	virtual void _ReservedMenuBar2();
+	virtual void _ReservedMenuBar3();
 };

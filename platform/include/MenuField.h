@@ -20,7 +20,7 @@ public:
 	// otherwise it is as wide as its label, up to that room.
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu, bool fixedSize,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	// Fields as in platform/interface/MenuArchiveFields.md; the bar, its
+	// Fields as in the reference's "Archive fields of the menus"; the bar, its
 	// item and the menu come back from the archived children.
 	BMenuField(BMessage* archive);
 	virtual ~BMenuField();
@@ -67,4 +67,11 @@ private:
 	float fDivider;
 	bool fEnabled;
 	bool fFixedSize;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenuField1();
+	virtual void _ReservedMenuField2();
+	virtual void _ReservedMenuField3();
+	[[maybe_unused]] uint32 _reservedMenuField[4];
 };

@@ -22,7 +22,7 @@ public:
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
 	// The item owns the submenu and takes its name as label.
 	BMenuItem(BMenu* menu, BMessage* message = NULL);
-	// Fields as in platform/interface/MenuArchiveFields.md.
+	// Fields as in the reference's "Archive fields of the menus".
 	BMenuItem(BMessage* archive);
 	virtual ~BMenuItem();
 
@@ -80,6 +80,13 @@ private:
 	bool fEnabled;
 	bool fMarked;
 	bool fSelected;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMenuItem1();
+	virtual void _ReservedMenuItem2();
+	virtual void _ReservedMenuItem3();
+	[[maybe_unused]] uint32 _reservedMenuItem[4];
 };
 
 // A line between groups of items; it is never selected or invoked.
@@ -100,4 +107,11 @@ protected:
 
 private:
 	virtual bool _IsSeparator() const { return true; }
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedSeparatorItem1();
+	virtual void _ReservedSeparatorItem2();
+	virtual void _ReservedSeparatorItem3();
+	[[maybe_unused]] uint32 _reservedSeparatorItem[4];
 };

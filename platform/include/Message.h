@@ -37,6 +37,11 @@ enum {
 #define B_FIELD_NAME_LENGTH 255
 #define B_PROPERTY_NAME_LENGTH 255
 
+// What every part of the system speaks: a command (what) with named, typed
+// fields (each name one type, one or more values), a specifier stack for
+// scripting and, once received, the way to reply. Archives, settings, shelf
+// stores and scripting requests are messages; its flattened form is in the
+// reference's "The flattened form of a BMessage".
 class B_EXPORT BMessage {
 public:
 	uint32 what;
@@ -286,6 +291,12 @@ private:
 	friend struct BPrivate::MessageAccess;
 
 	BPrivate::MessageBody* fBody;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedMessage1();
+	virtual void _ReservedMessage2();
+	virtual void _ReservedMessage3();
 };
 
 // Upper bounds of the flattened form: what Unflatten refuses.
@@ -293,6 +304,7 @@ private:
 #define B_MESSAGE_MAX_NESTING 64
 // What one message may hold and cost once unflattened: fields in one message
 // (nested ones each count their own), and memory for the whole, estimated
-// before anything is allocated. See FlattenedMessage.md.
+// before anything is allocated; the reference's "The flattened form of a
+// BMessage" says how.
 #define B_MESSAGE_MAX_FIELDS 65536
 #define B_MESSAGE_MAX_UNFLATTENED_COST (2 * B_MESSAGE_MAX_FLATTENED_SIZE)

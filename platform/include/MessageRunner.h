@@ -36,4 +36,11 @@ private:
 
 	int32 fToken;
 	status_t fInitStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedMessageRunner1();
+	virtual void _ReservedMessageRunner2();
+	virtual void _ReservedMessageRunner3();
+	[[maybe_unused]] uint32 _reservedMessageRunner[4];
 };

@@ -47,4 +47,11 @@ protected:
 
 	int fFd;
 	status_t fStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedNode1();
+	virtual void _ReservedNode2();
+	virtual void _ReservedNode3();
+	[[maybe_unused]] uint32 _reservedNode[4];
 };

@@ -59,4 +59,11 @@ private:
 
 	std::string fName;
 	status_t fStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedPath1();
+	virtual void _ReservedPath2();
+	virtual void _ReservedPath3();
+	[[maybe_unused]] uint32 _reservedPath[4];
 };

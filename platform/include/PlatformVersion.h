@@ -9,7 +9,7 @@
 #define REPLICANTS_VERSION_PATCH 0
 
 // True when these headers are of that version or a later one of it:
-// #if REPLICANTS_CHECK_VERSION(1, 1, 0) ... code that needs 1.1 ... #endif
+// `#if REPLICANTS_CHECK_VERSION(1, 1, 0)` ... code that needs 1.1 ... `#endif`
 #define REPLICANTS_CHECK_VERSION(major, minor, patch)                                                                  \
 	(REPLICANTS_VERSION_MAJOR > (major) ||                                                                             \
 		(REPLICANTS_VERSION_MAJOR == (major) &&                                                                        \

@@ -4,6 +4,8 @@
 
 class BRect;
 
+// A point in a view's or a window's coordinates, in the API's logical
+// pixels; y grows downwards.
 class B_EXPORT BPoint {
 public:
 	float x;

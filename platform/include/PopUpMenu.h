@@ -34,4 +34,11 @@ private:
 	BMenuItem* _Go(BPoint where, bool deliversMessage, bool openAnyway, bool asynchronous);
 
 	bool fAsyncAutoDestruct;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedPopUpMenu1();
+	virtual void _ReservedPopUpMenu2();
+	virtual void _ReservedPopUpMenu3();
+	[[maybe_unused]] uint32 _reservedPopUpMenu[4];
 };

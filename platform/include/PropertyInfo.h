@@ -8,7 +8,10 @@
 
 class BMessage;
 
+// The fields of a compound value a property takes: up to five names, each
+// with its type.
 struct B_EXPORT compound_type {
+	// One field: its name and type.
 	struct field_pair {
 		const char* name;
 		type_code type;
@@ -32,6 +35,8 @@ struct B_EXPORT property_info {
 
 enum value_kind { B_COMMAND_KIND = 0, B_TYPE_CODE_KIND = 1 };
 
+// A value a handler's scripting suite names besides its properties: a
+// command it takes, or a type code.
 struct B_EXPORT value_info {
 	const char* name;
 	uint32 value;
@@ -83,4 +88,11 @@ private:
 	bool fFreeOnDelete;
 	// Set for an unflattened table: its strings are ours too.
 	bool fOwnsStrings;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedPropertyInfo1();
+	virtual void _ReservedPropertyInfo2();
+	virtual void _ReservedPropertyInfo3();
+	[[maybe_unused]] uint32 _reservedPropertyInfo[4];
 };

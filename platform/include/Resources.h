@@ -64,4 +64,10 @@ private:
 	BFile fFile;
 	BPrivate::ResourcesData* fData;
 	status_t fStatus;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedResources1();
+	virtual void _ReservedResources2();
+	virtual void _ReservedResources3();
 };

@@ -20,6 +20,8 @@ enum {
 
 enum { B_REQUEST_LAUNCHED = 0x1, B_REQUEST_QUIT = 0x2, B_REQUEST_ACTIVATED = 0x4 };
 
+// What the roster knows of a running application: its main thread, team,
+// port, launch flags, executable and signature.
 struct B_EXPORT app_info {
 	app_info() : thread(-1), team(-1), port(-1), flags(B_SINGLE_LAUNCH), signature() {}
 	~app_info() {}

@@ -14,7 +14,7 @@ struct ScrollBarAccess;
 class B_EXPORT BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
-	// Fields as in platform/interface/ControlArchiveFields.md. The target is
+	// Fields as in the reference's "Archive fields of the controls". The target is
 	// not archived: a scroll view finds it again.
 	BScrollBar(BMessage* archive);
 	virtual ~BScrollBar();
@@ -85,4 +85,10 @@ private:
 	// Where in the knob it was grabbed, along the axis.
 	float fGrabOffset;
 	BPrivate::PressTracker* fTracker;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedScrollBar1();
+	virtual void _ReservedScrollBar2();
+	virtual void _ReservedScrollBar3();
 };

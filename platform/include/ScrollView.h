@@ -47,4 +47,11 @@ private:
 	BScrollBar* fVerticalBar;
 	border_style fBorder;
 	bool fHighlighted;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedScrollView1();
+	virtual void _ReservedScrollView2();
+	virtual void _ReservedScrollView3();
+	[[maybe_unused]] uint32 _reservedScrollView[4];
 };

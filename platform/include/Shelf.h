@@ -13,11 +13,22 @@ class BView;
 
 class BMessageRunner;
 
+// A replicant tells its shelf that what its archive would hold has changed
+// (a note's text typed, a colour chosen), so that the shelf writes its
+// store as it does when a replicant comes: within a second, the changes of
+// a burst written once. The replicant posts it to itself, or to any view
+// of its own, and lets BView::MessageReceived have it:
+//	Looper()->PostMessage(B_REPLICANT_CHANGED, this);
+// A view on no shelf lets it go; a replicant that asks for nothing is
+// saved only when it comes, goes or moves, and at the shelf's deletion.
+enum { B_REPLICANT_CHANGED = '_RCH' };
+
 namespace BPrivate {
 class SetAsideNotes;
 class ShelfStore;
 struct SetAsideNote;
 struct ShelfAccess;
+struct ShelfData;
 struct ShelfReplicant;
 enum StoreWrite : int32;
 } // namespace BPrivate
@@ -67,8 +78,8 @@ enum StoreWrite : int32;
 // starts a fresh one in its place; another stream is left alone.
 //
 // A shelf in a window keeps its stream current: shortly after a replicant
-// comes, goes or moves (within a second; changes that come together are
-// written once), and at deletion. A stream that is a file is written into a
+// comes, goes or moves, or says it changed (B_REPLICANT_CHANGED; within a
+// second, changes that come together written once), and at deletion. A stream that is a file is written into a
 // new file beside it that is then renamed over it, so a program ended at any
 // moment leaves the old store or the new one; the BFile is then open on the
 // new file. Where the folder takes no new file, the file is written in
@@ -156,7 +167,8 @@ private:
 	BView* fView;
 	// NULL without a stream.
 	BPrivate::ShelfStore* fStore;
-	std::vector<BPrivate::ShelfReplicant*> fReplicants;
+	// The replicants and what else the shelf holds, where it can grow.
+	BPrivate::ShelfData* fData;
 	// What the replicants' entries take in the store.
 	size_t fEntriesSize;
 	// Set while a write is due.
@@ -168,4 +180,10 @@ private:
 	bool fDisplaysZombies;
 	bool fAllowsDragging;
 	bool fTypeEnforced;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedShelf1();
+	virtual void _ReservedShelf2();
+	virtual void _ReservedShelf3();
 };

@@ -33,4 +33,11 @@ private:
 	char* fText;
 	alignment fAlign;
 	bool fOwnViewColor;
+
+private:
+	// Room for the virtual methods a later minor version adds, and for its members.
+	virtual void _ReservedStringView1();
+	virtual void _ReservedStringView2();
+	virtual void _ReservedStringView3();
+	[[maybe_unused]] uint32 _reservedStringView[4];
 };

@@ -20,6 +20,7 @@ typedef struct _cairo_region cairo_region_t;
 
 namespace BPrivate {
 struct ViewAccess;
+struct ViewData;
 struct ViewState;
 class WindowData;
 struct WindowAccess;
@@ -75,7 +76,7 @@ public:
 	virtual ~BView();
 
 	static BArchivable* Instantiate(BMessage* archive);
-	// Fields as in platform/interface/ArchiveFields.md; deep adds the
+	// Fields as in the reference's "Archive fields of BWindow and BView"; deep adds the
 	// children under "_views".
 	virtual status_t Archive(BMessage* into, bool deep = true) const;
 
@@ -304,7 +305,6 @@ private:
 
 	BWindow* fWindow;
 	BView* fParent;
-	std::vector<BView*> fChildren;
 	BRect fFrame;
 	BPoint fScrollOffset;
 	uint32 fResizingMode;
@@ -314,7 +314,8 @@ private:
 	uint32 fEventOptions;
 	rgb_color fViewColor;
 	BPrivate::ViewState* fState;
-	std::vector<BPrivate::ViewState*> fStateStack;
+	// The rest of what the view holds, where it can grow.
+	BPrivate::ViewData* fData;
 	// A cairo surface of its own, so the caller's bitmap may go.
 	void* fViewBitmap;
 	BRect fViewBitmapSource;
@@ -322,6 +323,10 @@ private:
 	uint32 fViewBitmapOptions;
 	BScrollBar* fHorizontalScrollBar;
 	BScrollBar* fVerticalScrollBar;
-	std::vector<std::pair<BPoint, BPoint>> fLineArray;
-	std::vector<rgb_color> fLineColors;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedView1();
+	virtual void _ReservedView2();
+	virtual void _ReservedView3();
 };

@@ -214,4 +214,10 @@ private:
 
 	BPrivate::WindowData* fData;
 	BView* fTopView;
+
+private:
+	// Room for the virtual methods a later minor version adds.
+	virtual void _ReservedWindow1();
+	virtual void _ReservedWindow2();
+	virtual void _ReservedWindow3();
 };

@@ -499,3 +499,11 @@ const char* BAlert::Text() const
 {
 	return fTextView->Text();
 }
+
+// Room for a later minor version.
+void BAlert::_ReservedAlert1()
+{}
+void BAlert::_ReservedAlert2()
+{}
+void BAlert::_ReservedAlert3()
+{}

@@ -310,3 +310,11 @@ void BBitmap::_Free()
 	fBits = NULL;
 	fBitsLength = 0;
 }
+
+// Room for a later minor version.
+void BBitmap::_ReservedBitmap1()
+{}
+void BBitmap::_ReservedBitmap2()
+{}
+void BBitmap::_ReservedBitmap3()
+{}

@@ -251,3 +251,11 @@ status_t BBox::SetLabel(BView* viewLabel)
 	Invalidate();
 	return B_OK;
 }
+
+// Room for a later minor version.
+void BBox::_ReservedBox1()
+{}
+void BBox::_ReservedBox2()
+{}
+void BBox::_ReservedBox3()
+{}

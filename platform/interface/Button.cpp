@@ -188,3 +188,11 @@ status_t BButton::Invoke(BMessage* message)
 {
 	return BControl::Invoke(message);
 }
+
+// Room for a later minor version.
+void BButton::_ReservedButton1()
+{}
+void BButton::_ReservedButton2()
+{}
+void BButton::_ReservedButton3()
+{}

@@ -282,3 +282,11 @@ status_t BControl::GetSupportedSuites(BMessage* data)
 	status_t status = kControlProperties.AddSuite(data, "suite/vnd.Be-control");
 	return status == B_OK ? BView::GetSupportedSuites(data) : status;
 }
+
+// Room for a later minor version.
+void BControl::_ReservedControl1()
+{}
+void BControl::_ReservedControl2()
+{}
+void BControl::_ReservedControl3()
+{}

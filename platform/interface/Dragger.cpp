@@ -300,3 +300,11 @@ bool BDragger::AreDraggersDrawn()
 {
 	return sDraggersDrawn;
 }
+
+// Room for a later minor version.
+void BDragger::_ReservedDragger1()
+{}
+void BDragger::_ReservedDragger2()
+{}
+void BDragger::_ReservedDragger3()
+{}

@@ -144,3 +144,19 @@ void BStringItem::SetText(const char* text)
 	free(fText);
 	fText = text != NULL ? strdup(text) : NULL;
 }
+
+// Room for a later minor version.
+void BListItem::_ReservedListItem1()
+{}
+void BListItem::_ReservedListItem2()
+{}
+void BListItem::_ReservedListItem3()
+{}
+
+// Room for a later minor version.
+void BStringItem::_ReservedStringItem1()
+{}
+void BStringItem::_ReservedStringItem2()
+{}
+void BStringItem::_ReservedStringItem3()
+{}

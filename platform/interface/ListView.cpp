@@ -894,3 +894,11 @@ status_t BListView::GetSupportedSuites(BMessage* data)
 		return status;
 	return BView::GetSupportedSuites(data);
 }
+
+// Room for a later minor version.
+void BListView::_ReservedListView1()
+{}
+void BListView::_ReservedListView2()
+{}
+void BListView::_ReservedListView3()
+{}

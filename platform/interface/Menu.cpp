@@ -939,3 +939,11 @@ BMessage MenuAccess::TrackEvent(const BMenu* menu, uint32 kind)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BMenu::_ReservedMenu1()
+{}
+void BMenu::_ReservedMenu2()
+{}
+void BMenu::_ReservedMenu3()
+{}

@@ -366,3 +366,11 @@ void BMenuBar::_StartTracking(int32 index, bool buttonDown)
 	if (!fTracker->IsTracking() && IsFocus())
 		MakeFocus(false);
 }
+
+// Room for a later minor version.
+void BMenuBar::_ReservedMenuBar1()
+{}
+void BMenuBar::_ReservedMenuBar2()
+{}
+void BMenuBar::_ReservedMenuBar3()
+{}

@@ -326,3 +326,11 @@ void BMenuField::SetDivider(float divider)
 	_LayoutBar();
 	Invalidate();
 }
+
+// Room for a later minor version.
+void BMenuField::_ReservedMenuField1()
+{}
+void BMenuField::_ReservedMenuField2()
+{}
+void BMenuField::_ReservedMenuField3()
+{}

@@ -476,3 +476,19 @@ void BSeparatorItem::Draw()
 	}
 	menu->PopState();
 }
+
+// Room for a later minor version.
+void BMenuItem::_ReservedMenuItem1()
+{}
+void BMenuItem::_ReservedMenuItem2()
+{}
+void BMenuItem::_ReservedMenuItem3()
+{}
+
+// Room for a later minor version.
+void BSeparatorItem::_ReservedSeparatorItem1()
+{}
+void BSeparatorItem::_ReservedSeparatorItem2()
+{}
+void BSeparatorItem::_ReservedSeparatorItem3()
+{}

@@ -157,3 +157,11 @@ BMenuItem* BPopUpMenu::_Go(BPoint where, bool deliversMessage, bool openAnyway, 
 	result->done.wait(guard, [&result] { return result->finished; });
 	return result->chosen;
 }
+
+// Room for a later minor version.
+void BPopUpMenu::_ReservedPopUpMenu1()
+{}
+void BPopUpMenu::_ReservedPopUpMenu2()
+{}
+void BPopUpMenu::_ReservedPopUpMenu3()
+{}

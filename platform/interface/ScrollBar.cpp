@@ -499,3 +499,11 @@ void BScrollBar::GetPreferredSize(float* width, float* height)
 	if (height != NULL)
 		*height = fOrientation == B_HORIZONTAL ? B_H_SCROLL_BAR_HEIGHT : frame.Height();
 }
+
+// Room for a later minor version.
+void BScrollBar::_ReservedScrollBar1()
+{}
+void BScrollBar::_ReservedScrollBar2()
+{}
+void BScrollBar::_ReservedScrollBar3()
+{}

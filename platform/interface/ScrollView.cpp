@@ -284,3 +284,11 @@ void BScrollView::SetTarget(BView* target)
 	if (target != NULL)
 		target->TargetedByScrollView(this);
 }
+
+// Room for a later minor version.
+void BScrollView::_ReservedScrollView1()
+{}
+void BScrollView::_ReservedScrollView2()
+{}
+void BScrollView::_ReservedScrollView3()
+{}

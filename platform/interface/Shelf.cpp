@@ -65,6 +65,11 @@ struct ShelfReplicant {
 	BPoint location;
 };
 
+// What a shelf holds beside its public class, where it can grow.
+struct ShelfData {
+	std::vector<ShelfReplicant*> replicants;
+};
+
 } // namespace BPrivate
 
 using BPrivate::kNotResponding;
@@ -248,6 +253,7 @@ BShelf::BShelf(BPositionIO* stream, BView* view, bool allowDrags, const char* sh
 void BShelf::_Init(BView* view, bool allowDrags)
 {
 	fView = view;
+	fData = new BPrivate::ShelfData;
 	fEntriesSize = 0;
 	fWriteRunner = NULL;
 	fNotes = NULL;
@@ -276,17 +282,18 @@ BShelf::~BShelf()
 	fWriteRunner = NULL;
 	if (fStore != NULL)
 		fStore->Report(_WriteStore(BPrivate::kLastStoreWrite));
-	for (ShelfReplicant* replicant : fReplicants) {
+	for (ShelfReplicant* replicant : fData->replicants) {
 		delete_view(replicant);
 		delete replicant;
 	}
-	fReplicants.clear();
+	fData->replicants.clear();
 	delete fNotes;
 	delete fStore;
 	if (fView != NULL && BPrivate::ViewAccess::Shelf(fView) == this)
 		BPrivate::ViewAccess::SetShelf(fView, NULL);
 	if (Looper() != NULL)
 		Looper()->RemoveHandler(this);
+	delete fData;
 }
 
 void BShelf::_Restore()
@@ -302,7 +309,7 @@ void BShelf::_Restore()
 	// A replicant that crashed its host before the store held it is there
 	// too, from its note.
 	std::set<uint64> keys;
-	for (const ShelfReplicant* replicant : fReplicants)
+	for (const ShelfReplicant* replicant : fData->replicants)
 		keys.insert(replicant->key);
 	for (const SetAsideNote& note : notes) {
 		if (note.archive.empty() || !keys.insert(note.key).second)
@@ -319,7 +326,7 @@ void BShelf::_Restore()
 	}
 
 	std::vector<const ShelfReplicant*> zombies;
-	for (const ShelfReplicant* replicant : fReplicants) {
+	for (const ShelfReplicant* replicant : fData->replicants) {
 		if (replicant->zombie)
 			zombies.push_back(replicant);
 	}
@@ -355,9 +362,9 @@ void BShelf::_ReadStore(const std::vector<SetAsideNote>& notes)
 
 status_t BShelf::_WriteStore(BPrivate::StoreWrite write)
 {
-	std::vector<BPrivate::ReplicantToStore> replicants(fReplicants.size());
-	for (size_t i = 0; i < fReplicants.size(); i++) {
-		const ShelfReplicant* replicant = fReplicants[i];
+	std::vector<BPrivate::ReplicantToStore> replicants(fData->replicants.size());
+	for (size_t i = 0; i < fData->replicants.size(); i++) {
+		const ShelfReplicant* replicant = fData->replicants[i];
 		BPrivate::ReplicantToStore& entry = replicants[i];
 		if (!replicant->zombie && BPrivate::flatten_message(current_archive(replicant), &entry.now) != B_OK)
 			entry.now.clear();
@@ -370,7 +377,7 @@ status_t BShelf::_WriteStore(BPrivate::StoreWrite write)
 	status_t status = fStore->Write(replicants, write, &stored);
 	// The store holds every replicant now: a note names one by its key
 	// alone.
-	for (ShelfReplicant* replicant : stored ? fReplicants : std::vector<ShelfReplicant*>()) {
+	for (ShelfReplicant* replicant : stored ? fData->replicants : std::vector<ShelfReplicant*>()) {
 		if (replicant->running != NULL)
 			replicant->running->SetStored();
 	}
@@ -415,7 +422,7 @@ status_t BShelf::_AddReplicant(ShelfReplicant* replicant, bool fromStore, const 
 	}
 	if (replicant->zombie && fDisplaysZombies)
 		_ShowZombie(replicant);
-	fReplicants.push_back(replicant);
+	fData->replicants.push_back(replicant);
 	fEntriesSize += entry_size(replicant);
 	if (!fromStore)
 		_StoreChanged();
@@ -473,7 +480,7 @@ status_t BShelf::_TryAgain(int32 index)
 {
 	if (index < 0 || index >= CountReplicants())
 		return B_BAD_INDEX;
-	ShelfReplicant* replicant = fReplicants[size_t(index)];
+	ShelfReplicant* replicant = fData->replicants[size_t(index)];
 	if (!replicant->zombie)
 		return B_OK;
 	BPoint location = _LocationOf(replicant);
@@ -526,7 +533,7 @@ void BShelf::SetDisplaysZombies(bool displays)
 	if (displays == fDisplaysZombies)
 		return;
 	fDisplaysZombies = displays;
-	for (ShelfReplicant* replicant : fReplicants) {
+	for (ShelfReplicant* replicant : fData->replicants) {
 		if (!replicant->zombie)
 			continue;
 		if (displays)
@@ -566,15 +573,15 @@ status_t BShelf::AddReplicant(BMessage* archive, BPoint location)
 		return B_NO_MEMORY;
 	}
 	status_t status = _AddReplicant(replicant, false, &location);
-	if (status == B_OK && fReplicants.back()->zombie)
-		tell_zombies({fReplicants.back()});
+	if (status == B_OK && fData->replicants.back()->zombie)
+		tell_zombies({fData->replicants.back()});
 	return status;
 }
 
 void BShelf::_RemoveAt(int32 index)
 {
-	ShelfReplicant* replicant = fReplicants[size_t(index)];
-	fReplicants.erase(fReplicants.begin() + index);
+	ShelfReplicant* replicant = fData->replicants[size_t(index)];
+	fData->replicants.erase(fData->replicants.begin() + index);
 	fEntriesSize -= entry_size(replicant);
 	delete_view(replicant);
 	delete replicant;
@@ -603,7 +610,7 @@ status_t BShelf::DeleteReplicant(BMessage* archive)
 
 int32 BShelf::CountReplicants() const
 {
-	return int32(fReplicants.size());
+	return int32(fData->replicants.size());
 }
 
 const BMessage* BShelf::ReplicantAt(int32 index, BView** view, uint32* uniqueID, status_t* loadStatus) const
@@ -617,7 +624,7 @@ const BMessage* BShelf::ReplicantAt(int32 index, BView** view, uint32* uniqueID,
 			*loadStatus = B_BAD_INDEX;
 		return NULL;
 	}
-	const ShelfReplicant* replicant = fReplicants[size_t(index)];
+	const ShelfReplicant* replicant = fData->replicants[size_t(index)];
 	if (view != NULL)
 		*view = replicant->view;
 	if (uniqueID != NULL)
@@ -631,8 +638,8 @@ int32 BShelf::IndexOf(const BView* replicant) const
 {
 	if (replicant == NULL)
 		return -1;
-	for (size_t i = 0; i < fReplicants.size(); i++) {
-		if (fReplicants[i]->view == replicant)
+	for (size_t i = 0; i < fData->replicants.size(); i++) {
+		if (fData->replicants[i]->view == replicant)
 			return int32(i);
 	}
 	return -1;
@@ -642,8 +649,8 @@ int32 BShelf::IndexOf(const BMessage* archive) const
 {
 	if (archive == NULL)
 		return -1;
-	for (size_t i = 0; i < fReplicants.size(); i++) {
-		if (&fReplicants[i]->archive == archive || fReplicants[i]->archive.HasSameData(*archive))
+	for (size_t i = 0; i < fData->replicants.size(); i++) {
+		if (&fData->replicants[i]->archive == archive || fData->replicants[i]->archive.HasSameData(*archive))
 			return int32(i);
 	}
 	return -1;
@@ -654,9 +661,9 @@ int32 BShelf::IndexOf(uint32 uniqueID) const
 	// Ids are handed out rising and replicants come at the end, so the
 	// shelf's order is the ids' order: a shelf of thousands, asked by id
 	// for each of them, is searched by halves.
-	auto found = std::lower_bound(fReplicants.begin(), fReplicants.end(), uniqueID,
+	auto found = std::lower_bound(fData->replicants.begin(), fData->replicants.end(), uniqueID,
 		[](const ShelfReplicant* replicant, uint32 id) { return replicant->id < id; });
-	return found != fReplicants.end() && (*found)->id == uniqueID ? int32(found - fReplicants.begin()) : -1;
+	return found != fData->replicants.end() && (*found)->id == uniqueID ? int32(found - fData->replicants.begin()) : -1;
 }
 
 // scripting
@@ -686,7 +693,7 @@ void BShelf::MessageReceived(BMessage* message)
 				source == BMessenger(this) && archive.FindInt32(BPrivate::kDraggedReplicantField, &id) == B_OK
 			? IndexOf(uint32(id))
 			: -1;
-		BView* view = index >= 0 ? fReplicants[size_t(index)]->view : NULL;
+		BView* view = index >= 0 ? fData->replicants[size_t(index)]->view : NULL;
 		if (view != NULL) {
 			view->MoveTo(where - offset);
 			return;
@@ -861,7 +868,7 @@ status_t ShelfAccess::TryAgain(BShelf* shelf, BView* zombie)
 
 const std::vector<ShelfReplicant*>& ShelfAccess::Replicants(const BShelf* shelf)
 {
-	return shelf->fReplicants;
+	return shelf->fData->replicants;
 }
 
 void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)
@@ -870,4 +877,24 @@ void ShelfAccess::ViewMoved(BShelf* shelf, BView* view)
 		shelf->_StoreChanged();
 }
 
+bool ShelfAccess::ReplicantChanged(BView* view)
+{
+	for (; view != NULL; view = view->Parent()) {
+		BShelf* shelf = ViewAccess::Shelf(view->Parent());
+		if (shelf != NULL && shelf->IndexOf(view) >= 0) {
+			shelf->_StoreChanged();
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BShelf::_ReservedShelf1()
+{}
+void BShelf::_ReservedShelf2()
+{}
+void BShelf::_ReservedShelf3()
+{}

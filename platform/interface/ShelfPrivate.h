@@ -15,6 +15,10 @@ struct ShelfReplicant;
 struct ShelfAccess {
 	// A child of the shelf's view moved; a replicant's move is kept.
 	static void ViewMoved(BShelf* shelf, BView* view);
+	// A view said its replicant changed (B_REPLICANT_CHANGED): the nearest
+	// shelf that holds it, or an ancestor of it, writes its store soon.
+	// False when it is on no shelf.
+	static bool ReplicantChanged(BView* view);
 	// Instantiates a zombie again, in its place; a replicant set aside is
 	// no longer. The zombie's view is deleted.
 	static status_t TryAgain(BShelf* shelf, BView* zombie);

@@ -127,3 +127,11 @@ void BStringView::SetAlignment(alignment flag)
 	fAlign = flag;
 	Invalidate();
 }
+
+// Room for a later minor version.
+void BStringView::_ReservedStringView1()
+{}
+void BStringView::_ReservedStringView2()
+{}
+void BStringView::_ReservedStringView3()
+{}

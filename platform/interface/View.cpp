@@ -194,6 +194,7 @@ void BView::_InitView(BRect frame, uint32 resizingMode, uint32 flags)
 	fEventOptions = 0;
 	fViewColor = kDefaultViewColor;
 	fState = new ViewState;
+	fData = new BPrivate::ViewData;
 	fViewBitmap = NULL;
 	fViewBitmapOptions = 0;
 	fHorizontalScrollBar = NULL;
@@ -209,15 +210,16 @@ BView::~BView()
 		fVerticalScrollBar->SetTarget(static_cast<BView*>(NULL));
 	if (fWindow != NULL || fParent != NULL)
 		RemoveSelf();
-	while (!fChildren.empty()) {
-		BView* child = fChildren.back();
-		fChildren.pop_back();
+	while (!fData->children.empty()) {
+		BView* child = fData->children.back();
+		fData->children.pop_back();
 		child->fParent = NULL;
 		delete child;
 	}
 	delete fState;
-	for (ViewState* state : fStateStack)
+	for (ViewState* state : fData->stateStack)
 		delete state;
+	delete fData;
 	if (fViewBitmap != NULL)
 		cairo_surface_destroy(static_cast<cairo_surface_t*>(fViewBitmap));
 }
@@ -250,7 +252,7 @@ status_t BView::Archive(BMessage* into, bool deep) const
 		into->AddBool("_hidden", true);
 	if (!deep)
 		return B_OK;
-	for (BView* child : fChildren) {
+	for (BView* child : fData->children) {
 		BMessage archive;
 		if (child->Archive(&archive, true) == B_OK)
 			into->AddMessage("_views", &archive);
@@ -287,6 +289,11 @@ void BView::MessageReceived(BMessage* message)
 {
 	if (BPrivate::ViewAccess::OfferToShelf(this, message))
 		return;
+	if (message != NULL && message->what == B_REPLICANT_CHANGED) {
+		// Asked of a view that is no replicant, it goes no further.
+		BPrivate::ShelfAccess::ReplicantChanged(this);
+		return;
+	}
 	if (message != NULL && message->what == B_ABOUT_REQUESTED) {
 		AboutRequested();
 		return;
@@ -424,8 +431,8 @@ void BView::AddChild(BView* child, BView* before)
 		child->_IsAncestorOf(this)) {
 		return;
 	}
-	auto position = std::find(fChildren.begin(), fChildren.end(), before);
-	fChildren.insert(position, child);
+	auto position = std::find(fData->children.begin(), fData->children.end(), before);
+	fData->children.insert(position, child);
 	child->fParent = this;
 	if (fWindow != NULL) {
 		child->_Attach(fWindow);
@@ -444,7 +451,7 @@ bool BView::RemoveChild(BView* child)
 		child->_Detach();
 		child->_CallAllDetached();
 	}
-	fChildren.erase(std::find(fChildren.begin(), fChildren.end(), child));
+	fData->children.erase(std::find(fData->children.begin(), fData->children.end(), child));
 	child->fParent = NULL;
 	if (fWindow != NULL)
 		B_ACCESSIBILITY_NOTIFY(childrenChanged, fWindow, this);
@@ -465,21 +472,21 @@ bool BView::RemoveSelf()
 
 int32 BView::CountChildren() const
 {
-	return int32(fChildren.size());
+	return int32(fData->children.size());
 }
 
 BView* BView::ChildAt(int32 index) const
 {
-	if (index < 0 || index >= int32(fChildren.size()))
+	if (index < 0 || index >= int32(fData->children.size()))
 		return NULL;
-	return fChildren[index];
+	return fData->children[index];
 }
 
 BView* BView::NextSibling() const
 {
 	if (fParent == NULL)
 		return NULL;
-	auto& siblings = fParent->fChildren;
+	auto& siblings = fParent->fData->children;
 	auto it = std::find(siblings.begin(), siblings.end(), this);
 	return it == siblings.end() || it + 1 == siblings.end() ? NULL : *(it + 1);
 }
@@ -488,7 +495,7 @@ BView* BView::PreviousSibling() const
 {
 	if (fParent == NULL)
 		return NULL;
-	auto& siblings = fParent->fChildren;
+	auto& siblings = fParent->fData->children;
 	auto it = std::find(siblings.begin(), siblings.end(), this);
 	return it == siblings.end() || it == siblings.begin() ? NULL : *(it - 1);
 }
@@ -499,7 +506,7 @@ BView* BView::FindView(const char* name) const
 		return NULL;
 	if (Name() != NULL && strcmp(Name(), name) == 0)
 		return const_cast<BView*>(this);
-	for (BView* child : fChildren) {
+	for (BView* child : fData->children) {
 		BView* found = child->FindView(name);
 		if (found != NULL)
 			return found;
@@ -523,16 +530,16 @@ void BView::_Attach(BWindow* window)
 	// The window's views pass what they do not handle to the window.
 	SetNextHandler(fParent != NULL ? static_cast<BHandler*>(fParent) : static_cast<BHandler*>(window));
 	BPrivate::call_view(this, [this] { AttachedToWindow(); });
-	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_Attach(window);
+	for (size_t i = 0; i < fData->children.size(); i++)
+		fData->children[i]->_Attach(window);
 	if ((fFlags & B_PULSE_NEEDED) != 0)
 		window->fData->EnsurePulse();
 }
 
 void BView::_CallAllAttached()
 {
-	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_CallAllAttached();
+	for (size_t i = 0; i < fData->children.size(); i++)
+		fData->children[i]->_CallAllAttached();
 	BPrivate::call_view(this, [this] { AllAttached(); });
 }
 
@@ -541,8 +548,8 @@ void BView::_Detach()
 	if (fWindow == NULL)
 		return;
 	BPrivate::call_view(this, [this] { DetachedFromWindow(); });
-	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_Detach();
+	for (size_t i = 0; i < fData->children.size(); i++)
+		fData->children[i]->_Detach();
 	B_ACCESSIBILITY_NOTIFY(forgetView, this);
 	fWindow->fData->ForgetView(this);
 	fWindow->RemoveHandler(this);
@@ -550,8 +557,8 @@ void BView::_Detach()
 
 void BView::_CallAllDetached()
 {
-	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_CallAllDetached();
+	for (size_t i = 0; i < fData->children.size(); i++)
+		fData->children[i]->_CallAllDetached();
 	BPrivate::call_view(this, [this] { AllDetached(); });
 	fWindow = NULL;
 }
@@ -609,8 +616,8 @@ void BView::_MoveResize(BRect newFrame)
 	float dw = newFrame.Width() - old.Width();
 	float dh = newFrame.Height() - old.Height();
 	if (dw != 0 || dh != 0) {
-		for (size_t i = 0; i < fChildren.size(); i++)
-			fChildren[i]->_ParentResized(dw, dh);
+		for (size_t i = 0; i < fData->children.size(); i++)
+			fData->children[i]->_ParentResized(dw, dh);
 	}
 	if (fParent != NULL && old.LeftTop() != newFrame.LeftTop())
 		BPrivate::ShelfAccess::ViewMoved(BPrivate::ViewAccess::Shelf(fParent), this);
@@ -706,7 +713,7 @@ BView* BView::_ViewAt(BPoint windowWhere)
 	if (fHideLevel > 0 || !_VisibleInWindow().Contains(windowWhere))
 		return NULL;
 	// Later children lie on top.
-	for (auto it = fChildren.rbegin(); it != fChildren.rend(); ++it) {
+	for (auto it = fData->children.rbegin(); it != fData->children.rend(); ++it) {
 		BView* found = (*it)->_ViewAt(windowWhere);
 		if (found != NULL)
 			return found;
@@ -964,8 +971,8 @@ void BView::_Draw(cairo_region_t* region, BPoint parentOrigin, const BRect* pare
 	// the view too, which its children follow.
 	BPoint childrenOrigin;
 	BRect childrenVisible = place(&childrenOrigin);
-	for (size_t i = 0; i < fChildren.size(); i++)
-		fChildren[i]->_Draw(part, childrenOrigin, &childrenVisible);
+	for (size_t i = 0; i < fData->children.size(); i++)
+		fData->children[i]->_Draw(part, childrenOrigin, &childrenVisible);
 
 	if ((fFlags & B_DRAW_ON_CHILDREN) != 0 && fWindow != NULL) {
 		cr = makeContext();
@@ -1099,3 +1106,11 @@ std::vector<BView*> ViewAccess::Tree(BView* view)
 }
 
 } // namespace BPrivate
+
+// Room for a later minor version.
+void BView::_ReservedView1()
+{}
+void BView::_ReservedView2()
+{}
+void BView::_ReservedView3()
+{}

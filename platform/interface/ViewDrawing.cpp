@@ -237,16 +237,16 @@ void BView::PushState()
 {
 	ViewState* saved = new ViewState;
 	static_cast<DrawingState&>(*saved) = *fState;
-	fStateStack.push_back(saved);
+	fData->stateStack.push_back(saved);
 }
 
 void BView::PopState()
 {
-	if (fStateStack.empty())
+	if (fData->stateStack.empty())
 		return;
 	// Only the drawing state comes back; the view's links stay.
-	ViewState* saved = fStateStack.back();
-	fStateStack.pop_back();
+	ViewState* saved = fData->stateStack.back();
+	fData->stateStack.pop_back();
 	static_cast<DrawingState&>(*fState) = *saved;
 	delete saved;
 }
@@ -422,30 +422,30 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 
 void BView::BeginLineArray(int32 count)
 {
-	fLineArray.clear();
-	fLineColors.clear();
+	fData->lineArray.clear();
+	fData->lineColors.clear();
 	if (count > 0 && count < 65536) {
-		fLineArray.reserve(count);
-		fLineColors.reserve(count);
+		fData->lineArray.reserve(count);
+		fData->lineColors.reserve(count);
 	}
 }
 
 void BView::AddLine(BPoint start, BPoint end, rgb_color color)
 {
-	fLineArray.emplace_back(start, end);
-	fLineColors.push_back(color);
+	fData->lineArray.emplace_back(start, end);
+	fData->lineColors.push_back(color);
 }
 
 void BView::EndLineArray()
 {
 	rgb_color saved = fState->highColor;
-	for (size_t i = 0; i < fLineArray.size(); i++) {
-		fState->highColor = fLineColors[i];
-		StrokeLine(fLineArray[i].first, fLineArray[i].second);
+	for (size_t i = 0; i < fData->lineArray.size(); i++) {
+		fState->highColor = fData->lineColors[i];
+		StrokeLine(fData->lineArray[i].first, fData->lineArray[i].second);
 	}
 	fState->highColor = saved;
-	fLineArray.clear();
-	fLineColors.clear();
+	fData->lineArray.clear();
+	fData->lineColors.clear();
 }
 
 void BView::StrokeRect(BRect rect, pattern p)

@@ -6,6 +6,7 @@
 #include <Point.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class BMessage;
@@ -57,6 +58,16 @@ struct ViewState : DrawingState {
 	std::string drawingText;
 	bool collectingText = false;
 	float lastTextBaseline = 0;
+};
+
+// What a view holds beside its public class, so that the class keeps its
+// size and layout from one minor version to the next: its children, the
+// states PushState() kept, and the lines of BeginLineArray().
+struct ViewData {
+	std::vector<BView*> children;
+	std::vector<ViewState*> stateStack;
+	std::vector<std::pair<BPoint, BPoint>> lineArray;
+	std::vector<rgb_color> lineColors;
 };
 
 struct B_PRIVATE_EXPORT ViewAccess {

@@ -15,6 +15,7 @@
 #include "interface/MenuTracker.h"
 #include "interface/MenuWindow.h"
 #include "interface/ReplicantScope.h"
+#include "interface/ViewPrivate.h"
 #include "interface/WindowData.h"
 #include "interface/WindowPrivate.h"
 
@@ -246,7 +247,7 @@ status_t BWindow::Archive(BMessage* into, bool deep) const
 		into->AddRect("_zoom", BRect(0, 0, fData->zoomWidth, fData->zoomHeight));
 	if (!deep)
 		return B_OK;
-	for (BView* child : fTopView->fChildren) {
+	for (BView* child : fTopView->fData->children) {
 		BMessage archive;
 		if (child->Archive(&archive, true) == B_OK)
 			into->AddMessage("_views", &archive);
@@ -378,6 +379,26 @@ void BWindow::MessageReceived(BMessage* message)
 		case B_ZOOM:
 			Zoom();
 			break;
+		case B_CUT:
+		case B_COPY:
+		case B_PASTE:
+		case B_SELECT_ALL:
+		case B_UNDO:
+		case B_REDO: {
+			// An edit menu's items, sent to the window: the focus does them.
+			// A focus that does not passes them up its parents to here,
+			// where they end.
+			static thread_local bool sForwarding = false;
+			BView* focus = CurrentFocus();
+			if (focus != NULL && !sForwarding) {
+				sForwarding = true;
+				BPrivate::call_view(focus, [focus, message] { focus->MessageReceived(message); });
+				sForwarding = false;
+				break;
+			}
+			BLooper::MessageReceived(message);
+			break;
+		}
 		default:
 			BLooper::MessageReceived(message);
 			break;
@@ -650,7 +671,7 @@ BView* BWindow::FindView(const char* name) const
 {
 	if (name == NULL)
 		return NULL;
-	for (BView* child : fTopView->fChildren) {
+	for (BView* child : fTopView->fData->children) {
 		BView* found = child->FindView(name);
 		if (found != NULL)
 			return found;
@@ -880,3 +901,11 @@ status_t BWindow::GetSupportedSuites(BMessage* data)
 {
 	return BLooper::GetSupportedSuites(data);
 }
+
+// Room for a later minor version.
+void BWindow::_ReservedWindow1()
+{}
+void BWindow::_ReservedWindow2()
+{}
+void BWindow::_ReservedWindow3()
+{}

@@ -293,3 +293,11 @@ BEntry& BEntry::operator=(const BEntry& item)
 	fStatus = item.fStatus;
 	return *this;
 }
+
+// Room for a later minor version.
+void BEntry::_ReservedEntry1()
+{}
+void BEntry::_ReservedEntry2()
+{}
+void BEntry::_ReservedEntry3()
+{}

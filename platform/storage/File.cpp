@@ -237,3 +237,11 @@ BFile& BFile::operator=(const BFile& file)
 	}
 	return *this;
 }
+
+// Room for a later minor version.
+void BFile::_ReservedFile1()
+{}
+void BFile::_ReservedFile2()
+{}
+void BFile::_ReservedFile3()
+{}

@@ -170,3 +170,11 @@ bool BNode::operator!=(const BNode& node) const
 {
 	return !(*this == node);
 }
+
+// Room for a later minor version.
+void BNode::_ReservedNode1()
+{}
+void BNode::_ReservedNode2()
+{}
+void BNode::_ReservedNode3()
+{}

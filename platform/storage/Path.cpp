@@ -246,3 +246,11 @@ status_t BPath::Unflatten(type_code code, const void* buffer, ssize_t size)
 	}
 	return SetTo(&ref);
 }
+
+// Room for a later minor version.
+void BPath::_ReservedPath1()
+{}
+void BPath::_ReservedPath2()
+{}
+void BPath::_ReservedPath3()
+{}

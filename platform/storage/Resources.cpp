@@ -301,3 +301,11 @@ void* BResources::FindResource(type_code type, const char* name, size_t* lengthF
 		return NULL;
 	return FindResource(type, entry->id, lengthFound);
 }
+
+// Room for a later minor version.
+void BResources::_ReservedResources1()
+{}
+void BResources::_ReservedResources2()
+{}
+void BResources::_ReservedResources3()
+{}

@@ -279,3 +279,35 @@ status_t BMemoryIO::SetSize(off_t size)
 	fLength = size;
 	return B_OK;
 }
+
+// Room for a later minor version.
+void BDataIO::_ReservedDataIO1()
+{}
+void BDataIO::_ReservedDataIO2()
+{}
+void BDataIO::_ReservedDataIO3()
+{}
+
+// Room for a later minor version.
+void BPositionIO::_ReservedPositionIO1()
+{}
+void BPositionIO::_ReservedPositionIO2()
+{}
+void BPositionIO::_ReservedPositionIO3()
+{}
+
+// Room for a later minor version.
+void BMallocIO::_ReservedMallocIO1()
+{}
+void BMallocIO::_ReservedMallocIO2()
+{}
+void BMallocIO::_ReservedMallocIO3()
+{}
+
+// Room for a later minor version.
+void BMemoryIO::_ReservedMemoryIO1()
+{}
+void BMemoryIO::_ReservedMemoryIO2()
+{}
+void BMemoryIO::_ReservedMemoryIO3()
+{}

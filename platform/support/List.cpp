@@ -210,3 +210,11 @@ void BList::DoForEach(bool (*func)(void* item, void* arg), void* arg)
 			break;
 	}
 }
+
+// Room for a later minor version.
+void BList::_ReservedList1()
+{}
+void BList::_ReservedList2()
+{}
+void BList::_ReservedList3()
+{}

@@ -90,3 +90,11 @@ int32 BLocker::CountLockRequests() const
 	std::lock_guard<std::mutex> guard(fMutex);
 	return fCount + fWaiting;
 }
+
+// Room for a later minor version.
+void BLocker::_ReservedLocker1()
+{}
+void BLocker::_ReservedLocker2()
+{}
+void BLocker::_ReservedLocker3()
+{}

@@ -41,6 +41,9 @@ constexpr bigtime_t kReplyTimeout = 2000000;
 const int kHandleX = 125;
 const int kHandleY = 55;
 const BPoint kGrabOffset(115, 45);
+// The note's handle, and where in the note it is pressed.
+const BPoint kNoteHandle(265, 85);
+const BPoint kNoteGrabOffset(115, 75);
 // The drop zone's left top in the container window's content: "MainView"
 // at (0, 20), "MainBox" at (9, 11) in it, "ContainerView" at (2, 2) in that.
 const BPoint kDropZoneOrigin(11, 33);
@@ -107,7 +110,8 @@ protected:
 	// Starts the demo and the container and drags the demo's clock by its
 	// handle into the container's window, to the point drop of its content;
 	// *landed is where the clock then stands in the drop zone.
-	void StartWithTheClockIn(BPoint drop, Programs* started, BPoint* landed)
+	void StartWithTheClockIn(BPoint drop, Programs* started, BPoint* landed, BPoint handle = BPoint(kHandleX, kHandleY),
+		BPoint grabOffset = kGrabOffset)
 	{
 		started->demo = gui::Spawn({test::BinFolder() + "/DemoReplicants"});
 		started->demoWindow = gui::FindWindowByTitle("Demo Replicants");
@@ -120,10 +124,10 @@ protected:
 		ASSERT_TRUE(gui::GetGeometry(demoWindow, &demoGeometry));
 		ASSERT_TRUE(gui::GetGeometry(window, &geometry));
 		EXPECT_TRUE(gui::WaitUntil([&] { return !gui::GetProperty(window, "_REPLICANTS_MESSENGER").empty(); }));
-		gui::DragPointer(demoGeometry.x + kHandleX, demoGeometry.y + kHandleY, geometry.x + int(drop.x),
+		gui::DragPointer(demoGeometry.x + int(handle.x), demoGeometry.y + int(handle.y), geometry.x + int(drop.x),
 			geometry.y + int(drop.y), "holdra-dragging-clock");
-		ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the clock reached the drop zone";
-		*landed = drop - kDropZoneOrigin - kGrabOffset;
+		ASSERT_TRUE(gui::WaitUntil([] { return Replicants().size() == 1; })) << "the replicant reached the drop zone";
+		*landed = drop - kDropZoneOrigin - grabOffset;
 	}
 
 	// The clock dragged in as above, and the demo ended: the container is
@@ -179,6 +183,52 @@ TEST_F(HoldraGuiTest, ADraggedClockLandsWhereItWasDroppedAndComesBack)
 	ASSERT_EQ(Replicants().size(), 1u) << "the store kept the clock";
 	EXPECT_EQ(Replicants()[0].FindRect("_frame"), frame);
 	ExpectTicking(window, landed, "holdra-clock-restored");
+	gui::EndProgram(container, window);
+}
+
+// A note typed into on the container's shelf asks to be saved: the
+// container killed 1.5 s after the last key, with no quit to write its
+// store, brings the words back at its next start.
+TEST_F(HoldraGuiTest, WordsTypedIntoANoteSurviveAKillOfTheContainer)
+{
+	Programs started;
+	BPoint landed;
+	ASSERT_NO_FATAL_FAILURE(StartWithTheClockIn(BPoint(200, 140), &started, &landed, kNoteHandle, kNoteGrabOffset));
+	gui::EndProgram(started.demo, started.demoWindow);
+	ASSERT_STREQ(Replicants()[0].GetString("class", ""), "DemoNote");
+	const std::string before = Replicants()[0].GetString("_text", "");
+	ASSERT_EQ(before, "Drag me by my corner");
+
+	BPoint inside = kDropZoneOrigin + landed + BPoint(40, 30);
+	// The container in front and active again once the demo went, as a
+	// person brings it back before typing: the keys go where the focus is.
+	gui::Run("xdotool windowraise " + std::to_string(started.window) + " windowactivate --sync " +
+		std::to_string(started.window));
+	ASSERT_TRUE(gui::ClickAt(started.window, int(inside.x), int(inside.y)));
+	gui::Run("xdotool key --delay 100 ctrl+End");
+	gui::Run("xdotool type --delay 100 ' and words typed'");
+	const std::string typed = before + " and words typed";
+	auto text = [] {
+		BMessage request(B_GET_PROPERTY);
+		request.AddSpecifier("Text");
+		request.AddSpecifier("View", "DemoNote");
+		request.AddSpecifier("Window", int32(0));
+		BMessage reply;
+		if (BMessenger(kHoldra).SendMessage(&request, &reply, kReplyTimeout, kReplyTimeout) != B_OK)
+			return std::string("(no answer)");
+		return std::string(reply.GetString("result", "(no text)"));
+	};
+	ASSERT_TRUE(gui::WaitUntil([&] { return text() == typed; })) << text();
+	snooze(1500000);
+	kill(started.container, SIGKILL);
+	int status = 0;
+	ASSERT_TRUE(Ended(started.container, &status));
+
+	uint32 window = 0;
+	pid_t container = StartContainer(&window);
+	ASSERT_EQ(Replicants().size(), 1u);
+	EXPECT_EQ(Replicants()[0].GetString("_text", ""), typed);
+	EXPECT_EQ(text(), typed);
 	gui::EndProgram(container, window);
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -194,6 +195,48 @@ TEST_F(CommandLineTest, APlainArgumentStartsTheProgram)
 			EXPECT_TRUE(WaitFor([&] { return CountRunning(signature) == 1; }, kTimeout)) << program << " " << argument;
 			EXPECT_EQ(process.Fate(), "running") << program << " " << argument;
 		}
+	}
+}
+
+// A program's command line is its own unless it asks: its own "--verbose"
+// comes to its ArgvReceived, as does "--help" where it asked for nothing;
+// asked for the standard options, the platform answers --help and still
+// hands "--verbose" on; asked for the strict form, it refuses "--verbose".
+TEST_F(CommandLineTest, AProgramHasOptionsOfItsOwnUnlessItAsksForTheStrictForm)
+{
+	const struct {
+		const char* asks;
+		const char* arguments;
+		int status;
+		std::vector<std::string> out;
+		const char* err;
+	} cases[] = {
+		{"nothing", "--verbose file", 0,
+			{"argument: OPTIONS", "argument: --verbose", "argument: file", "verbose", "ready"}, ""},
+		{"nothing", "--help -x", 0, {"argument: OPTIONS", "argument: --help", "argument: -x", "ready"}, ""},
+		{"nothing", "", 0, {"ready"}, ""},
+		{"standard", "--verbose", 0, {"argument: OPTIONS", "argument: --verbose", "verbose", "ready"}, ""},
+		{"standard", "--verbose --help", 0, {"Usage: OptionsStandIn [OPTION]... [ARGUMENT]..."}, ""},
+		{"strict", "-- --verbose", 0, {"argument: OPTIONS", "argument: --", "argument: --verbose", "verbose", "ready"},
+			""},
+		{"strict", "--verbose", 2, {}, "OptionsStandIn: unknown option '--verbose'"},
+	};
+	std::string program = test::BinFolder() + "/OptionsStandIn";
+	for (const auto& item : cases) {
+		SCOPED_TRACE(std::string(item.asks) + " " + item.arguments);
+		setenv("OPTIONS_STAND_IN_ASKS", item.asks, 1);
+		Outcome outcome = RunProgram("OptionsStandIn", Words(item.arguments));
+		unsetenv("OPTIONS_STAND_IN_ASKS");
+		ASSERT_TRUE(outcome.ended);
+		EXPECT_EQ(outcome.status, item.status) << outcome.err;
+		std::vector<std::string> lines;
+		std::istringstream out(outcome.out);
+		for (std::string line; std::getline(out, line);)
+			lines.push_back(line == "argument: " + program ? "argument: OPTIONS" : line);
+		if (item.status == 0 && item.out.size() == 1 && item.out[0].rfind("Usage:", 0) == 0)
+			lines.resize(std::min<size_t>(lines.size(), 1));
+		EXPECT_EQ(lines, item.out) << outcome.out;
+		EXPECT_EQ(FirstLine(outcome.err), item.err);
 	}
 }
 

@@ -119,6 +119,16 @@ TEST_F(KitTest, AProgramBuiltWithPkgConfigAloneLinksAndRuns)
 		RunCommand("LD_LIBRARY_PATH='" + sPrefix + "/lib' REPLICANTS_DISPLAY=offscreen '" + program + "'", &output), 0)
 		<< output;
 	EXPECT_EQ(output, "hello from pkg-config\n");
+
+	// Plain paths, as a reader of a build log expects them.
+	ASSERT_EQ(
+		RunCommand("PKG_CONFIG_LIBDIR='" + sPrefix + "/lib/pkgconfig' pkg-config --cflags replicants", &output), 0);
+	EXPECT_EQ(output, "-I" + sPrefix + "/include/replicants -Wno-multichar \n");
+	ASSERT_EQ(
+		RunCommand(
+			"PKG_CONFIG_LIBDIR='" + sPrefix + "/lib/pkgconfig' pkg-config --variable=cxx_standard replicants", &output),
+		0);
+	EXPECT_EQ(output, "c++17\n");
 }
 
 } // namespace

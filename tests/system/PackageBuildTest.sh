@@ -96,6 +96,13 @@ for pair in "${applications[@]}"; do
 	grep -q ' \.debug_info ' <<<"$sections" && fail "$application is not stripped"
 done
 grep -q ' \.debug_info ' <<<"$(readelf -S -W "$unpacked/usr/$libdir/libreplicants.so.1.0.0")" && fail "the library is not stripped"
+# The library shows its API, and of its private side only what the shipped
+# programs use; no instance of a standard-library template.
+symbols=$(objdump -T "$unpacked/usr/$libdir/libreplicants.so.1.0.0" | grep -v '\*UND\*')
+unlisted=$(awk 'NF > 2 && $(NF-1) == "REPLICANTS_PRIVATE_1" && $NF ~ /^_Z/ { print $NF }' <<<"$symbols" |
+	grep -vxF -f <(grep '^_Z' "$source_dir/platform/abi/private-symbols") || true)
+[ -z "$unlisted" ] || fail "the library shows private symbols no shipped program uses: $unlisted"
+grep -qE ' (_ZNSt|_ZNKSt|_ZSt|_ZTVSt|_ZTISt|_ZTSSt|_ZN9__gnu_cxx)' <<<"$symbols" && fail "the library shows a standard-library instance"
 
 # Hardened: every binary is position independent (executables PIE), has
 # its relocations read-only after they are bound at start (relro and
@@ -145,11 +152,16 @@ contents=$(dpkg-deb --contents "$dev_package")
 for file in include/replicants/View\.h include/replicants/Shelf\.h "$libdir/libreplicants\.so -> libreplicants\.so\.1" \
 	"$libdir/pkgconfig/replicants\.pc" "$libdir/cmake/Replicants/ReplicantsConfig\.cmake" bin/replicants-rc \
 	share/man/man1/replicants-rc\.1\.gz share/doc/replicants-dev/writing-replicants\.md \
-	share/doc/replicants-dev/examples/replicant/CMakeLists\.txt; do
+	share/doc/replicants-dev/examples/replicant/CMakeLists\.txt share/doc/replicants-dev/reference/index\.html \
+	share/doc/replicants-dev/reference/classBView\.html share/doc/replicants-dev/reference/md_ArchiveFields\.html \
+	share/doc/replicants-dev/reference/md_FlattenedMessage\.html share/doc/replicants-dev/FlattenedMessage\.md; do
 	has "$file"
 done
 grep -qE ' \./usr/lib/replicants/' <<<"$contents" && fail "replicants-dev holds applications"
+# pkg-config prints plain paths under /usr.
+grep -qx 'prefix=/usr' "$unpacked/usr/$libdir/pkgconfig/replicants.pc" ||
+	fail "the pkg-config module names no plain prefix: $(head -n 1 "$unpacked/usr/$libdir/pkgconfig/replicants.pc")"
 echo "$(basename "$library_package"): the library; Depends: $(sed -n 's/^ Depends: //p' <<<"$library_info")"
 echo "$(basename "$package"): ${#applications[@]} applications, $entries desktop entries; Depends: $(field Depends)"
-echo "$(basename "$dev_package"): $(grep -c ' \./usr/include/replicants/.*\.h$' <<<"$contents") headers, the packages, replicants-rc, the guide and the template"
+echo "$(basename "$dev_package"): $(grep -c ' \./usr/include/replicants/.*\.h$' <<<"$contents") headers, the packages, replicants-rc, the guide, the template and the reference"
 echo "lintian: no error, no warning; every binary hardened"

@@ -7,6 +7,7 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <PropertyInfo.h>
+#include <TextView.h>
 #include <View.h>
 #include <Window.h>
 
@@ -745,6 +746,77 @@ TEST_F(ShelfTest, AFileStoreIsReplacedSoonAfterEachChange)
 	window->Unlock();
 	DeleteShelf();
 	EXPECT_EQ(StoredIn(path).size(), 2u);
+}
+
+// A replicant whose own state changed (a note's words typed) says so with
+// B_REPLICANT_CHANGED, from its view or a child of it: the store holds the
+// new state within a second, a burst of them written once. A view on no
+// shelf that says it changes nothing.
+TEST_F(ShelfTest, AReplicantThatSaysItChangedIsWrittenSoonAndOnceForABurst)
+{
+	std::string path = test::MakeTemporaryFolder("changed") + "/store";
+	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	NewShelf(&file);
+	BTextView original(BRect(0, 0, 99, 29), "Note", BRect(2, 2, 97, 27), B_FOLLOW_NONE);
+	original.AddChild(new BView(BRect(90, 20, 99, 29), "Handle", B_FOLLOW_NONE, 0));
+	original.SetText("first");
+	BMessage archive;
+	ASSERT_EQ(original.Archive(&archive, true), B_OK);
+	ASSERT_EQ(Add(archive, BPoint(5, 5)), B_OK);
+	auto storedText = [&] {
+		std::string bytes = test::ReadFile(path);
+		BMessage store, stored;
+		const void* data;
+		ssize_t size;
+		if (store.Unflatten(bytes.data(), ssize_t(bytes.size())) != B_OK ||
+			store.FindData("be:replicant", B_RAW_TYPE, 0, &data, &size) != B_OK ||
+			stored.Unflatten(static_cast<const char*>(data), size) != B_OK)
+			return std::string("(no store)");
+		return std::string(stored.GetString("_text", "(no text)"));
+	};
+	ASSERT_TRUE(test::WaitFor([&] { return storedText() == "first"; }, 1000000, 2000));
+	BView* plain = new BView(BRect(200, 200, 209, 209), "Plain", B_FOLLOW_NONE, 0);
+	ASSERT_TRUE(window->Lock());
+	view->AddChild(plain);
+	window->Unlock();
+	// Nothing is due: said by a view that is no replicant, it is let go.
+	snooze(500000);
+	ino_t before = InodeOf(path);
+	window->PostMessage(B_REPLICANT_CHANGED, plain);
+	snooze(500000);
+	EXPECT_EQ(InodeOf(path), before) << "a view on no shelf had the store written";
+
+	ASSERT_TRUE(window->Lock());
+	BView* replicant = NULL;
+	shelf->ReplicantAt(0, &replicant);
+	auto* note = dynamic_cast<BTextView*>(replicant);
+	ASSERT_NE(note, nullptr);
+	BView* handle = note->FindView("Handle");
+	ASSERT_NE(handle, nullptr);
+	std::string typed = "first";
+	for (const char* word : {" words", " typed", " one", " by", " one"}) {
+		note->Insert(note->TextLength(), word, int32(strlen(word)));
+		typed += word;
+		window->PostMessage(B_REPLICANT_CHANGED, note);
+		window->PostMessage(B_REPLICANT_CHANGED, handle);
+	}
+	window->Unlock();
+	bigtime_t asked = system_time();
+	std::set<ino_t> files;
+	EXPECT_TRUE(test::WaitFor(
+		[&] {
+			files.insert(InodeOf(path));
+			return storedText() == typed;
+		},
+		1000000, 2000))
+		<< storedText();
+	EXPECT_LT(system_time() - asked, 1000000);
+	snooze(500000);
+	files.insert(InodeOf(path));
+	files.erase(before);
+	EXPECT_EQ(files.size(), 1u) << "the burst was written once";
+	DeleteShelf();
 }
 
 // A file its owner opened for reading only is read and never written.

@@ -169,6 +169,37 @@ TEST_F(WaylandWindowTest, ItsViewsAreDrawnAndClicksAndKeysArrive)
 	Close(window);
 }
 
+// A dead key and the letter after it make one character, through the
+// compose table of the user's locale, as on X11.
+TEST_F(WaylandWindowTest, ADeadKeyAndALetterMakeOneCharacter)
+{
+	class TextKeys : public BView {
+	public:
+		explicit TextKeys(BRect frame) : BView(frame, "keys", B_FOLLOW_ALL, B_WILL_DRAW) {}
+		void KeyDown(const char* bytes, int32 numBytes) override { typed.append(bytes, size_t(numBytes)); }
+		std::string typed;
+	};
+	ProbeWindow* window = new ProbeWindow(BRect(100, 100, 299, 199), "Wayland compose");
+	TextKeys* view = new TextKeys(window->Bounds());
+	window->AddChild(view);
+	window->Lock();
+	view->MakeFocus();
+	window->Unlock();
+	window->Show();
+	wayland::Toplevel toplevel;
+	ASSERT_TRUE(sCompositor->FindToplevel("Wayland compose", &toplevel));
+	sCompositor->Type("-k dead_acute ex");
+	EXPECT_TRUE(gui::WaitUntil([&] {
+		BAutolock lock(window);
+		return view->typed == "\xc3\xa9x";
+	})) <<
+		[&] {
+			BAutolock lock(window);
+			return view->typed;
+		}();
+	Close(window);
+}
+
 // The compositor leaves repeating a held key to its client, at the rate
 // and after the delay it says (sway's: 25 a second after 600 ms).
 TEST_F(WaylandWindowTest, AHeldKeyRepeatsAtTheCompositorsRate)

@@ -34,6 +34,23 @@ bool OffscreenDriver::TakeLastDrag(DisplayDrag* drag)
 	return true;
 }
 
+status_t OffscreenDriver::SetSelectionText(Selection selection, const std::string& text)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fSelections[selection == kPrimarySelection ? 1 : 0] = text;
+	return B_OK;
+}
+
+status_t OffscreenDriver::GetSelectionText(Selection selection, std::string* text, bigtime_t)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	const std::optional<std::string>& held = fSelections[selection == kPrimarySelection ? 1 : 0];
+	if (!held.has_value())
+		return B_ENTRY_NOT_FOUND;
+	*text = *held;
+	return B_OK;
+}
+
 status_t OffscreenDriver::ReportScale(DisplayHandle handle, float scale)
 {
 	if (!(scale >= 1))

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace BPrivate {
@@ -13,7 +14,8 @@ class OffscreenWindow;
 
 // No screen and no pointer: a drag has nothing to follow and never drops,
 // so the last one started is kept instead, for the tests to look at; what
-// a screen would change, a test reports to a window itself.
+// a screen would change, a test reports to a window itself. The selections
+// are the process's own.
 class B_PRIVATE_EXPORT OffscreenDriver : public DisplayDriver {
 public:
 	static OffscreenDriver* Default();
@@ -24,6 +26,9 @@ public:
 	status_t StartDrag(DisplayDrag drag, DragEndHandler onEnd) override;
 
 	BRect MainScreenFrame() override { return kFallbackScreenFrame; }
+
+	status_t SetSelectionText(Selection selection, const std::string& text) override;
+	status_t GetSelectionText(Selection selection, std::string* text, bigtime_t timeout) override;
 
 	// The last drag started; false when none started since the last call.
 	bool TakeLastDrag(DisplayDrag* drag);
@@ -59,6 +64,7 @@ private:
 	std::map<DisplayHandle, Kind> fKinds;
 	// The windows shown, the front one last.
 	std::vector<DisplayHandle> fOrder;
+	std::optional<std::string> fSelections[2];
 };
 
 } // namespace BPrivate

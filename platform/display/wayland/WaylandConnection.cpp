@@ -1,6 +1,7 @@
 #include "display/wayland/WaylandConnection.h"
 
 #include "display/wayland/WaylandDataDevice.h"
+#include "display/wayland/WaylandSelections.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <InterfaceDefs.h>
@@ -8,6 +9,7 @@
 
 #include "display/wayland/LayerShell.h"
 #include "fractional-scale-v1-client.h"
+#include "primary-selection-unstable-v1-client.h"
 #include "viewporter-client.h"
 #include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +143,7 @@ const wl_pointer_listener WaylandConnection::kPointerListener = {
 	// enter
 	[](void* data, wl_pointer*, uint32 serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
 		auto* self = static_cast<WaylandConnection*>(data);
+		self->fLatestSerial = serial;
 		self->fPointerFocus = surface;
 		self->fPointerWhere = BPoint(floorf(wl_fixed_to_double(x)), floorf(wl_fixed_to_double(y)));
 		WaylandInput input;
@@ -180,6 +184,7 @@ const wl_pointer_listener WaylandConnection::kPointerListener = {
 		if (bit == 0)
 			return;
 		bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+		self->fLatestSerial = serial;
 		if (down) {
 			self->fButtons |= bit;
 			self->fLastSerial = serial;
@@ -249,6 +254,7 @@ const wl_keyboard_listener WaylandConnection::kKeyboardListener = {
 	// enter
 	[](void* data, wl_keyboard*, uint32 serial, wl_surface* surface, wl_array* keys) {
 		auto* self = static_cast<WaylandConnection*>(data);
+		self->fLatestSerial = serial;
 		self->fKeyboardFocus = surface;
 		self->fRepeatCode = 0;
 		WaylandInput input;
@@ -312,9 +318,11 @@ WaylandConnection::WaylandConnection()
 	  fViewporter(NULL),
 	  fFractionalScale(NULL),
 	  fDataDeviceManager(NULL),
+	  fPrimarySelection(NULL),
 	  fSeat(NULL),
 	  fSeatVersion(0),
 	  fDataDevice(NULL),
+	  fSelections(NULL),
 	  fBroken(false),
 	  fPointer(NULL),
 	  fKeyboard(NULL),
@@ -333,6 +341,7 @@ WaylandConnection::WaylandConnection()
 	  fRepeatCode(0),
 	  fNextRepeat(0),
 	  fLastSerial(0),
+	  fLatestSerial(0),
 	  fStopping(false),
 	  fWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
 	  fLastFocus(0),
@@ -376,6 +385,7 @@ bool WaylandConnection::Open()
 	}
 	if (fDataDeviceManager != NULL && fSeat != NULL)
 		fDataDevice = new WaylandDataDevice(this, fDataDeviceManager, fSeat);
+	fSelections = new WaylandSelections(this, fSeat != NULL ? fPrimarySelection : NULL);
 	fReader = std::thread(&WaylandConnection::_Read, this);
 	return true;
 }
@@ -391,6 +401,8 @@ void WaylandConnection::Close(bool disconnect)
 	}
 	if (!disconnect || fDisplay == NULL)
 		return;
+	delete fSelections;
+	fSelections = NULL;
 	delete fDataDevice;
 	fDataDevice = NULL;
 	for (auto& theme : fCursorThemes) {
@@ -408,8 +420,8 @@ void WaylandConnection::Close(bool disconnect)
 		wl_output_destroy(output.output);
 	fOutputs.clear();
 	// The globals, as proxies: none of them is asked to end anything.
-	void* globals[] = {fSeat, fDataDeviceManager, fFractionalScale, fViewporter, fActivation, fLayerShell,
-		fDecorationManager, fWmBase, fShm, fSubcompositor, fCompositor, fRegistry};
+	void* globals[] = {fSeat, fPrimarySelection, fDataDeviceManager, fFractionalScale, fViewporter, fActivation,
+		fLayerShell, fDecorationManager, fWmBase, fShm, fSubcompositor, fCompositor, fRegistry};
 	for (void* global : globals) {
 		if (global != NULL)
 			wl_proxy_destroy(static_cast<wl_proxy*>(global));
@@ -454,6 +466,9 @@ void WaylandConnection::_Global(void* data, wl_registry* registry, uint32 name, 
 	else if (kind == wl_data_device_manager_interface.name)
 		self->fDataDeviceManager =
 			Bind<wl_data_device_manager>(registry, name, &wl_data_device_manager_interface, version, 3);
+	else if (kind == zwp_primary_selection_device_manager_v1_interface.name)
+		self->fPrimarySelection = Bind<zwp_primary_selection_device_manager_v1>(
+			registry, name, &zwp_primary_selection_device_manager_v1_interface, version, 1);
 	else if (kind == wl_seat_interface.name && self->fSeat == NULL) {
 		self->fSeatVersion = std::min(version, 7u);
 		self->fSeat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 7);
@@ -520,6 +535,7 @@ void WaylandConnection::_Keymap(int fd, uint32 size)
 		return;
 	if (fXkb == NULL)
 		fXkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+	fCompose.Open(fXkb);
 	xkb_keymap* keymap = fXkb != NULL
 		? xkb_keymap_new_from_buffer(fXkb, static_cast<const char*>(map), strnlen(static_cast<const char*>(map), size),
 			  XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
@@ -576,6 +592,7 @@ void WaylandConnection::_Key(uint32 serial, uint32 code, bool down)
 {
 	if (fState == NULL)
 		return;
+	fLatestSerial = serial;
 	if (down)
 		fLastSerial = serial;
 	WaylandInput input;
@@ -585,6 +602,10 @@ void WaylandConnection::_Key(uint32 serial, uint32 code, bool down)
 	input.key = _Translate(code);
 	input.modifiers = _Modifiers();
 	input.serial = serial;
+	// Modifier keys pass through a sequence without touching it; a key
+	// with Control held is a command, not part of a character.
+	if (down && KeyTracker::ModifierKey(input.key.symbol) == 0 && (input.modifiers & B_COMMAND_KEY) == 0)
+		fCompose.Feed(&input.key);
 	_Push(fKeyboardFocus, std::move(input));
 	// The compositor leaves repeating a held key to us.
 	if (down && fRepeatRate > 0 && xkb_keymap_key_repeats(fKeymap, code)) {
@@ -776,6 +797,12 @@ void WaylandConnection::_Lost()
 void WaylandConnection::_Read()
 {
 	pthread_setname_np(pthread_self(), kReaderName);
+	// A program that reads a selection or a drag of ours and goes away
+	// before the end makes a write fail, not the process end.
+	sigset_t pipe;
+	sigemptyset(&pipe);
+	sigaddset(&pipe, SIGPIPE);
+	pthread_sigmask(SIG_BLOCK, &pipe, NULL);
 	int fd = wl_display_get_fd(fDisplay);
 	bool wantWrite = false;
 	while (!fStopping) {
@@ -796,9 +823,15 @@ void WaylandConnection::_Read()
 			wantWrite = false;
 		// And a drag's token as it comes.
 		int token = fDataDevice != NULL ? fDataDevice->ReadFD() : -1;
-		struct pollfd waits[3] = {
+		// And the selections we are sending, as their receivers take them.
+		std::vector<pollfd> waits = {
 			{fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {fWake.Get(), POLLIN, 0}, {token, POLLIN, 0}};
-		int ready = poll(waits, token >= 0 ? 3 : 2, _RepeatTimeout());
+		fSelections->AddWaits(&waits);
+		int timeout = _RepeatTimeout();
+		int sending = fSelections->WaitTimeout();
+		if (sending >= 0 && (timeout < 0 || sending < timeout))
+			timeout = sending;
+		int ready = poll(waits.data(), waits.size(), timeout);
 		if (ready < 0 && errno != EINTR) {
 			wl_display_cancel_read(fDisplay);
 			_Lost();
@@ -827,6 +860,7 @@ void WaylandConnection::_Read()
 		_Repeat();
 		if (token >= 0 && (waits[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
 			fDataDevice->ReadToken();
+		fSelections->Write(waits.data() + 3, waits.size() - 3);
 		// Each window whose own queue has events dispatches them on its
 		// thread: a queue with events is one that cannot be read into.
 		std::lock_guard<std::mutex> lock(fRoutesLock);

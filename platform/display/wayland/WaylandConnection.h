@@ -2,6 +2,7 @@
 
 #include "display/EventQueue.h"
 #include "display/KeyTracker.h"
+#include "display/XkbCompose.h"
 
 #include <Point.h>
 #include <Rect.h>
@@ -25,10 +26,12 @@ struct zwlr_layer_shell_v1;
 struct xdg_activation_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
+struct zwp_primary_selection_device_manager_v1;
 
 namespace BPrivate {
 
 class WaylandDataDevice;
+class WaylandSelections;
 class WaylandWindow;
 
 // What the seat tells one window, handed from the reader to the window's
@@ -126,6 +129,9 @@ public:
 	wl_seat* Seat() const { return fSeat; }
 	// Drags through the seat; NULL where the compositor has none.
 	WaylandDataDevice* DataDevice() const { return fDataDevice; }
+	// The clipboard and the primary selection, shared with other programs
+	// where the compositor lets us, else kept in the process.
+	WaylandSelections* Selections() const { return fSelections; }
 
 	// Flushes what was asked; what the socket cannot take now the reader
 	// sends when it can.
@@ -156,6 +162,9 @@ public:
 	// The latest serial of a press of a button or key: what a pop-up's
 	// grab, a move and an activation are asked with.
 	uint32 LastInputSerial() const { return fLastSerial; }
+	// The serial of the seat's latest event of any kind for us: what a
+	// selection is set with.
+	uint32 LatestSerial() const { return fLatestSerial; }
 
 	// The pointer's shape over a surface the pointer entered with serial.
 	void ShowCursor(const char* const* names, uint32 serial, int32 scale);
@@ -197,9 +206,11 @@ private:
 	wp_viewporter* fViewporter;
 	wp_fractional_scale_manager_v1* fFractionalScale;
 	wl_data_device_manager* fDataDeviceManager;
+	zwp_primary_selection_device_manager_v1* fPrimarySelection;
 	wl_seat* fSeat;
 	uint32 fSeatVersion;
 	WaylandDataDevice* fDataDevice;
+	WaylandSelections* fSelections;
 	std::string fFailure;
 	std::string fName;
 	std::atomic<bool> fBroken;
@@ -222,10 +233,12 @@ private:
 	// The state without Control: characters as a program sees them with
 	// the command key held.
 	xkb_state* fPlainState;
+	XkbCompose fCompose;
 	int32 fRepeatRate, fRepeatDelay;
 	uint32 fRepeatCode;
 	bigtime_t fNextRepeat;
 	std::atomic<uint32> fLastSerial;
+	std::atomic<uint32> fLatestSerial;
 
 	std::thread fReader;
 	std::atomic<bool> fStopping;

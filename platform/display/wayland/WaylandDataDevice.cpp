@@ -2,6 +2,7 @@
 
 #include "display/DisplayDriver.h"
 #include "display/wayland/WaylandConnection.h"
+#include "display/wayland/WaylandSelections.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +30,11 @@ const wl_data_offer_listener WaylandDataDevice::kOfferListener = {
 	// offer: one of its types
 	[](void* data, wl_data_offer* offer, const char* type) {
 		auto* self = static_cast<WaylandDataDevice*>(data);
-		if (offer == self->fNewOffer && strcmp(type, kTokenType) == 0)
+		if (offer != self->fNewOffer)
+			return;
+		if (strcmp(type, kTokenType) == 0)
 			self->fNewOfferOurs = true;
+		self->fNewOfferTypes.push_back(type);
 	},
 	// source_actions, action
 	[](void*, wl_data_offer*, uint32) {},
@@ -45,6 +49,7 @@ const wl_data_device_listener WaylandDataDevice::kDeviceListener = {
 			wl_data_offer_destroy(self->fNewOffer);
 		self->fNewOffer = offer;
 		self->fNewOfferOurs = false;
+		self->fNewOfferTypes.clear();
 		wl_data_offer_add_listener(offer, &kOfferListener, self);
 	},
 	// enter
@@ -73,14 +78,15 @@ const wl_data_device_listener WaylandDataDevice::kDeviceListener = {
 		std::lock_guard<std::mutex> lock(self->fLock);
 		self->_Drop();
 	},
-	// selection: the clipboard, which this device leaves alone for now
+	// selection: the clipboard's offer, the selections' from now on
 	[](void* data, wl_data_device*, wl_data_offer* offer) {
 		auto* self = static_cast<WaylandDataDevice*>(data);
-		if (offer != NULL) {
-			wl_data_offer_destroy(offer);
-			if (offer == self->fNewOffer)
-				self->fNewOffer = NULL;
+		std::vector<std::string> types;
+		if (offer != NULL && offer == self->fNewOffer) {
+			types.swap(self->fNewOfferTypes);
+			self->fNewOffer = NULL;
 		}
+		self->fConnection->Selections()->ClipboardOffered(offer, std::move(types));
 	},
 };
 
@@ -300,6 +306,11 @@ void WaylandDataDevice::Finish(uint32 drag, bool taken)
 		wl_data_offer_finish(fOffer);
 	_Forget();
 	fConnection->Flush();
+}
+
+void WaylandDataDevice::SetSelection(wl_data_source* source, uint32 serial)
+{
+	wl_data_device_set_selection(fDevice, source, serial);
 }
 
 status_t WaylandDataDevice::Start(

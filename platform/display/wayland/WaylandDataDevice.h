@@ -11,6 +11,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace BPrivate {
 
@@ -22,6 +23,7 @@ class WaylandConnection;
 // knows no such type and refuses it. At a window of ours the token is read
 // from the source, in this process or another, without blocking the reader,
 // and the window says where the drag would land and whether it takes it.
+// The clipboard's offers go to WaylandSelections, which shares the device.
 // The reader's thread handles the device's events; a window's thread
 // answers through Answer() and Finish(), a drag starts from any thread.
 class WaylandDataDevice {
@@ -35,6 +37,10 @@ public:
 	// Starts a drag from the press (serial) in a surface of ours; onEnd is
 	// called on the reader's thread with whether a window took it.
 	status_t Start(wl_surface* origin, uint32 serial, const DisplayDrag& drag, std::function<void(bool)> onEnd);
+
+	// The clipboard's selection is this source of ours from now on, NULL
+	// for none (WaylandSelections).
+	void SetSelection(wl_data_source* source, uint32 serial);
 
 	// A window's answer to the drag over it, which the compositor shows.
 	void Answer(uint32 drag, bool takes, bool moves);
@@ -84,6 +90,7 @@ private:
 	// type; only the reader's.
 	wl_data_offer* fNewOffer;
 	bool fNewOfferOurs;
+	std::vector<std::string> fNewOfferTypes;
 
 	std::mutex fLock;
 	// The drag over a window of ours: its offer, the surface, what it

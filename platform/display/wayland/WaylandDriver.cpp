@@ -1,6 +1,7 @@
 #include "display/wayland/WaylandDriver.h"
 
 #include "display/wayland/WaylandDataDevice.h"
+#include "display/wayland/WaylandSelections.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <cerrno>
@@ -72,6 +73,24 @@ BRect WaylandDriver::MainScreenFrame()
 	if (connection == NULL)
 		return kFallbackScreenFrame;
 	return connection->ScreenFrame();
+}
+
+status_t WaylandDriver::SetSelectionText(Selection selection, const std::string& text)
+{
+	WaylandConnection* connection = Connection();
+	if (connection == NULL)
+		return B_ERROR;
+	return connection->Selections()->Set(
+		selection == kPrimarySelection ? WaylandSelections::kPrimary : WaylandSelections::kClipboard, text);
+}
+
+status_t WaylandDriver::GetSelectionText(Selection selection, std::string* text, bigtime_t timeout)
+{
+	WaylandConnection* connection = Connection();
+	if (connection == NULL)
+		return B_ERROR;
+	return connection->Selections()->Get(
+		selection == kPrimarySelection ? WaylandSelections::kPrimary : WaylandSelections::kClipboard, text, timeout);
 }
 
 void WaylandDriver::SayNoLayerShell()

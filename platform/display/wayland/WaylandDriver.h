@@ -30,6 +30,9 @@ public:
 
 	BRect MainScreenFrame() override;
 
+	status_t SetSelectionText(Selection selection, const std::string& text) override;
+	status_t GetSelectionText(Selection selection, std::string* text, bigtime_t timeout) override;
+
 	// Where the compositor has no layer-shell, the desk bar and the desktop
 	// are ordinary windows: said once.
 	void SayNoLayerShell();

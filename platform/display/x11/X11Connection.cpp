@@ -24,7 +24,8 @@ const char* const kAtomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CHANGE
 	"_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DND", "_NET_WM_STATE", "_NET_WM_STATE_MODAL",
 	"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_ACTIVE_WINDOW",
 	"_NET_CLIENT_LIST_STACKING", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS", "_REPLICANTS_MESSENGER", "_REPLICANTS_DRAG",
-	"_REPLICANTS_DRAG_ANSWER", "_REPLICANTS_WAKE", "_REPLICANTS_SCALE_CHANGED"};
+	"_REPLICANTS_DRAG_ANSWER", "_REPLICANTS_WAKE", "_REPLICANTS_SCALE_CHANGED", "CLIPBOARD", "TARGETS", "INCR", "TEXT",
+	"text/plain;charset=utf-8", "_REPLICANTS_SELECTION"};
 static_assert(sizeof(kAtomNames) / sizeof(kAtomNames[0]) == X11Connection::kAtomCount);
 
 // What the reader thread is called, as find_thread() sees it.
@@ -38,6 +39,7 @@ X11Connection::X11Connection()
 	  fVisual(NULL),
 	  fPlainCursor(XCB_NONE),
 	  fScale(1),
+	  fSelections(this),
 	  fOwnWindow(XCB_NONE),
 	  fStopping(false)
 {
@@ -103,8 +105,10 @@ bool X11Connection::Open()
 	xcb_change_window_attributes(fConnection, fScreen->root, XCB_CW_EVENT_MASK, rootEvents);
 
 	fOwnWindow = xcb_generate_id(fConnection);
+	// Told of its property's changes: a selection read in pieces.
+	uint32 ownEvents[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
 	xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, fOwnWindow, fScreen->root, -1, -1, 1, 1, 0,
-		XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
+		XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, ownEvents);
 	xcb_flush(fConnection);
 	fReader = std::thread(&X11Connection::_Read, this);
 	return true;
@@ -265,7 +269,7 @@ void X11Connection::_Read()
 			report_x_error(reinterpret_cast<xcb_generic_error_t*>(event.get()));
 			continue;
 		}
-		if (fKeyboard.HandleEvent(event.get()))
+		if (fKeyboard.HandleEvent(event.get()) || fSelections.HandleEvent(event.get()))
 			continue;
 		if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
 			auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event.get());

@@ -2,6 +2,7 @@
 
 #include "display/EventQueue.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Selections.h"
 #include "display/x11/XcbReply.h"
 
 #include <Rect.h>
@@ -62,6 +63,14 @@ public:
 		kWake,
 		// What a window is told when the device scale changed.
 		kScaleChanged,
+		// The selections and the forms of text they go in; where ours
+		// come to be read.
+		kClipboard,
+		kTargets,
+		kIncr,
+		kText,
+		kTextPlainUtf8,
+		kSelectionData,
 		kAtomCount
 	};
 
@@ -96,6 +105,10 @@ public:
 	// kScaleChanged.
 	float Scale() const { return fScale; }
 	X11Keyboard& Keyboard() { return fKeyboard; }
+	X11Selections& Selections() { return fSelections; }
+	// A window of the connection's own, which nobody sees: it holds the
+	// selections and is woken through.
+	xcb_window_t OwnWindow() const { return fOwnWindow; }
 	// The screen in whole logical pixels.
 	BRect ScreenFrame() const;
 
@@ -121,9 +134,8 @@ private:
 	xcb_cursor_t fPlainCursor;
 	std::atomic<float> fScale;
 	X11Keyboard fKeyboard;
+	X11Selections fSelections;
 	std::string fFailure;
-	// A window of the connection's own, which nobody sees: what the wake
-	// message goes to.
 	xcb_window_t fOwnWindow;
 
 	std::thread fReader;

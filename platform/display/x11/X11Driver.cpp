@@ -123,6 +123,24 @@ BRect X11Driver::MainScreenFrame()
 	return connection->ScreenFrame();
 }
 
+status_t X11Driver::SetSelectionText(Selection selection, const std::string& text)
+{
+	X11Connection* connection = Connection();
+	if (connection == NULL || connection->Broken())
+		return B_ERROR;
+	return connection->Selections().Set(
+		selection == kPrimarySelection ? X11Selections::kPrimary : X11Selections::kClipboard, text);
+}
+
+status_t X11Driver::GetSelectionText(Selection selection, std::string* text, bigtime_t timeout)
+{
+	X11Connection* connection = Connection();
+	if (connection == NULL || connection->Broken())
+		return B_ERROR;
+	return connection->Selections().Get(
+		selection == kPrimarySelection ? X11Selections::kPrimary : X11Selections::kClipboard, text, timeout);
+}
+
 bool X11Driver::QueryPointer(BPoint* screenWhere, uint32* buttons)
 {
 	X11Connection* connection = Connection();

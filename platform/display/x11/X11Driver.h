@@ -39,6 +39,8 @@ public:
 	status_t PublishAddress(xcb_window_t window, const std::string& address);
 
 	BRect MainScreenFrame() override;
+	status_t SetSelectionText(Selection selection, const std::string& text) override;
+	status_t GetSelectionText(Selection selection, std::string* text, bigtime_t timeout) override;
 	// Pointer position in screen coordinates and buttons held, as of now.
 	bool QueryPointer(BPoint* screenWhere, uint32* buttons);
 

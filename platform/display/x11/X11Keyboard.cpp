@@ -12,6 +12,9 @@
 #undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace BPrivate {
 
 namespace {
@@ -68,6 +71,7 @@ bool X11Keyboard::Open(xcb_connection_t* connection)
 		xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0));
 	xcb_xkb_select_events(connection, uint16(fDevice), kKeymapEvents, 0, kKeymapEvents, kMapParts, kMapParts, NULL);
 	_ReadKeymap();
+	fCompose.Open(fContext);
 	return fKeymap != NULL;
 }
 
@@ -102,7 +106,7 @@ bool X11Keyboard::HandleEvent(xcb_generic_event_t* event)
 	return true;
 }
 
-bool X11Keyboard::Translate(xcb_keycode_t code, uint16 eventState, Key* key)
+bool X11Keyboard::Translate(xcb_keycode_t code, uint16 eventState, bool press, Key* key)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fState == NULL)
@@ -121,6 +125,11 @@ bool X11Keyboard::Translate(xcb_keycode_t code, uint16 eventState, Key* key)
 	const xkb_keysym_t* plain = NULL;
 	if (xkb_keymap_key_get_syms_by_level(fKeymap, code, group, 0, &plain) > 0)
 		key->plain = xkb_keysym_to_utf32(plain[0]);
+	key->composing = false;
+	// Modifier keys pass through a sequence without touching it; a key
+	// with Control held is a command, not part of a character.
+	if (press && KeyTracker::ModifierKey(key->symbol) == 0 && (eventState & XCB_MOD_MASK_CONTROL) == 0)
+		fCompose.Feed(key);
 	return true;
 }
 

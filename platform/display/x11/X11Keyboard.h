@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/KeyTracker.h"
+#include "display/XkbCompose.h"
 
 #include <SupportDefs.h>
 
@@ -15,7 +16,9 @@ namespace BPrivate {
 // The keyboard of the X server, for every window of the connection: its
 // keymap, read when the connection opens and again whenever the server says
 // it changed (a layout switched with setxkbmap, a key remapped), so a key
-// always means what the server's layout says. Safe from any thread.
+// always means what the server's layout says; and the compose table of the
+// user's locale, through which a dead key and the key after it make one
+// character. Safe from any thread.
 class X11Keyboard {
 public:
 	typedef XkbKey Key;
@@ -33,8 +36,9 @@ public:
 	bool HandleEvent(xcb_generic_event_t* event);
 
 	// A key of the core protocol with the modifier state of its event;
-	// false before a keymap was read.
-	bool Translate(xcb_keycode_t code, uint16 state, Key* key);
+	// false before a keymap was read. A press goes through the compose
+	// table: the press that ends a sequence has its composed character.
+	bool Translate(xcb_keycode_t code, uint16 state, bool press, Key* key);
 
 	// The platform's modifier bits of an event's state.
 	static uint32 Modifiers(uint16 state);
@@ -48,6 +52,7 @@ private:
 	xkb_context* fContext;
 	xkb_keymap* fKeymap;
 	xkb_state* fState;
+	XkbCompose fCompose;
 	int32 fDevice;
 	uint8 fEventBase;
 };

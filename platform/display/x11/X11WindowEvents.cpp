@@ -205,7 +205,7 @@ void X11Window::_TakeHeldKeys()
 void X11Window::_HandleKey(xcb_key_press_event_t* event, bool down)
 {
 	X11Keyboard::Key meaning;
-	if (!fDisplay->Keyboard().Translate(event->detail, event->state, &meaning))
+	if (!fDisplay->Keyboard().Translate(event->detail, event->state, down, &meaning))
 		return;
 	fKeys.Handle(fListener, event->detail, down, X11Keyboard::Modifiers(event->state), meaning);
 }

@@ -533,7 +533,13 @@ TEST_F(SkevoTest, UnloadIsRefusedWhileTheLibraryIsInUse)
 // tick, however recent the last read, and nothing else goes with it.
 TEST_F(SkevoTest, AnUnloadShowsAtTheNextTickInATeamOfManyImages)
 {
+#ifdef TEST_SANITIZER_ALLOCATOR
+	// A sanitizer's build reads fewer as slowly, and leaves the tests
+	// beside it the machine.
+	constexpr int32 kImages = 4000;
+#else
 	constexpr int32 kImages = 20000;
+#endif
 	std::string folder = SettingsPath("images");
 	std::filesystem::create_directories(folder);
 	DeskbarStandIn deskbar;

@@ -1,11 +1,9 @@
 #include <TextControl.h>
 
 #include <Message.h>
-#include <PropertyInfo.h>
 #include <TextView.h>
 #include <Window.h>
 
-#include "app/Scripting.h"
 #include "interface/ControlLook.h"
 #include "interface/TextControlPrivate.h"
 #include "interface/TextViewPrivate.h"
@@ -39,9 +37,7 @@ constexpr float kLabelGap = 5;
 constexpr float kFrameInset = 2;
 constexpr float kTextInset = 2;
 
-property_info kTextControlProperties[] = {
-	{"Text", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The text, as UTF-8.", 0, {B_STRING_TYPE}, {}, {}},
-	{}};
+const BPrivate::PropertyTable<BTextControl> kTextControlProperties = {BPrivate::text_property<BTextControl>()};
 
 bool valid_alignment(int32 align)
 {
@@ -303,22 +299,8 @@ void BTextControl::WindowActivated(bool active)
 
 void BTextControl::MessageReceived(BMessage* message)
 {
-	int32 form = B_NO_SPECIFIER;
-	const char* property = message != NULL ? BPrivate::current_property(message, &form) : NULL;
-	if (property != NULL && form == B_DIRECT_SPECIFIER && strcmp(property, "Text") == 0 &&
-		(message->what == B_GET_PROPERTY || message->what == B_SET_PROPERTY)) {
-		BMessage reply(B_REPLY);
-		status_t status = B_OK;
-		const char* text;
-		if (message->what == B_GET_PROPERTY)
-			status = reply.AddString("result", Text());
-		else if ((status = message->FindString("data", &text)) == B_OK)
-			SetText(text);
-		reply.AddInt32("error", status);
-		BPrivate::send_scripting_reply(message, &reply);
-		return;
-	}
-	BControl::MessageReceived(message);
+	if (!kTextControlProperties.Answer(this, message))
+		BControl::MessageReceived(message);
 }
 
 void BTextControl::GetPreferredSize(float* width, float* height)
@@ -349,23 +331,16 @@ status_t BTextControl::Invoke(BMessage* message)
 BHandler* BTextControl::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	BPropertyInfo info(kTextControlProperties);
-	if (message != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kTextControlProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BControl::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BTextControl::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-text-control");
-	BPropertyInfo info(kTextControlProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BControl::GetSupportedSuites(data);
+	status_t status = kTextControlProperties.AddSuite(data, "suite/vnd.Be-text-control");
+	return status == B_OK ? BControl::GetSupportedSuites(data) : status;
 }
 
 namespace BPrivate {

@@ -2,12 +2,10 @@
 
 #include <Clipboard.h>
 #include <Message.h>
-#include <PropertyInfo.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <Window.h>
 
-#include "app/Scripting.h"
 #include "display/DisplayDriver.h"
 #include "interface/ControlLook.h"
 #include "interface/TextControlPrivate.h"
@@ -33,9 +31,7 @@ const char* const kBullet = "\xe2\x80\xa2";
 constexpr bigtime_t kPrimaryTimeout = 1000000;
 constexpr float kWheelLines = 3;
 
-property_info kTextViewProperties[] = {
-	{"Text", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The text, as UTF-8.", 0, {B_STRING_TYPE}, {}, {}},
-	{}};
+const BPrivate::PropertyTable<BTextView> kTextViewProperties = {BPrivate::text_property<BTextView>()};
 
 bool is_continuation(char byte)
 {
@@ -1539,45 +1535,23 @@ void BTextView::MessageReceived(BMessage* message)
 		default:
 			break;
 	}
-	int32 form = B_NO_SPECIFIER;
-	const char* property = BPrivate::current_property(message, &form);
-	bool get = message->what == B_GET_PROPERTY;
-	if (property != NULL && form == B_DIRECT_SPECIFIER && strcmp(property, "Text") == 0 &&
-		(get || message->what == B_SET_PROPERTY)) {
-		BMessage reply(B_REPLY);
-		status_t status = B_OK;
-		const char* text;
-		if (get)
-			status = reply.AddString("result", Text());
-		else if ((status = message->FindString("data", &text)) == B_OK)
-			SetText(text);
-		reply.AddInt32("error", status);
-		BPrivate::send_scripting_reply(message, &reply);
-		return;
-	}
-	BView::MessageReceived(message);
+	if (!kTextViewProperties.Answer(this, message))
+		BView::MessageReceived(message);
 }
 
 BHandler* BTextView::ResolveSpecifier(
 	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
-	BPropertyInfo info(kTextViewProperties);
-	if (message != NULL && info.FindMatch(message, index, specifier, what, property) >= 0)
-		return this;
+	BHandler* target;
+	if (kTextViewProperties.Resolve(this, message, index, specifier, what, property, &target))
+		return target;
 	return BView::ResolveSpecifier(message, index, specifier, what, property);
 }
 
 status_t BTextView::GetSupportedSuites(BMessage* data)
 {
-	if (data == NULL)
-		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", "suite/vnd.Be-text-view");
-	BPropertyInfo info(kTextViewProperties);
-	if (status == B_OK)
-		status = data->AddFlat("messages", &info);
-	if (status != B_OK)
-		return status;
-	return BView::GetSupportedSuites(data);
+	status_t status = kTextViewProperties.AddSuite(data, "suite/vnd.Be-text-view");
+	return status == B_OK ? BView::GetSupportedSuites(data) : status;
 }
 
 // Room for a later minor version.

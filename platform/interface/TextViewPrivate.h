@@ -4,6 +4,8 @@
 #include <SupportDefs.h>
 #include <TextView.h>
 
+#include "app/PropertyTable.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,26 @@
 class BTextControl;
 
 namespace BPrivate {
+
+// The "Text" property of a text view and of a text control: a get answers
+// the text, a set takes it from "data".
+template <class Handler>
+const typename PropertyTable<Handler>::Entry& text_property()
+{
+	static const typename PropertyTable<Handler>::Entry kText = {
+		{"Text", {B_GET_PROPERTY, B_SET_PROPERTY}, {B_DIRECT_SPECIFIER}, "The text, as UTF-8.", 0, {B_STRING_TYPE}, {},
+			{}},
+		[](Handler* handler, PropertyRequest& request) {
+			if (request.message->what == B_GET_PROPERTY)
+				return request.reply.AddString("result", handler->Text());
+			const char* text;
+			status_t status = request.message->FindString("data", &text);
+			if (status == B_OK)
+				handler->SetText(text);
+			return status;
+		}};
+	return kText;
+}
 
 // One change of the text: at offset, removed gave way to inserted.
 struct TextEdit {

@@ -16,6 +16,7 @@
 #include <Window.h>
 
 #include "DisplayBench.h"
+#include "DropView.h"
 #include "Figures.h"
 
 #include <X11/Xlib.h>
@@ -33,20 +34,6 @@ namespace {
 constexpr int kDrags = 30;
 constexpr int kRounds = 3;
 constexpr bigtime_t kDropTimeout = 5000000;
-
-// When the last dropped message reached it.
-class DropView : public BView {
-public:
-	DropView(BRect frame) : BView(frame, "drops", B_FOLLOW_ALL, B_WILL_DRAW) {}
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->WasDropped())
-			dropped = system_time();
-		else
-			BView::MessageReceived(message);
-	}
-	std::atomic<bigtime_t> dropped{0};
-};
 
 bool ButtonHeld(Display* display)
 {
@@ -81,7 +68,7 @@ std::vector<double> Measure(int drags)
 	BView* view = new BView(source->Bounds(), "source", B_FOLLOW_ALL, B_WILL_DRAW);
 	source->AddChild(view);
 	BWindow* target = new BWindow(BRect(500, 100, 699, 249), "Drag target", B_TITLED_WINDOW, 0);
-	DropView* drops = new DropView(target->Bounds());
+	bench::DropView* drops = new bench::DropView(target->Bounds());
 	target->AddChild(drops);
 	source->Show();
 	target->Show();

@@ -21,6 +21,7 @@
 
 #include "Clocks.h"
 #include "DisplayBench.h"
+#include "DropView.h"
 #include "Figures.h"
 #include "VirtualPointer.h"
 
@@ -145,20 +146,6 @@ void BM_Start(benchmark::State& state)
 
 BENCHMARK(BM_Start)->Iterations(3 * (kStarts + 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// When the last dropped message reached it.
-class DropView : public BView {
-public:
-	DropView(BRect frame) : BView(frame, "drops", B_FOLLOW_ALL, B_WILL_DRAW) {}
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->WasDropped())
-			dropped = system_time();
-		else
-			BView::MessageReceived(message);
-	}
-	std::atomic<bigtime_t> dropped{0};
-};
-
 // Where the compositor shows the content of the window of that title.
 BPoint ContentOf(const char* title)
 {
@@ -185,7 +172,7 @@ void BM_Drag(benchmark::State& state)
 	BView* view = new BView(source->Bounds(), "source", B_FOLLOW_ALL, B_WILL_DRAW);
 	source->AddChild(view);
 	BWindow* target = new BWindow(BRect(500, 100, 699, 249), "Drag target", B_TITLED_WINDOW, 0);
-	DropView* drops = new DropView(target->Bounds());
+	bench::DropView* drops = new bench::DropView(target->Bounds());
 	target->AddChild(drops);
 	source->Show();
 	target->Show();
